@@ -1,0 +1,129 @@
+// cpu/m68k_run.cpp — the dispatcher: before every step it chooses between a
+// recompiled block whose words still stand in memory and one interpreted step.
+#include "cpu/m68k_run.h"
+#include <cstdlib>
+
+rc_cache_slot rc_cache[16384];
+rc_cpu_stats rc_stats[2];
+uint32_t* rc_hotspot_counts;
+uint8_t use_recompiled = 1;
+const uint8_t* rc_prg_ram;
+const uint8_t* rc_work_ram;
+
+static constexpr uint32_t hotspot_granules = 1u << 20;
+
+uint16_t rc_read_code_word(m68k_context* c, uint32_t address)
+{
+    uint32_t a = address & 0xFFFFFE;
+    if (c->cpu_id != 0) {
+        if ((address & 0xF80000) == 0 && rc_prg_ram) return uint16_t(rc_prg_ram[a] << 8 | rc_prg_ram[a + 1]);
+    } else if (a >= 0xFF0000 && rc_work_ram) {
+        uint32_t o = a & 0xFFFF;
+        return uint16_t(rc_work_ram[o] << 8 | rc_work_ram[o + 1]);
+    }
+    return c->read16(a);
+}
+
+bool rc_verify_entry(m68k_context* c, uint32_t value)
+{
+    const rc_block_record& record = rc_block_table[value >> 8];
+    uint32_t e = value & 0xFF;
+    uint32_t first = record.entry_offsets[e];
+    uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
+    uint32_t address = c->pc;
+    for (uint32_t i = first; i < end; i++, address += 2)
+        if (rc_read_code_word(c, address) != record.words[i]) return false;
+    return true;
+}
+
+static inline bool block_allowed(const m68k_context* c)
+{
+    return use_recompiled && rc_entry_count && !c->instruction_hook && !c->stopped && !c->halted &&
+           !(c->sr & SR_T) && !m68k_irq_pending(c) && !(c->pc & 1);
+}
+
+// Returns the verified entry value for the context's PC, or RC_NO_BLOCK.
+static uint32_t find_block(m68k_context* c)
+{
+    uint32_t key = (uint32_t(c->cpu_id) << 24) | (c->pc & 0xFFFFFF);
+    rc_cache_slot& slot = rc_cache[((key >> 14) ^ key) & 0x3FFF];
+    if (slot.key == key) {
+        if (slot.value == RC_NO_BLOCK) return RC_NO_BLOCK;
+        if (rc_verify_entry(c, slot.value)) return slot.value;
+    }
+    uint32_t lo = 0, hi = rc_entry_count;
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        if (rc_entry_keys[mid] < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == rc_entry_count || rc_entry_keys[lo] != key) {
+        slot = {key, RC_NO_BLOCK};
+        return RC_NO_BLOCK;
+    }
+    for (uint32_t r = lo; r < rc_entry_count && rc_entry_keys[r] == key; r++) {
+        if (rc_verify_entry(c, rc_entry_values[r])) {
+            slot = {key, rc_entry_values[r]};
+            return rc_entry_values[r];
+        }
+    }
+    return RC_NO_BLOCK;  // the slot keeps what it had: the next visit searches again
+}
+
+void m68k_run(m68k_context* c, int32_t limit)
+{
+    rc_cpu_stats& stats = rc_stats[c->cpu_id & 1];
+    while (c->cycles < limit) {
+        if (block_allowed(c)) {
+            uint32_t value = find_block(c);
+            if (value != RC_NO_BLOCK) {
+                int32_t before = c->cycles;
+                rc_block_table[value >> 8].fn(c, limit, int(value & 0xFF));
+                stats.blocks_run++;
+                if (c->cycles != before) continue;
+            }
+        }
+        if (rc_hotspot_counts)
+            rc_hotspot_counts[(c->cpu_id ? hotspot_granules : 0) + ((c->pc >> 4) & 0xFFFFF)]++;
+        m68k_step(c);
+        stats.interpreted++;
+    }
+}
+
+bool rc_hotspots_enable()
+{
+    if (rc_hotspot_counts) return true;
+    rc_hotspot_counts = static_cast<uint32_t*>(calloc(2 * size_t(hotspot_granules), sizeof(uint32_t)));
+    return rc_hotspot_counts != nullptr;
+}
+
+void rc_print_info(FILE* out)
+{
+    fprintf(out, "%d recompiled blocks, %d entry points\n", int(rc_block_count), int(rc_entry_count));
+}
+
+int rc_info_exit_status() { return rc_block_count ? 0 : 1; }
+
+void rc_print_stats(FILE* out)
+{
+    static const char* const names[2] = {"main", "sub"};
+    for (int i = 0; i < 2; i++)
+        fprintf(out, "%s: %llu recompiled blocks run, %llu instructions interpreted\n", names[i],
+                (unsigned long long)rc_stats[i].blocks_run, (unsigned long long)rc_stats[i].interpreted);
+    if (!rc_hotspot_counts) return;
+    for (int n = 0; n < 12; n++) {
+        // Strictly greater wins, so ties go to the main CPU, then the lower address.
+        uint32_t best = 0, best_index = 0;
+        for (uint32_t i = 0; i < 2 * hotspot_granules; i++) {
+            if (rc_hotspot_counts[i] > best) {
+                best = rc_hotspot_counts[i];
+                best_index = i;
+            }
+        }
+        if (best == 0) break;
+        fprintf(out, "  %s %06x: %u\n", names[best_index / hotspot_granules], (best_index % hotspot_granules) * 16, best);
+        rc_hotspot_counts[best_index] = 0;
+    }
+}

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent: packages already present are skipped, so a second run is quick.
+set -e
+
+packages="
+build-essential cmake pkg-config
+libgtest-dev libgmock-dev libbenchmark-dev
+zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libstb-dev
+mame-tools flac lame vorbis-tools
+binutils-m68k-linux-gnu z80asm
+"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+    echo "setup: installing$missing"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
