@@ -4,7 +4,7 @@
 #include "console/main_map.h"
 #include "console/sub_map.h"
 #include "tests/console/fake_m68k.h"
-#include "tests/console/pcm_read_double.h"
+#include "console/pcm.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,12 +157,13 @@ TEST_F(sub_map, unmapped_and_backup_ram_window)
 
 TEST_F(sub_map, pcm_window_reaches_the_chip_on_odd_addresses)
 {
-    pcm_last_read_index = 0xFFFFFFFF;
-    EXPECT_EQ(sub_read8(0xFF0000), 0);
-    EXPECT_EQ(pcm_last_read_index, 0xFFFFFFFFu);
-    EXPECT_EQ(sub_read8(0xFF2003), 0xA5);
-    EXPECT_EQ(pcm_last_read_index, 0x1001u);
-    EXPECT_EQ(sub_read16(0xFF0010), 0x00A5);
+    pcm_power_on();
+    sub_write8(0xFF2003, 0x5C);  // wave RAM byte 1 of the bank window
+    EXPECT_EQ(sub_read8(0xFF2003), 0x5C);
+    EXPECT_EQ(sub_read8(0xFF2002), 0) << "even addresses read 0";
+    EXPECT_EQ(sub_read16(0xFF2002), 0x005C);
+    sub_write8(0xFF2002, 0x77);
+    EXPECT_EQ(sub_read8(0xFF2003), 0x5C) << "even addresses write nothing";
 }
 
 TEST_F(sub_map, interrupt_levels)
@@ -292,9 +293,9 @@ TEST_F(sub_map, cdd_font_and_subcode_registers)
 
 TEST_F(sub_map, asic_registers_byte_writes_merge)
 {
-    sub_write16(0xFF8058, 0x1234);
-    sub_write8(0xFF8059, 0x99);
-    EXPECT_EQ(sub_read16(0xFF8058), 0x1299);
+    sub_write16(0xFF805E, 0x1234);
+    sub_write8(0xFF805F, 0x99);
+    EXPECT_EQ(sub_read16(0xFF805E), 0x1298) << "merged, then through register 3's write mask";
     sub_write8(0xFF8066, 0x77);
     EXPECT_EQ(sub_read16(0xFF8066), 0x7700);
 }

@@ -1,0 +1,119 @@
+// app/command_line.cpp — option parsing for the game program. Options match
+// whole arguments; a value option takes the next argument whatever it looks
+// like, and one that stands last falls through to the disc-path rule.
+#include "app/command_line.h"
+#include "console/machine.h"
+#include "console/wide_patch.h"
+#include "cpu/m68k_run.h"
+#include <cstdlib>
+#include <cstring>
+
+script_entry script_table[max_script_entries];
+int script_count;
+
+static const char* const version_text = "Copper Kettle 1.1";
+
+int32_t parse_frame_count(const char* text)
+{
+    return int32_t(strtol(text, nullptr, 10));
+}
+
+void shot_list_add(game_options& opts, const char* list)
+{
+    const char* p = list;
+    if (!*p) return;
+    while (opts.shot_count < max_shots) {
+        char* end;
+        long v = strtol(p, &end, 10);
+        opts.shots[opts.shot_count++] = int32_t(v);
+        p = end;
+        // Go on only past a comma that is not the last character.
+        if (*p != ',' || p[1] == 0) break;
+        p++;
+    }
+}
+
+void script_read(const char* path)
+{
+    FILE* f = fopen(path, "r");
+    if (!f) return;
+    char line[256];
+    while (script_count < max_script_entries && fgets(line, sizeof line, f)) {
+        int frame;
+        unsigned address, value;
+        script_entry& e = script_table[script_count];
+        if (sscanf(line, "%d W %x %x", &frame, &address, &value) == 3) {
+            e = {frame, 0, 1, address, uint8_t(value)};
+            script_count++;
+        } else if (sscanf(line, "%d %x", &frame, &value) == 2) {
+            e = {frame, uint16_t(value), 0, 0, 0};
+            script_count++;
+        }
+    }
+    fclose(f);
+}
+
+parse_result parse_command_line(int argc, char** argv, game_options& opts)
+{
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        bool has_value = i + 1 < argc;
+        auto is = [arg](const char* name) { return strcmp(arg, name) == 0; };
+
+        if (is("--version")) {
+            printf("%s\n", version_text);
+            return {true, 0};
+        }
+        if (is("--rc-info")) {
+            rc_print_info(stdout);
+            return {true, rc_info_exit_status()};
+        }
+        if (is("--debug")) {
+            opts.debug = true;
+            debug_ring_enable(true);
+            continue;
+        }
+        if (is("--wide")) {
+            opts.wide = true;
+            wide_set_enabled(1);
+            continue;
+        }
+        if (is("--interp")) { use_recompiled = 0; continue; }
+        if (is("--rcstats")) {
+            opts.rcstats = true;
+            rc_hotspots_enable();
+            continue;
+        }
+        if (has_value) {
+            const char* value = argv[i + 1];
+            bool matched = true;
+            if (is("--frames")) opts.frames = parse_frame_count(value);
+            else if (is("--shot")) shot_list_add(opts, value);
+            else if (is("--shotprefix")) opts.shot_prefix = value;
+            else if (is("--script")) script_read(value);
+            else if (is("--wav")) opts.wav_path = value;
+            else if (is("--dump")) opts.dump_prefix = value;
+            else if (is("--hashlog")) {
+                FILE* f = fopen(value, "w");
+                if (f) {
+                    if (opts.hash_log) fclose(opts.hash_log);
+                    opts.hash_log = f;
+                }
+            }
+            else if (is("--state")) opts.state_path = value;
+            else if (is("--bram")) opts.bram_path = value;
+            else if (is("--savestate")) opts.savestate_path = value;
+            else if (is("--uitest")) opts.uitest_prefix = value;
+            else if (is("--apptest")) opts.apptest_prefix = value;
+            else if (is("--cov")) opts.coverage_path = value;
+            else matched = false;
+            if (matched) {
+                i++;
+                continue;
+            }
+        }
+        if (strncmp(arg, "-psn", 4) == 0) continue;
+        opts.disc_path = arg;
+    }
+    return {false, 0};
+}

@@ -1,0 +1,47 @@
+// console/mixer_writes.cpp — sound register accesses from the CPUs: each first
+// brings the audio up to the writer's time, so the change lands on the sample
+// where it happened.
+#include "console/mixer.h"
+#include "console/fm_chip.h"
+#include "console/machine.h"
+#include "console/pcm.h"
+#include "console/psg.h"
+#include "console/z80_bus.h"
+
+// While the Z80 runs, its own time is ahead of or behind the main CPU's.
+static inline uint64_t audio_now()
+{
+    return z80_in_run ? z80_step_time : sys_clock_now();
+}
+
+uint8_t fm_read(uint32_t address)
+{
+    audio_catch_up(audio_now());
+    return ym2612_read_status();
+}
+
+void fm_write(uint32_t port, uint8_t value)
+{
+    audio_catch_up(audio_now());
+    ym2612_write(port & 3, value);
+}
+
+void psg_write(uint8_t value)
+{
+    audio_catch_up(audio_now());
+    psg_write_chip(value);
+}
+
+// Wave RAM is not heard until a channel plays it, so its writes need no catch-up.
+void pcm_write(uint16_t index, uint8_t value)
+{
+    if ((index & 0x1000) == 0) audio_catch_up(audio_now());
+    pcm_write_chip(index, value);
+}
+
+void cdda_fader_write(uint16_t value)
+{
+    audio_catch_up(audio_now());
+    uint16_t v = (value >> 4) & 0x7FF;
+    mixer.cdda_volume = v > 1024 ? 1024 : v;
+}

@@ -1,0 +1,136 @@
+// console/vdp_planes.cpp — the scrolling planes A and B and the window, one line
+// at a time into a line buffer indexed by screen column + extra_left.
+#include "console/vdp_line.h"
+
+static const int plane_cells[4] = {32, 64, 32, 128};
+
+struct plane_geometry {
+    int width_mask;     // plane width in pixels - 1
+    int height_mask;    // plane height in pixels - 1
+    int width_cells;
+    uint32_t base;      // name table
+    int hscroll;
+    const uint16_t* vscroll;   // vsram entry of column 0 for this plane
+    bool column_scroll;
+};
+
+static plane_geometry plane_setup(int line, bool plane_a)
+{
+    plane_geometry g;
+    int w = plane_cells[vdp.regs[16] & 3];
+    int h = plane_cells[(vdp.regs[16] >> 4) & 3];
+    if (w * h > 4096) h = 4096 / w;
+    g.width_cells = w;
+    g.width_mask = w * 8 - 1;
+    g.height_mask = h * 8 - 1;
+    g.base = plane_a ? (vdp.regs[2] & 0x38u) * 1024 : (vdp.regs[4] * 8192u) & 0xFFFF;
+    int row = 0;
+    switch (vdp.regs[11] & 3) {
+    case 1: row = line & 7; break;
+    case 2: row = line & ~7; break;
+    case 3: row = line; break;
+    default: break;
+    }
+    uint32_t ha = ((((vdp.regs[13] & 0x3Fu) * 256 + uint32_t(row)) & 0x3FFF) * 4) + (plane_a ? 0 : 2);
+    g.hscroll = vdp_vram_word(ha) & 0x3FF;
+    g.vscroll = &vdp.vsram[plane_a ? 0 : 1];
+    g.column_scroll = vdp.regs[11] & 4;
+    return g;
+}
+
+static inline uint16_t plane_entry(const plane_geometry& g, int px, int py)
+{
+    return vdp_vram_word(g.base + uint32_t(((px >> 3) + g.width_cells * (py >> 3)) * 2));
+}
+
+// Screen columns outside 0 ... active_width - 1, where the widescreen hooks may
+// say what the plane shows; without hooks the plane simply continues.
+static void extra_columns(uint8_t* out, int line, bool plane_a, const plane_geometry& g, int el, int er)
+{
+    int aw = vdp.active_width;
+    int last_k = (aw >> 4) - 1;
+    for (int x = -el; x < aw + er; x++) {
+        if (x == 0) x = aw;
+        if (x >= aw + er) break;
+        int k = x < 0 ? 0 : last_k;
+        int v = g.vscroll[g.column_scroll ? k * 2 : 0];
+        int py = (line + v) & g.height_mask;
+        if (vdp_wide.fetch_hook) {
+            int c = vdp_wide.fetch_hook(plane_a, line, x, g.hscroll, py);
+            if (c >= 0) {
+                int edge = x < 0 ? 0 : aw - 1;
+                uint8_t b = uint8_t(plane_entry(g, (edge - g.hscroll) & g.width_mask, py) >> 8);
+                c &= 15;
+                out[x] = c ? uint8_t(0x80 | ((b >> 1) & 0x40) | ((b >> 1) & 0x30) | c) : uint8_t((b >> 1) & 0x40);
+                continue;
+            }
+        }
+        int column = x;
+        if (vdp_wide.column_hook) {
+            int dy = 0;
+            column = vdp_wide.column_hook(plane_a, x, line, dy);
+            if (column == VDP_TRANSPARENT_COLUMN) {
+                out[x] = 0;
+                continue;
+            }
+            py = (py + dy) & g.height_mask;
+        }
+        int px = (column - g.hscroll) & g.width_mask;
+        out[x] = vdp_tile_pixel(plane_entry(g, px, py), py & 7, px & 7);
+    }
+}
+
+void vdp_render_plane_line(uint8_t* buffer, int line, bool plane_a, int window_start, int window_end)
+{
+    plane_geometry g = plane_setup(line, plane_a);
+    int el = vdp_extra_left(), er = vdp_extra_right();
+    uint8_t* out = buffer + el;
+    int aw = vdp.active_width;
+    int ws = plane_a ? window_start : 0, we = plane_a ? window_end : 0;
+    if (ws >= we) ws = we = aw;
+
+    uint8_t tile[8];
+    uint32_t cached_address = 0xFFFFFFFF;
+    int cached_row = -1;
+    int x = 0;
+    while (x < aw) {
+        if (x >= ws && x < we) {
+            x = we;
+            continue;
+        }
+        int v = g.vscroll[g.column_scroll ? (x >> 4) * 2 : 0];
+        int px = (x - g.hscroll) & g.width_mask;
+        int py = (line + v) & g.height_mask;
+        uint32_t address = (g.base + uint32_t(((px >> 3) + g.width_cells * (py >> 3)) * 2)) & 0xFFFF;
+        if (address != cached_address || (py & 7) != cached_row) {
+            vdp_decode_tile_row(vdp_vram_word(address), py & 7, tile);
+            cached_address = address;
+            cached_row = py & 7;
+        }
+        int c = px & 7;
+        int end = x + 8 - c;
+        if (end > aw) end = aw;
+        if (x < ws && end > ws) end = ws;
+        if (g.column_scroll && end > ((x | 15) + 1)) end = (x | 15) + 1;
+        for (; x < end; x++) out[x] = tile[c++];
+    }
+
+    if (el + er > 0) extra_columns(out, line, plane_a, g, el, er);
+}
+
+void vdp_render_window_line(uint8_t* buffer, int line, int window_start, int window_end)
+{
+    bool h40 = vdp.regs[12] & 1;
+    uint32_t base = ((vdp.regs[3] >> 1) & (h40 ? 30u : 31u)) * 2048;
+    uint32_t row = uint32_t(line >> 3) * (h40 ? 64 : 32);
+    uint8_t* out = buffer + vdp_extra_left();
+    uint8_t tile[8];
+    int x = window_start;
+    while (x < window_end) {
+        vdp_decode_tile_row(vdp_vram_word(base + (row + uint32_t(x >> 3)) * 2), line & 7, tile);
+        int c = x & 7;
+        int end = x + 8 - c;
+        if (end > window_end) end = window_end;
+        for (; x < end; x++) out[x] = tile[c++];
+    }
+}

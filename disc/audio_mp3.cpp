@@ -1,0 +1,84 @@
+// MP3 track adapter over mpg123. Gapless decoding drops the encoder's delay and
+// padding as the stream's own header states them, so frame 0 is the first sample
+// the encoder was given.
+#include <mpg123.h>
+
+#include <cstdlib>
+
+#include "disc/audio_tracks.h"
+
+struct mp3_track {
+    mpg123_handle* handle;
+    int64_t length;
+    int channels;
+};
+
+static bool library_ready()
+{
+    static bool ready = mpg123_init() == MPG123_OK;
+    return ready;
+}
+
+mp3_track* mp3_track_open(const char* path)
+{
+    if (!library_ready()) return nullptr;
+    int e = MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &e);
+    if (!h) return nullptr;
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    mpg123_format_none(h);
+    const long* rates;
+    size_t rate_count;
+    mpg123_rates(&rates, &rate_count);
+    for (size_t i = 0; i < rate_count; i++) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    long rate;
+    int channels = 0, encoding;
+    if (mpg123_open(h, path) != MPG123_OK || mpg123_scan(h) != MPG123_OK ||
+        mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || channels < 1) {
+        mpg123_delete(h);
+        return nullptr;
+    }
+    off_t length = mpg123_length(h);
+    mp3_track* t = (mp3_track*)calloc(1, sizeof(mp3_track));
+    if (!t || length < 0) {
+        free(t);
+        mpg123_delete(h);
+        return nullptr;
+    }
+    t->handle = h;
+    t->length = (int64_t)length;
+    t->channels = channels;
+    mpg123_seek(h, 0, SEEK_SET);
+    return t;
+}
+
+int64_t mp3_track_length(const mp3_track* t) { return t->length; }
+int mp3_track_channels(const mp3_track* t) { return t->channels; }
+
+bool mp3_track_seek(mp3_track* t, int64_t frame)
+{
+    return mpg123_seek(t->handle, (off_t)frame, SEEK_SET) >= 0;
+}
+
+int64_t mp3_track_read(mp3_track* t, int16_t* out, int64_t frames)
+{
+    size_t want = (size_t)frames * t->channels * sizeof(int16_t);
+    size_t got_total = 0;
+    int idle = 0;
+    while (got_total < want && idle < 64) {
+        size_t got = 0;
+        int e = mpg123_read(t->handle, (unsigned char*)out + got_total, want - got_total, &got);
+        got_total += got;
+        if (e == MPG123_DONE || (e != MPG123_OK && e != MPG123_NEW_FORMAT)) break;
+        idle = got ? 0 : idle + 1;
+    }
+    return (int64_t)(got_total / (t->channels * sizeof(int16_t)));
+}
+
+void mp3_track_close(mp3_track* t)
+{
+    if (!t) return;
+    mpg123_close(t->handle);
+    mpg123_delete(t->handle);
+    free(t);
+}

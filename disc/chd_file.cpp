@@ -1,0 +1,191 @@
+// Version 5 compressed hunks of data: header, metadata chain and hunk reads.
+// All numbers in the file are big-endian.
+#include <cstdlib>
+#include <cstring>
+
+#include "disc/chd_internal.h"
+
+chd_error chd_open_file(FILE* fp, chd_file** out)
+{
+    *out = nullptr;
+    if (!fp) return CHDERR_INVALID_FILE;
+    uint8_t raw[124];
+    if (fseeko(fp, 0, SEEK_END) != 0) return CHDERR_READ_ERROR;
+    off_t size = ftello(fp);
+    if (size < 0) return CHDERR_READ_ERROR;
+    if (!chd_read_at(fp, 0, raw, 16)) return CHDERR_INVALID_FILE;
+    if (memcmp(raw, "MComprHD", 8) != 0) return CHDERR_INVALID_FILE;
+    if (chd_be32(raw + 12) != 5) return CHDERR_UNSUPPORTED_VERSION;
+    if (chd_be32(raw + 8) != 124 || !chd_read_at(fp, 0, raw, 124)) return CHDERR_INVALID_FILE;
+
+    chd_header h;
+    memset(&h, 0, sizeof h);
+    h.length = 124;
+    h.version = 5;
+    for (int i = 0; i < 4; i++) h.compressors[i] = chd_be32(raw + 16 + 4 * i);
+    h.logical_bytes = chd_be64(raw + 32);
+    h.map_offset = chd_be64(raw + 40);
+    h.meta_offset = chd_be64(raw + 48);
+    h.hunk_bytes = chd_be32(raw + 56);
+    h.unit_bytes = chd_be32(raw + 60);
+    memcpy(h.parent_sha1, raw + 104, 20);
+    if (h.hunk_bytes == 0 || h.hunk_bytes > chd_max_hunk_bytes || h.unit_bytes == 0 || h.hunk_bytes % h.unit_bytes != 0)
+        return CHDERR_INVALID_FILE;
+    uint64_t hunks = (h.logical_bytes + h.hunk_bytes - 1) / h.hunk_bytes;
+    if (hunks > chd_max_hunks) return CHDERR_INVALID_FILE;
+    h.hunk_count = (uint32_t)hunks;
+    static const uint8_t no_parent[20] = {};
+    if (memcmp(h.parent_sha1, no_parent, 20) != 0) return CHDERR_REQUIRES_PARENT;
+
+    chd_file* chd = (chd_file*)calloc(1, sizeof(chd_file));
+    if (!chd) return CHDERR_OUT_OF_MEMORY;
+    chd->fp = fp;
+    chd->file_size = (uint64_t)size;
+    chd->header = h;
+    chd_error e = CHDERR_NONE;
+    chd->compressed = (uint8_t*)malloc(h.hunk_bytes);
+    if (!chd->compressed) e = CHDERR_OUT_OF_MEMORY;
+    if (e == CHDERR_NONE && h.compressors[0] == 0) {
+        // Uncompressed: a table of block numbers, 0 for a hunk of zeros.
+        chd->raw_map = (uint32_t*)malloc((size_t)h.hunk_count * 4 + 4);
+        if (!chd->raw_map) e = CHDERR_OUT_OF_MEMORY;
+        for (uint32_t i = 0; e == CHDERR_NONE && i < h.hunk_count; i++) {
+            uint8_t b[4];
+            if (!chd_read_at(fp, h.map_offset + 4ull * i, b, 4)) e = CHDERR_READ_ERROR;
+            else chd->raw_map[i] = chd_be32(b);
+        }
+    } else if (e == CHDERR_NONE) {
+        chd->map = (chd_map_entry*)calloc((size_t)h.hunk_count + 1, sizeof(chd_map_entry));
+        chd->codecs = chd_codecs_create(h.hunk_bytes);
+        if (!chd->map || !chd->codecs) e = CHDERR_OUT_OF_MEMORY;
+        else e = chd_decode_compressed_map(chd);
+    }
+    if (e != CHDERR_NONE) {
+        chd_close(chd);
+        return e;
+    }
+    *out = chd;
+    return CHDERR_NONE;
+}
+
+const chd_header* chd_get_header(const chd_file* chd) { return &chd->header; }
+
+chd_error chd_get_metadata(chd_file* chd, uint32_t tag, uint32_t index, char* out, uint32_t out_size, uint32_t* result_len)
+{
+    uint64_t pos = chd->header.meta_offset;
+    for (int n = 0; pos != 0 && n < chd_max_metadata_items; n++) {
+        uint8_t head[16];
+        if (!chd_read_at(chd->fp, pos, head, 16)) return CHDERR_READ_ERROR;
+        uint32_t length = (uint32_t)head[5] << 16 | (uint32_t)head[6] << 8 | head[7];
+        if (chd_be32(head) == tag) {
+            if (index == 0) {
+                if (out_size == 0) return CHDERR_INVALID_DATA;
+                uint32_t n_copy = length < out_size - 1 ? length : out_size - 1;
+                if (!chd_read_at(chd->fp, pos + 16, out, n_copy)) return CHDERR_READ_ERROR;
+                out[n_copy] = 0;
+                if (result_len) *result_len = length;
+                return CHDERR_NONE;
+            }
+            index--;
+        }
+        pos = chd_be64(head + 8);
+    }
+    return CHDERR_METADATA_NOT_FOUND;
+}
+
+static bool read_hunk(chd_file* chd, uint32_t hunk, uint8_t* out)
+{
+    const chd_header& h = chd->header;
+    if (hunk >= h.hunk_count) {
+        chd->last_error = CHDERR_HUNK_OUT_OF_RANGE;
+        return false;
+    }
+    if (chd->raw_map) {
+        uint64_t block = chd->raw_map[hunk];
+        if (block == 0) {
+            memset(out, 0, h.hunk_bytes);
+            return true;
+        }
+        if (!chd_read_at(chd->fp, block * h.hunk_bytes, out, h.hunk_bytes)) {
+            chd->last_error = CHDERR_READ_ERROR;
+            return false;
+        }
+        return true;
+    }
+    const chd_map_entry& m = chd->map[hunk];
+    switch (m.type) {
+    case chd_map_codec0: case chd_map_codec1: case chd_map_codec2: case chd_map_codec3:
+        if (!chd_read_at(chd->fp, m.offset, chd->compressed, m.length)) {
+            chd->last_error = CHDERR_READ_ERROR;
+            return false;
+        }
+        if (!chd_decompress(chd->codecs, h.compressors[m.type], chd->compressed, m.length, out, h.hunk_bytes)) {
+            chd->last_error = CHDERR_DECOMPRESSION_ERROR;
+            return false;
+        }
+        break;
+    case chd_map_none:
+        if (!chd_read_at(chd->fp, m.offset, out, h.hunk_bytes)) {
+            chd->last_error = CHDERR_READ_ERROR;
+            return false;
+        }
+        break;
+    case chd_map_self:
+        // Repeats point only backwards, so the chain ends.
+        return read_hunk(chd, (uint32_t)m.offset, out);
+    default:
+        chd->last_error = CHDERR_REQUIRES_PARENT;
+        return false;
+    }
+    if (chd_crc16(out, h.hunk_bytes) != m.crc) {
+        chd->last_error = CHDERR_DECOMPRESSION_ERROR;
+        return false;
+    }
+    return true;
+}
+
+bool chd_read(chd_file* chd, uint32_t hunk, uint8_t* out)
+{
+    chd->last_error = CHDERR_NONE;
+    return read_hunk(chd, hunk, out);
+}
+
+chd_error chd_last_error(const chd_file* chd) { return chd->last_error; }
+
+void chd_close(chd_file* chd)
+{
+    if (!chd) return;
+    free(chd->map);
+    free(chd->raw_map);
+    free(chd->compressed);
+    chd_codecs_destroy(chd->codecs);
+    free(chd);
+}
+
+const char* chd_error_string(chd_error err)
+{
+    switch (err) {
+    case CHDERR_NONE: return "no error";
+    case CHDERR_NO_INTERFACE: return "no drive interface";
+    case CHDERR_OUT_OF_MEMORY: return "out of memory";
+    case CHDERR_INVALID_FILE: return "invalid file";
+    case CHDERR_INVALID_DATA: return "invalid data";
+    case CHDERR_READ_ERROR: return "read error";
+    case CHDERR_UNSUPPORTED_VERSION: return "unsupported CHD version";
+    case CHDERR_UNSUPPORTED_FORMAT: return "unsupported format";
+    case CHDERR_REQUIRES_PARENT: return "requires parent";
+    case CHDERR_HUNK_OUT_OF_RANGE: return "hunk out of range";
+    case CHDERR_DECOMPRESSION_ERROR: return "decompression error";
+    case CHDERR_METADATA_NOT_FOUND: return "metadata not found";
+    }
+    return "unknown error";
+}
+
+bool chd_hunk_location(const chd_file* chd, uint32_t hunk, uint8_t* type, uint64_t* offset, uint32_t* length)
+{
+    if (!chd->map || hunk >= chd->header.hunk_count) return false;
+    *type = chd->map[hunk].type;
+    *offset = chd->map[hunk].offset;
+    *length = chd->map[hunk].length;
+    return true;
+}

@@ -1,0 +1,223 @@
+// The compressed hunk map: per-hunk types under a small canonical Huffman code,
+// then lengths, offsets and checksums as fixed-width bit fields, guarded by a CRC.
+#include <cstdlib>
+#include <cstring>
+
+#include "disc/chd_internal.h"
+
+namespace {
+
+struct bit_reader {
+    const uint8_t* data;
+    uint32_t size;
+    uint64_t bit;
+    bool overflow;
+    uint32_t read(int count)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < count; i++, bit++) {
+            uint32_t b = 0;
+            if (bit / 8 < size) b = (data[bit / 8] >> (7 - bit % 8)) & 1;
+            else overflow = true;
+            v = v << 1 | b;
+        }
+        return v;
+    }
+    uint32_t peek(int count)
+    {
+        uint64_t saved = bit;
+        bool saved_overflow = overflow;
+        uint32_t v = read(count);
+        bit = saved;
+        overflow = saved_overflow;
+        return v;
+    }
+};
+
+// Canonical Huffman code of the map: 16 symbols of at most 8 bits.
+struct map_huffman {
+    uint8_t bits[16];
+    uint16_t lookup[256];  // symbol << 4 | code length; 0 where no code starts
+
+    bool import(bit_reader& in)
+    {
+        int node = 0;
+        while (node < 16) {
+            uint32_t n = in.read(4);
+            if (n != 1) {
+                bits[node++] = (uint8_t)n;
+                continue;
+            }
+            n = in.read(4);
+            if (n == 1) {
+                bits[node++] = 1;
+                continue;
+            }
+            uint32_t repeat = in.read(4) + 3;
+            if (node + repeat > 16) return false;
+            while (repeat--) bits[node++] = (uint8_t)n;
+        }
+        if (in.overflow) return false;
+        // Codes are numbered from the longest length down.
+        uint32_t start_of[33] = {};
+        for (int i = 0; i < 16; i++) {
+            if (bits[i] > 8) return false;
+            start_of[bits[i]]++;
+        }
+        uint32_t start = 0;
+        for (int len = 32; len > 0; len--) {
+            uint32_t next = (start + start_of[len]) >> 1;
+            if (len != 1 && next * 2 != start + start_of[len]) return false;
+            start_of[len] = start;
+            start = next;
+        }
+        memset(lookup, 0, sizeof lookup);
+        for (int i = 0; i < 16; i++) {
+            if (bits[i] == 0) continue;
+            uint32_t code = start_of[bits[i]]++;
+            int shift = 8 - bits[i];
+            uint32_t first = code << shift, last = ((code + 1) << shift) - 1;
+            if (last > 255) return false;
+            for (uint32_t k = first; k <= last; k++) lookup[k] = (uint16_t)(i << 4 | bits[i]);
+        }
+        return true;
+    }
+
+    bool decode(bit_reader& in, uint32_t* symbol)
+    {
+        uint16_t e = lookup[in.peek(8)];
+        if ((e & 15) == 0) return false;
+        in.bit += e & 15;
+        if (in.bit > (uint64_t)in.size * 8) in.overflow = true;
+        *symbol = e >> 4;
+        return true;
+    }
+};
+
+}  // namespace
+
+chd_error chd_decode_compressed_map(chd_file* chd)
+{
+    const chd_header& h = chd->header;
+    uint8_t head[16];
+    if (!chd_read_at(chd->fp, h.map_offset, head, 16)) return CHDERR_READ_ERROR;
+    uint32_t map_bytes = chd_be32(head);
+    uint64_t first_offset = chd_be48(head + 4);
+    uint16_t map_crc = (uint16_t)(head[10] << 8 | head[11]);
+    int length_bits = head[12], self_bits = head[13], parent_bits = head[14];
+    if (length_bits > 32 || self_bits > 32 || parent_bits > 32) return CHDERR_INVALID_DATA;
+    if (map_bytes > chd->file_size || h.map_offset + 16 > chd->file_size - map_bytes) return CHDERR_INVALID_DATA;
+    uint8_t* packed = (uint8_t*)malloc(map_bytes ? map_bytes : 1);
+    if (!packed) return CHDERR_OUT_OF_MEMORY;
+    if (!chd_read_at(chd->fp, h.map_offset + 16, packed, map_bytes)) {
+        free(packed);
+        return CHDERR_READ_ERROR;
+    }
+    bit_reader in = {packed, map_bytes, 0, false};
+    map_huffman huff;
+    chd_error result = CHDERR_NONE;
+    if (!huff.import(in)) result = CHDERR_INVALID_DATA;
+
+    // First pass: the type of every hunk, with runs of repeats.
+    uint32_t repeat = 0;
+    uint32_t last_type = 0;
+    for (uint32_t i = 0; i < h.hunk_count && result == CHDERR_NONE; i++) {
+        if (repeat > 0) {
+            chd->map[i].type = (uint8_t)last_type;
+            repeat--;
+            continue;
+        }
+        uint32_t v, a, b;
+        if (!huff.decode(in, &v)) { result = CHDERR_INVALID_DATA; break; }
+        if (v == chd_map_rle_small) {
+            if (!huff.decode(in, &a)) { result = CHDERR_INVALID_DATA; break; }
+            chd->map[i].type = (uint8_t)last_type;
+            repeat = 2 + a;
+        } else if (v == chd_map_rle_large) {
+            if (!huff.decode(in, &a) || !huff.decode(in, &b)) { result = CHDERR_INVALID_DATA; break; }
+            chd->map[i].type = (uint8_t)last_type;
+            repeat = 2 + 16 + (a << 4) + b;
+        } else {
+            chd->map[i].type = (uint8_t)(last_type = v);
+        }
+    }
+
+    // Second pass: lengths, offsets and checksums; also the table the map CRC covers.
+    uint64_t cursor = first_offset;
+    uint64_t last_self = 0, last_parent = 0;
+    uint8_t entry[12];
+    uint16_t crc = 0xFFFF;
+    for (uint32_t i = 0; i < h.hunk_count && result == CHDERR_NONE; i++) {
+        chd_map_entry& m = chd->map[i];
+        m.length = 0;
+        m.offset = 0;
+        m.crc = 0;
+        switch (m.type) {
+        case chd_map_codec0: case chd_map_codec1: case chd_map_codec2: case chd_map_codec3:
+            m.length = in.read(length_bits);
+            m.offset = cursor;
+            cursor += m.length;
+            m.crc = (uint16_t)in.read(16);
+            break;
+        case chd_map_none:
+            m.length = h.hunk_bytes;
+            m.offset = cursor;
+            cursor += m.length;
+            m.crc = (uint16_t)in.read(16);
+            break;
+        case chd_map_self:
+            m.offset = last_self = in.read(self_bits);
+            break;
+        case chd_map_parent:
+            m.offset = last_parent = in.read(parent_bits);
+            break;
+        case chd_map_self1:
+            last_self++;
+            m.type = chd_map_self;
+            m.offset = last_self;
+            break;
+        case chd_map_self0:
+            m.type = chd_map_self;
+            m.offset = last_self;
+            break;
+        case chd_map_parent_self:
+            m.type = chd_map_parent;
+            m.offset = last_parent = (uint64_t)i * h.hunk_bytes / h.unit_bytes;
+            break;
+        case chd_map_parent1:
+            last_parent += h.hunk_bytes / h.unit_bytes;
+            m.type = chd_map_parent;
+            m.offset = last_parent;
+            break;
+        case chd_map_parent0:
+            m.type = chd_map_parent;
+            m.offset = last_parent;
+            break;
+        default:
+            result = CHDERR_INVALID_DATA;
+            continue;
+        }
+        entry[0] = m.type;
+        entry[1] = (uint8_t)(m.length >> 16);
+        entry[2] = (uint8_t)(m.length >> 8);
+        entry[3] = (uint8_t)m.length;
+        for (int k = 0; k < 6; k++) entry[4 + k] = (uint8_t)(m.offset >> (40 - 8 * k));
+        entry[10] = (uint8_t)(m.crc >> 8);
+        entry[11] = (uint8_t)m.crc;
+        for (int k = 0; k < 12; k++) {
+            crc ^= (uint16_t)(entry[k] << 8);
+            for (int b = 0; b < 8; b++) crc = (uint16_t)((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        // Every reference must be resolvable without a loop: data inside the file,
+        // a repeat of an earlier hunk.
+        if (m.type <= chd_map_none && (m.offset > chd->file_size || m.length > chd->file_size - m.offset ||
+                                   m.length > h.hunk_bytes))
+            result = CHDERR_INVALID_DATA;
+        if (m.type == chd_map_self && m.offset >= i) result = CHDERR_INVALID_DATA;
+        if (m.type <= chd_map_codec3 && !chd_codec_supported(h.compressors[m.type])) result = CHDERR_UNSUPPORTED_FORMAT;
+    }
+    free(packed);
+    if (result == CHDERR_NONE && (in.overflow || crc != map_crc)) result = CHDERR_INVALID_DATA;
+    return result;
+}
+

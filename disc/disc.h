@@ -1,0 +1,98 @@
+// disc/disc.h — the disc image layer: one open image, read by LBA.
+// Any image form (cue sheet, CloneCD, CHD, single ISO/BIN/IMG) becomes a file
+// table, a span table mapping LBA ranges onto those files, and a TOC.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr int disc_max_files = 100;
+constexpr int disc_max_spans = 256;
+constexpr int disc_max_tracks = 100;
+constexpr int disc_frames_per_sector = 588;
+
+enum disc_file_kind : int32_t {
+    disc_kind_raw = 0, disc_kind_silence = 1, disc_kind_wav = 2,
+    disc_kind_flac = 3, disc_kind_mp3 = 4, disc_kind_vorbis = 5, disc_kind_chd = 6,
+};
+
+struct flac_track;
+struct mp3_track;
+struct ogg_track;
+
+struct disc_file {
+    int32_t kind;
+    FILE* fp;             // raw, WAV, FLAC: owned
+    int64_t data_offset;  // WAV: first sample byte
+    int64_t length;       // raw: bytes; audio: PCM frames
+    int64_t decoder_pos;  // FLAC, MP3, Ogg: frame the decoder stands at
+    flac_track* flac;
+    mp3_track* mp3;
+    ogg_track* vorbis;
+    int32_t channels;     // 0 means 2
+};
+
+struct track_span {
+    int32_t start_lba;
+    int32_t sector_count;
+    int32_t file;
+    int64_t offset;       // raw: byte; audio: PCM frame; CHD: frame index
+    uint16_t sector_size; // 2048, 2336 or 2352
+    uint8_t mode;         // 0 audio, 1 mode 1, 2 mode 2
+};
+
+struct disc_toc_track { int32_t mode; int32_t lba; };
+struct disc_toc {
+    int32_t track_count;
+    disc_toc_track tracks[disc_max_tracks];
+    int32_t lead_out;
+};
+
+struct chd_file;
+struct chd_reader {
+    chd_file* chd;
+    FILE* fp;
+    uint8_t* hunk_buffer;
+    uint32_t frames_per_hunk;
+    int64_t cached_hunk;
+};
+
+struct disc_image {
+    disc_file files[disc_max_files];
+    int32_t file_count;
+    track_span spans[disc_max_spans];
+    int32_t span_count;
+    disc_toc toc;
+    int32_t silence_file;
+    chd_reader chd;
+};
+extern disc_image disc;  // the one open image
+
+// Public calls.
+bool disc_open(const char* path, char* err, size_t err_size);  // false + text; leaves the layer closed
+void disc_close();                                             // releases files, decoders, the CHD
+bool disc_read_data(int32_t lba, uint8_t* out2048);            // user data; false + zeros where none
+bool disc_read_audio(int32_t lba, uint8_t* out2352);           // 588 LE stereo frames; false + zeros where none
+const disc_toc& disc_get_toc();                                // TOC of the open image
+int disc_list_files(const char* path, char (*names)[1024], int max_count);  // files a copy must hold
+
+// For the format readers.
+void disc_add_span(int32_t start_lba, int32_t sector_count, int32_t file, int64_t offset,
+                   uint16_t sector_size, uint8_t mode);        // ignores empty spans and a full table
+int silence_file_index();                                      // the one silence file, made on first use; -1 when full
+int disc_open_file(const char* path, char* err, size_t err_size);  // new file index or -1 (disc_audio_file.cpp)
+bool span_read(const track_span& span, int32_t lba, uint8_t* out, uint32_t byte_offset, uint32_t count);  // the one sector read all reads use
+const track_span* disc_find_span(int32_t lba);                 // first span holding the LBA, or null
+bool disc_read_decoded_sector(disc_file& f, int64_t frame, uint8_t* out2352);  // audio kinds 2-5
+void disc_toc_add(int32_t mode, int32_t lba);                  // appends a TOC track while room is left
+
+bool disc_open_cue(const char* path, char* err, size_t err_size);
+bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t out_size);  // a FILE line's resolved name
+bool disc_open_ccd(const char* path, char* err, size_t err_size);
+bool disc_open_chd(const char* path, char* err, size_t err_size);
+
+// Shared text helpers of the readers.
+void disc_error(char* err, size_t err_size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+const char* disc_extension(const char* path);                  // text after the last '.', "" when none
+bool disc_ext_is(const char* path, const char* ext);           // extension equals ext ignoring case
+int disc_folder_length(const char* path);                      // length up to and including the last '/' or '\'

@@ -1,0 +1,137 @@
+// Opening one file of an image (raw sectors, WAV, FLAC, MP3, Ogg Vorbis) and
+// decoding audio sectors from the audio kinds.
+#include <cstdlib>
+#include <cstring>
+
+#include "disc/audio_tracks.h"
+#include "disc/disc.h"
+#include "disc/path_utf8.h"
+
+static uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// Walks the RIFF chunks for "fmt " and "data"; false when no data chunk is found.
+static bool find_wav_data(disc_file& f)
+{
+    int64_t pos = 12;
+    uint8_t head[8];
+    while (fseeko(f.fp, (off_t)pos, SEEK_SET) == 0 && fread(head, 1, 8, f.fp) == 8) {
+        uint32_t size = le32(head + 4);
+        if (memcmp(head, "fmt ", 4) == 0 && size >= 16) {
+            uint8_t fmt[16];
+            if (fread(fmt, 1, 16, f.fp) != 16) return false;
+            f.channels = fmt[2];
+        } else if (memcmp(head, "data", 4) == 0) {
+            f.kind = disc_kind_wav;
+            f.data_offset = pos + 8;
+            f.length = size / ((f.channels ? f.channels : 2) * 2);
+            return true;
+        }
+        pos += 8 + (int64_t)size + (size & 1);
+    }
+    return false;
+}
+
+static int64_t file_size(FILE* fp)
+{
+    if (fseeko(fp, 0, SEEK_END) != 0) return 0;
+    off_t n = ftello(fp);
+    return n < 0 ? 0 : (int64_t)n;
+}
+
+int disc_open_file(const char* path, char* err, size_t err_size)
+{
+    if (disc.file_count >= disc_max_files) return -1;
+    int index = disc.file_count;
+    disc_file& f = disc.files[index];
+    memset(&f, 0, sizeof f);
+    if (disc_ext_is(path, "flac")) {
+        f.fp = fopen_utf8(path, "rb");
+        f.flac = f.fp ? flac_track_open(f.fp) : nullptr;
+        if (!f.flac) {
+            if (f.fp) fclose(f.fp);
+            f.fp = nullptr;
+            disc_error(err, err_size, "can't open %s", path);
+            return -1;
+        }
+        f.kind = disc_kind_flac;
+        f.length = flac_track_length(f.flac);
+        f.channels = flac_track_channels(f.flac);
+    } else if (disc_ext_is(path, "mp3")) {
+        f.mp3 = utf8_path_valid(path, 1024) ? mp3_track_open(path) : nullptr;
+        if (!f.mp3) {
+            disc_error(err, err_size, "can't open %s", path);
+            return -1;
+        }
+        f.kind = disc_kind_mp3;
+        f.length = mp3_track_length(f.mp3);
+        f.channels = mp3_track_channels(f.mp3);
+    } else if (disc_ext_is(path, "ogg")) {
+        FILE* fp = fopen_utf8(path, "rb");
+        f.vorbis = fp ? ogg_track_open(fp) : nullptr;
+        if (!f.vorbis) {
+            disc_error(err, err_size, "can't open %s", path);
+            return -1;
+        }
+        f.kind = disc_kind_vorbis;
+        f.length = ogg_track_length(f.vorbis);
+        f.channels = ogg_track_channels(f.vorbis);
+    } else {
+        f.fp = fopen_utf8(path, "rb");
+        if (!f.fp) {
+            disc_error(err, err_size, "can't open %s", path);
+            return -1;
+        }
+        f.kind = disc_kind_raw;
+        uint8_t head[12];
+        if (fread(head, 1, 12, f.fp) == 12 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0) {
+            if (!find_wav_data(f)) {
+                fclose(f.fp);
+                memset(&f, 0, sizeof f);
+                disc_error(err, err_size, "bad wav file %s", path);
+                return -1;
+            }
+        } else {
+            f.length = file_size(f.fp);
+        }
+    }
+    disc.file_count++;
+    return index;
+}
+
+bool disc_read_decoded_sector(disc_file& f, int64_t frame, uint8_t* out)
+{
+    int c = f.channels == 0 ? 2 : f.channels > 8 ? 8 : f.channels;
+    int16_t samples[disc_frames_per_sector * 8];
+    memset(samples, 0, sizeof(int16_t) * disc_frames_per_sector * c);
+    int64_t got = 0;
+    if (f.kind == disc_kind_wav) {
+        int64_t pos = f.data_offset + frame * c * 2;
+        uint8_t bytes[disc_frames_per_sector * 8 * 2];
+        size_t n = 0;
+        if (frame >= 0 && fseeko(f.fp, (off_t)pos, SEEK_SET) == 0) n = fread(bytes, 1, (size_t)disc_frames_per_sector * c * 2, f.fp);
+        got = (int64_t)(n / (c * 2));
+        for (int64_t i = 0; i < got * c; i++) samples[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    } else {
+        bool ok = true;
+        if (frame != f.decoder_pos) {
+            if (f.kind == disc_kind_flac) ok = flac_track_seek(f.flac, frame);
+            else if (f.kind == disc_kind_mp3) ok = mp3_track_seek(f.mp3, frame);
+            else ok = ogg_track_seek(f.vorbis, frame);
+        }
+        if (ok) {
+            if (f.kind == disc_kind_flac) got = flac_track_read(f.flac, samples, disc_frames_per_sector);
+            else if (f.kind == disc_kind_mp3) got = mp3_track_read(f.mp3, samples, disc_frames_per_sector);
+            else got = ogg_track_read(f.vorbis, samples, disc_frames_per_sector);
+        }
+        // A failed seek leaves the decoder somewhere unknown: force the next read to seek.
+        f.decoder_pos = ok ? frame + got : -1;
+    }
+    for (int i = 0; i < disc_frames_per_sector; i++) {
+        int16_t l = samples[i * c], r = c == 1 ? l : samples[i * c + 1];
+        out[i * 4 + 0] = (uint8_t)l;
+        out[i * 4 + 1] = (uint8_t)((uint16_t)l >> 8);
+        out[i * 4 + 2] = (uint8_t)r;
+        out[i * 4 + 3] = (uint8_t)((uint16_t)r >> 8);
+    }
+    return true;
+}

@@ -1,0 +1,69 @@
+// CloneCD sheets: track modes and INDEX 1 positions over one raw .img of 2352-byte sectors.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "disc/disc.h"
+#include "disc/path_utf8.h"
+
+bool disc_open_ccd(const char* path, char* err, size_t err_size)
+{
+    FILE* fp = fopen_utf8(path, "rb");
+    if (!fp) {
+        disc_error(err, err_size, "can't open %s", path);
+        return false;
+    }
+    struct ccd_track { int32_t mode; int32_t lba; };
+    ccd_track tracks[99];
+    int count = 0;
+    bool in_track = false;
+    char line[256];
+    while (fgets(line, sizeof line, fp)) {
+        int value;
+        if (sscanf(line, "[TRACK %d]", &value) == 1) {
+            in_track = count < 99;
+            if (in_track) tracks[count++] = {1, 0};
+        } else if (in_track && sscanf(line, "MODE=%d", &value) == 1) {
+            tracks[count - 1].mode = value == 0 ? 0 : value == 1 ? 1 : 2;
+        } else if (in_track && sscanf(line, "INDEX 1=%d", &value) == 1) {
+            tracks[count - 1].lba = value;
+        }
+    }
+    fclose(fp);
+
+    char image[1024];
+    const char* dot = strrchr(path, '.');
+    int stem = dot ? (int)(dot - path) : (int)strlen(path);
+    if (snprintf(image, sizeof image, "%.*s.img", stem, path) >= (int)sizeof image) {
+        disc_error(err, err_size, "can't open %s", path);
+        return false;
+    }
+    int index = disc_open_file(image, err, err_size);
+    if (index < 0) return false;
+    if (disc.files[index].kind != disc_kind_raw) {
+        disc_error(err, err_size, "%s is an audio file, not a CloneCD image", image);
+        return false;
+    }
+    int64_t sectors = disc.files[index].length / 2352;
+    if (sectors > INT32_MAX / 2) sectors = INT32_MAX / 2;
+    for (int i = 0; i < count; i++) {
+        int64_t start = i == 0 ? 0 : tracks[i].lba;
+        int64_t end = i + 1 < count ? tracks[i + 1].lba : sectors;
+        if (tracks[i].lba < 0 || tracks[i].lba > sectors) {
+            disc_error(err, err_size, "bad CloneCD sheet %s: track %d starts outside the image", path, i + 1);
+            return false;
+        }
+        if (end < start) {
+            disc_error(err, err_size, "bad CloneCD sheet %s: INDEX 1 values go down at track %d", path, i + 2);
+            return false;
+        }
+        if (end == start) {
+            disc_error(err, err_size, "bad CloneCD sheet %s: track %d has no sectors", path, i + 1);
+            return false;
+        }
+        disc_add_span((int32_t)start, (int32_t)(end - start), index, start * 2352, 2352, (uint8_t)tracks[i].mode);
+        disc_toc_add(tracks[i].mode, tracks[i].lba);
+    }
+    disc.toc.lead_out = (int32_t)sectors;
+    return true;
+}

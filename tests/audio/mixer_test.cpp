@@ -1,0 +1,315 @@
+// tests/audio/mixer_test.cpp — the mix arithmetic of both filters, the DC
+// blocker, clamping, the output rings, the fader, source cadence and catch-up.
+#include "audio_rig.h"
+#include "console/cdc.h"
+#include "console/fm_chip.h"
+#include "console/pcm.h"
+#include "console/psg.h"
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pushes the same sample into a resampler until f more output frames are due.
+void fill(resampler& r, float v, int frames)
+{
+    while (double(r.write_count) <= r.position + r.taps + (frames - 1) * r.step) resampler_push(r, v, -v);
+}
+
+// Constant inputs on the four sources (left as given, right negated), then a mix.
+void feed(float fm, float psg, float pcm, float cdda, int frames)
+{
+    fill(mixer.fm, fm, frames);
+    fill(mixer.psg, psg, frames);
+    fill(mixer.pcm, pcm, frames);
+    fill(mixer.cdda, cdda, frames);
+    audio_mix();
+}
+
+std::vector<stereo_frame> drain_main()
+{
+    std::vector<stereo_frame> out;
+    stereo_frame buf[1024];
+    int n;
+    while ((n = mix_read_main(buf, 1024)) > 0) out.insert(out.end(), buf, buf + n);
+    return out;
+}
+
+std::vector<stereo_frame> drain_alt()
+{
+    std::vector<stereo_frame> out;
+    stereo_frame buf[1024];
+    int n;
+    while ((n = mix_read_alt(buf, 1024)) > 0) out.insert(out.end(), buf, buf + n);
+    return out;
+}
+
+int to_sample(double v)
+{
+    double s = std::nearbyint(v * 32767.0);
+    return s > 32767 ? 32767 : s < -32768 ? -32768 : int(s);
+}
+
+// The first two output frames for constant inputs: the low-pass starts from 0
+// and the DC blocker passes the first frame whole.
+struct mix_case {
+    const char* name;
+    float fm, psg, pcm, cdda;
+    uint8_t accurate;
+};
+
+static const mix_case mix_cases[] = {
+    {"FM alone is halved (clean)", 0.5f, 0, 0, 0, 0},
+    {"FM and PSG share the half (clean)", 0.2f, 0.6f, 0, 0, 0},
+    {"PCM and CD-DA share their own half (clean)", 0, 0, 0.4f, 0.2f, 0},
+    {"FM goes through the low-pass (accurate)", 0.5f, 0, 0, 0, 1},
+    {"PSG goes through the low-pass (accurate)", 0, 0.8f, 0, 0, 1},
+    {"PCM and CD-DA bypass the low-pass (accurate)", 0, 0, 0.4f, 0.2f, 1},
+    {"all four sources (accurate)", 0.3f, 0.25f, -0.1f, 0.2f, 1},
+};
+
+class mixer_fixture : public ::testing::Test {
+protected:
+    void SetUp() override { rig::power_on(); }
+};
+
+TEST_F(mixer_fixture, first_frames_follow_the_filter_chain)
+{
+    for (const mix_case& c : mix_cases) {
+        SCOPED_TRACE(c.name);
+        rig::power_on();
+        mixer.accurate_filter = c.accurate;
+        feed(c.fm, c.psg, c.pcm, c.cdda, 2);
+        std::vector<stereo_frame> out = drain_main();
+        ASSERT_GE(out.size(), 2u);
+        double x = (double(c.psg) + c.fm) * 0.5, y = (double(c.cdda) + c.pcm) * 0.5;
+        double s0 = x * 0.3586, s1 = s0 + (x - s0) * 0.3586;
+        double m0 = (c.accurate ? s0 : x) + y, m1 = (c.accurate ? s1 : x) + y;
+        double out1 = m1 - m0 + 0.99935 * m0;
+        EXPECT_NEAR(out[0].left, to_sample(m0), 1);
+        EXPECT_NEAR(out[0].right, to_sample(-m0), 1);
+        EXPECT_NEAR(out[1].left, to_sample(out1), 2);
+        EXPECT_NEAR(out[1].right, to_sample(-out1), 2);
+    }
+}
+
+TEST_F(mixer_fixture, samples_beyond_full_scale_clamp)
+{
+    // Clean: x = (1 + 1.5) / 2, y = 1: 2.25 and -2.25 before clamping.
+    feed(1.5f, 1.0f, 1.0f, 1.0f, 1);
+    std::vector<stereo_frame> out = drain_main();
+    ASSERT_GE(out.size(), 1u);
+    EXPECT_EQ(out[0].left, 32767);
+    EXPECT_EQ(out[0].right, -32768);
+}
+
+TEST_F(mixer_fixture, dc_blocker_lets_a_held_level_decay_by_its_pole_per_frame)
+{
+    // A held full-scale FM level: 49,152 / 32,768 = 1.5, halved by the mix.
+    std::vector<stereo_frame> out;
+    while (out.size() < 1001) {
+        feed(1.5f, 0, 0, 0, 200);
+        std::vector<stereo_frame> more = drain_main();
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    for (int k : {0, 1, 100, 1000}) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(out[size_t(k)].left, 0.75 * 32767 * std::pow(0.99935, k), 3);
+    }
+}
+
+TEST_F(mixer_fixture, dual_output_gives_the_alternate_ring_the_other_filter)
+{
+    for (uint8_t accurate : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(accurate ? "accurate main" : "clean main");
+        rig::power_on();
+        mixer.accurate_filter = accurate;
+        mixer.dual_output = 1;
+        feed(0.5f, 0, 0.2f, 0, 1);
+        std::vector<stereo_frame> main_out = drain_main(), alt_out = drain_alt();
+        ASSERT_GE(main_out.size(), 1u);
+        ASSERT_EQ(alt_out.size(), main_out.size());
+        int clean = to_sample(0.25 + 0.1), filtered = to_sample(0.25 * 0.3586 + 0.1);
+        EXPECT_NEAR(main_out[0].left, accurate ? filtered : clean, 1);
+        EXPECT_NEAR(alt_out[0].left, accurate ? clean : filtered, 1);
+    }
+}
+
+TEST_F(mixer_fixture, without_dual_output_the_alternate_ring_stays_empty)
+{
+    feed(0.5f, 0, 0, 0, 50);
+    EXPECT_GT(drain_main().size(), 0u);
+    EXPECT_EQ(drain_alt().size(), 0u);
+}
+
+// Deterministic input that makes every output frame different.
+void feed_noise(uint32_t& seed, int frames)
+{
+    auto next = [&] { seed = seed * 1664525u + 1013904223u; return float(int32_t(seed) >> 8) / float(1 << 23); };
+    for (resampler* r : {&mixer.fm, &mixer.psg, &mixer.pcm, &mixer.cdda})
+        while (double(r->write_count) <= r->position + r->taps + (frames - 1) * r->step) {
+            float v = next();
+            resampler_push(*r, v, next());
+        }
+    audio_mix();
+}
+
+TEST_F(mixer_fixture, a_full_ring_drops_its_oldest_frames)
+{
+    uint32_t seed = 1;
+    std::vector<stereo_frame> all;
+    for (int i = 0; i < 200; i++) {
+        feed_noise(seed, 100);
+        std::vector<stereo_frame> more = drain_main();
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    ASSERT_GT(all.size(), 16384u + 1000);
+
+    rig::power_on();
+    seed = 1;
+    for (int i = 0; i < 200; i++) feed_noise(seed, 100);
+    std::vector<stereo_frame> kept = drain_main();
+    ASSERT_EQ(kept.size(), 16384u);
+    for (size_t i = 0; i < kept.size(); i++) {
+        const stereo_frame& want = all[all.size() - kept.size() + i];
+        ASSERT_EQ(kept[i].left, want.left) << i;
+        ASSERT_EQ(kept[i].right, want.right) << i;
+    }
+}
+
+TEST_F(mixer_fixture, reading_returns_nothing_for_a_count_of_zero_or_less)
+{
+    feed(0.5f, 0, 0, 0, 10);
+    stereo_frame buf[4];
+    EXPECT_EQ(mix_read_main(buf, 0), 0);
+    EXPECT_EQ(mix_read_main(buf, -3), 0);
+    EXPECT_EQ(mix_read_main(buf, 4), 4);
+}
+
+// Sound from every chip: a PSG tone, a looping PCM ramp and an FM note.
+void start_sources()
+{
+    psg_write_chip(0x8E);
+    psg_write_chip(0x0F);                  // tone 0 period 254: about 440 Hz
+    psg_write_chip(0x90);                  // tone 0 loudest
+    for (int i = 0; i < 256; i++) pcm.wave_ram[i] = uint8_t(i == 255 ? 0xFF : (i & 1 ? 0x80 : 0x00) | (i & 0x7F));
+    pcm_write_chip(7, 0xC0);               // sounding, channel 0 selected
+    pcm_write_chip(0, 0xFF);
+    pcm_write_chip(1, 0xFF);
+    pcm_write_chip(2, 0x00);
+    pcm_write_chip(3, 0x08);               // one sample per output sample
+    pcm_write_chip(6, 0x00);
+    pcm_write_chip(8, 0xFE);               // channel 0 on
+    ym2612_write(0, 0xB0); ym2612_write(1, 0x07);
+    ym2612_write(0, 0xB4); ym2612_write(1, 0xC0);
+    for (uint8_t slot = 0; slot < 16; slot += 4) {
+        ym2612_write(0, uint8_t(0x40 + slot)); ym2612_write(1, 0x10);
+        ym2612_write(0, uint8_t(0x50 + slot)); ym2612_write(1, 0x1F);
+        ym2612_write(0, uint8_t(0x80 + slot)); ym2612_write(1, 0x0F);
+    }
+    ym2612_write(0, 0xA4); ym2612_write(1, 0x22);
+    ym2612_write(0, 0xA0); ym2612_write(1, 0x69);
+    ym2612_write(0, 0x28); ym2612_write(1, 0xF0);
+}
+
+TEST_F(mixer_fixture, one_catch_up_far_past_the_resampler_history_sounds_like_many_small_ones)
+{
+    const uint64_t end = MASTER_CLOCK_HZ / 5;   // 44,738 PSG samples in one call
+    start_sources();
+    for (uint64_t t = 280; t <= end; t += 280) audio_catch_up(t);
+    audio_catch_up(end);
+    std::vector<stereo_frame> small = drain_main();
+
+    rig::power_on();
+    start_sources();
+    audio_catch_up(end);
+    std::vector<stereo_frame> one = drain_main();
+
+    ASSERT_GT(small.size(), 9500u);
+    ASSERT_EQ(one.size(), small.size());
+    int loud = 0;
+    for (size_t i = 0; i < one.size(); i++) {
+        ASSERT_EQ(one[i].left, small[i].left) << i;
+        ASSERT_EQ(one[i].right, small[i].right) << i;
+        loud += std::abs(one[i].left) > 1000;
+    }
+    EXPECT_GT(loud, 1000) << "the sources were heard";
+}
+
+TEST_F(mixer_fixture, one_second_generates_each_source_at_its_rate)
+{
+    audio_catch_up(MASTER_CLOCK_HZ);
+    EXPECT_EQ(mixer.fm.write_count, 53267u);
+    EXPECT_EQ(mixer.psg.write_count, 223721u);
+    EXPECT_EQ(mixer.pcm.write_count, 32552u);
+    EXPECT_EQ(mixer.cdda.write_count, 44100u);
+    EXPECT_EQ(mixer.audio_time, MASTER_CLOCK_HZ);
+    // 48,000 frames less the look-ahead of the slowest source (PCM: 32 samples).
+    EXPECT_NEAR(double(mixer.main_ring.write), 48000.0 - 32 / 0.67817, 2.0);
+    EXPECT_EQ(mixer.main_ring.write - mixer.main_ring.read, 16384u);
+}
+
+TEST_F(mixer_fixture, catch_up_to_a_time_not_later_does_nothing)
+{
+    audio_catch_up(50000);
+    uint64_t fm = mixer.fm.write_count, psg = mixer.psg.write_count;
+    audio_catch_up(50000);
+    audio_catch_up(40000);
+    EXPECT_EQ(mixer.audio_time, 50000u);
+    EXPECT_EQ(mixer.fm.write_count, fm);
+    EXPECT_EQ(mixer.psg.write_count, psg);
+}
+
+struct fader_case { const char* name; uint16_t reg; uint16_t want; };
+static const fader_case fader_cases[] = {
+    {"0x7FF0 caps at full volume", 0x7FF0, 1024},
+    {"0x4000 is exactly full volume", 0x4000, 1024},
+    {"0x4010 is one above full and caps", 0x4010, 1024},
+    {"0x2000 is half", 0x2000, 512},
+    {"the low four bits are ignored", 0x200F, 512},
+    {"bit 15 is ignored", 0x8010, 1},
+    {"0 is silence", 0x0000, 0},
+};
+
+TEST_F(mixer_fixture, fader_register_sets_the_cdda_volume)
+{
+    EXPECT_EQ(mixer.cdda_volume, 1024);
+    for (const fader_case& c : fader_cases) {
+        SCOPED_TRACE(c.name);
+        cdda_fader_write(c.reg);
+        EXPECT_EQ(mixer.cdda_volume, c.want);
+    }
+}
+
+TEST_F(mixer_fixture, cdda_frames_enter_scaled_by_the_fader_and_silence_when_the_ring_is_empty)
+{
+    const int16_t frames[] = {1000, -2000};
+    cdda_push(frames, 1);
+    master_clock = 0;
+    cdda_fader_write(0x2000);
+    audio_catch_up(1218 * 2);              // two CD-DA frames due: one from the ring, one of silence
+    ASSERT_EQ(mixer.cdda.write_count, 2u);
+    EXPECT_EQ(mixer.cdda.history_left[0], 1000.0f / 32768.0f * 0.5f);
+    EXPECT_EQ(mixer.cdda.history_right[0], -2000.0f / 32768.0f * 0.5f);
+    EXPECT_EQ(mixer.cdda.history_left[1], 0.0f);
+}
+
+TEST_F(mixer_fixture, register_writes_catch_up_to_the_writing_cpus_time)
+{
+    master_clock = 10000;
+    main_cpu.cycles = 10;                  // 70 master clocks into the running slice
+    psg_write(0x9F);
+    EXPECT_EQ(mixer.audio_time, 10070u);
+    main_cpu.cycles = 0;
+
+    master_clock = 20000;
+    pcm_write(0x1000, 0x55);               // wave RAM: heard only when played, no catch-up
+    EXPECT_EQ(mixer.audio_time, 10070u);
+    pcm_write(0x0000, 0x55);
+    EXPECT_EQ(mixer.audio_time, 20000u);
+    master_clock = 30000;
+    cdda_fader_write(0x4000);
+    EXPECT_EQ(mixer.audio_time, 30000u);
+}
+
+} // namespace

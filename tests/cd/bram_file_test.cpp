@@ -1,0 +1,236 @@
+// tests/cd/bram_file_test.cpp — the backup RAM host file: round trip, damaged
+// files kept aside, saves that fail leaving the old file as it was.
+#include "console/bram.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+static std::vector<uint8_t> slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+static void spill(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A host file built byte by byte, independent of the saver.
+struct image_builder {
+    std::vector<uint8_t> b;
+    explicit image_builder(uint32_t count, const char* magic = "CKBRAM01")
+    {
+        b.assign(magic, magic + 8);
+        for (int i = 0; i < 4; i++) b.push_back(uint8_t(count >> (8 * i)));
+    }
+    image_builder& file(const char* name, uint8_t mode, uint16_t blocks, uint8_t seed)
+    {
+        char padded[11];
+        memset(padded, ' ', 11);
+        memcpy(padded, name, strlen(name));
+        b.insert(b.end(), padded, padded + 11);
+        b.push_back(mode);
+        b.push_back(uint8_t(blocks));
+        b.push_back(uint8_t(blocks >> 8));
+        for (uint32_t k = 0; k < blocks * 64u; k++) b.push_back(uint8_t(seed + k));
+        return *this;
+    }
+};
+
+class bram_file_io : public ::testing::Test {
+protected:
+    std::string dir, path;
+    char err[512];
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ck_bram_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/backup_ram.bin";
+        memset(&bram, 0, sizeof bram);
+        err[0] = 0;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void add(const char* name, uint8_t mode, uint16_t blocks, uint8_t seed)
+    {
+        bram_file& f = bram.files[bram.count++];
+        memset(f.name, ' ', 11);
+        memcpy(f.name, name, strlen(name));
+        f.mode = mode;
+        f.blocks = blocks;
+        for (uint32_t k = 0; k < blocks * 64u; k++) f.data[k] = uint8_t(seed + k);
+    }
+};
+
+TEST_F(bram_file_io, round_trip)
+{
+    add("GAME1", 0, 3, 10);
+    add("PROT", 1, 4, 20);
+    bram.dirty = 1;
+    ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err)) << err;
+    EXPECT_FALSE(bram_is_dirty());
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    std::vector<uint8_t> want = image_builder(2).file("GAME1", 0, 3, 10).file("PROT", 1, 4, 20).b;
+    EXPECT_EQ(slurp(path), want) << "a protected 4-block file is stored as 256 bytes";
+
+    memset(&bram, 0, sizeof bram);
+    bram.dirty = 1;
+    ASSERT_TRUE(bram_load(path.c_str(), err, sizeof err)) << err;
+    EXPECT_TRUE(bram_is_dirty()) << "loading leaves the dirty flag alone";
+    ASSERT_EQ(bram.count, 2);
+    EXPECT_EQ(bram.files[1].mode, 1);
+    EXPECT_EQ(bram.files[1].blocks, 4);
+    EXPECT_EQ(bram.files[1].data[255], uint8_t(20 + 255));
+    EXPECT_EQ(bram_used_blocks(), 7);
+}
+
+TEST_F(bram_file_io, empty_store_round_trip)
+{
+    ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err));
+    EXPECT_EQ(slurp(path).size(), 12u);
+    add("X", 0, 1, 0);
+    EXPECT_TRUE(bram_load(path.c_str(), err, sizeof err));
+    EXPECT_EQ(bram.count, 0);
+}
+
+TEST_F(bram_file_io, missing_file_loads_nothing_and_sets_nothing_aside)
+{
+    add("X", 0, 1, 0);
+    EXPECT_FALSE(bram_load(path.c_str(), err, sizeof err));
+    EXPECT_EQ(bram.count, 0);
+    EXPECT_NE(strstr(err, "no backup RAM file"), nullptr) << err;
+    EXPECT_FALSE(fs::exists(path + ".bad"));
+    add("Y", 0, 1, 0);
+    EXPECT_TRUE(bram_save(path.c_str(), err, sizeof err)) << "a first save is allowed";
+}
+
+struct damaged_case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int entries_kept;
+};
+
+static std::vector<damaged_case> damaged_cases()
+{
+    std::vector<uint8_t> two = image_builder(2).file("A", 0, 2, 1).file("B", 0, 3, 2).b;
+    std::vector<uint8_t> second_cut(two.begin(), two.end() - 10);
+    std::vector<uint8_t> trailing = two;
+    trailing.push_back(0);
+    std::vector<damaged_case> rows = {
+        {"bad magic", image_builder(1, "CKBRAM02").file("A", 0, 1, 1).b, 0},
+        {"cut inside the header", std::vector<uint8_t>(two.begin(), two.begin() + 10), 0},
+        {"second entry cut short", second_cut, 1},
+        {"second entry's header cut short", std::vector<uint8_t>(two.begin(), two.begin() + 12 + 14 + 128 + 5), 1},
+        {"a file of 126 blocks", image_builder(1).file("A", 0, 126, 1).b, 0},
+        {"blocks adding up past 125", image_builder(2).file("A", 0, 100, 1).file("B", 0, 26, 1).b, 1},
+        {"count above 32", image_builder(33).b, 0},
+        {"more files than the count says", trailing, 2},
+        {"empty file", {}, 0},
+    };
+    return rows;
+}
+
+TEST_F(bram_file_io, damaged_file_is_kept_aside_and_reported)
+{
+    for (const damaged_case& c : damaged_cases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path + ".bad");
+        spill(path, c.bytes);
+        memset(&bram, 0, sizeof bram);
+        err[0] = 0;
+        EXPECT_FALSE(bram_load(path.c_str(), err, sizeof err)) << "a partial load is no success";
+        EXPECT_EQ(bram.count, c.entries_kept) << "entries complete before the damage stay";
+        EXPECT_NE(strstr(err, "damaged"), nullptr) << err;
+        EXPECT_NE(strstr(err, ".bad"), nullptr) << err;
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(slurp(path + ".bad"), c.bytes) << "the damaged bytes survive as they were";
+        EXPECT_TRUE(bram_save(path.c_str(), err, sizeof err)) << err;
+        EXPECT_EQ(slurp(path + ".bad"), c.bytes) << "and a new save does not touch them";
+    }
+}
+
+TEST_F(bram_file_io, second_damaged_file_does_not_replace_the_first)
+{
+    spill(path, {1, 2, 3});
+    bram_load(path.c_str(), err, sizeof err);
+    spill(path, {4, 5, 6});
+    EXPECT_FALSE(bram_load(path.c_str(), err, sizeof err));
+    EXPECT_EQ(slurp(path + ".bad"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(slurp(path + ".bad2"), (std::vector<uint8_t>{4, 5, 6}));
+}
+
+TEST_F(bram_file_io, damaged_file_that_cannot_move_is_never_saved_over)
+{
+    spill(path, {9, 9, 9});
+    spill(path + ".bad", {1});
+    for (int n = 2; n <= 9; n++) spill(path + ".bad" + std::to_string(n), {1});
+    EXPECT_FALSE(bram_load(path.c_str(), err, sizeof err));
+    EXPECT_NE(strstr(err, "could not be moved aside"), nullptr) << err;
+    add("NEW", 0, 1, 0);
+    bram.dirty = 1;
+    EXPECT_FALSE(bram_save(path.c_str(), err, sizeof err));
+    EXPECT_NE(strstr(err, "not saved"), nullptr) << err;
+    EXPECT_EQ(slurp(path), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_TRUE(bram_is_dirty());
+    std::string other = dir + "/elsewhere.bin";
+    EXPECT_TRUE(bram_save(other.c_str(), err, sizeof err)) << "other paths still save";
+
+    // Once the file is repaired by hand, loading it lifts the block.
+    bram.dirty = 0;
+    spill(path, image_builder(0).b);
+    EXPECT_TRUE(bram_load(path.c_str(), err, sizeof err));
+    EXPECT_TRUE(bram_save(path.c_str(), err, sizeof err));
+}
+
+TEST_F(bram_file_io, save_that_cannot_create_its_temporary_keeps_the_old_file)
+{
+    std::vector<uint8_t> old = image_builder(1).file("OLD", 0, 1, 5).b;
+    spill(path, old);
+    fs::create_directory(path + ".tmp");      // the temporary cannot be opened
+    add("NEW", 0, 2, 7);
+    bram.dirty = 1;
+    EXPECT_FALSE(bram_save(path.c_str(), err, sizeof err));
+    EXPECT_NE(strstr(err, "not saved"), nullptr) << err;
+    EXPECT_EQ(slurp(path), old);
+    EXPECT_TRUE(bram_is_dirty());
+}
+
+TEST_F(bram_file_io, failed_replace_leaves_no_temporary_and_the_store_dirty)
+{
+    fs::create_directory(path);               // rename over a non-empty folder fails
+    spill(path + "/keep", {1});
+    add("NEW", 0, 2, 7);
+    bram.dirty = 1;
+    EXPECT_FALSE(bram_save(path.c_str(), err, sizeof err));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(bram_is_dirty());
+    EXPECT_TRUE(fs::exists(path + "/keep"));
+}
+
+TEST_F(bram_file_io, save_replaces_a_good_old_file)
+{
+    spill(path, image_builder(1).file("OLD", 0, 1, 5).b);
+    add("NEW", 0, 1, 7);
+    ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err));
+    EXPECT_EQ(slurp(path), image_builder(1).file("NEW", 0, 1, 7).b);
+}
+
+TEST_F(bram_file_io, stale_temporary_of_an_interrupted_save_is_written_over)
+{
+    spill(path, image_builder(1).file("OLD", 0, 1, 5).b);
+    spill(path + ".tmp", {1, 2, 3});          // a save that stopped before its replace
+    add("NEW", 0, 1, 7);
+    ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err)) << err;
+    EXPECT_EQ(slurp(path), image_builder(1).file("NEW", 0, 1, 7).b);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}

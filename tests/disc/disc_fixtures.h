@@ -1,0 +1,49 @@
+// The test disc: one small ISO 9660 volume and two tone tracks, written out in every
+// image form the disc layer reads.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct fixture_file {
+    std::string name;          // as stored in the directory, without ";1"
+    std::vector<uint8_t> data;
+};
+
+// Builds an ISO 9660 volume of at least min_sectors sectors holding the files in its root.
+std::vector<uint8_t> build_iso_volume(const std::vector<fixture_file>& files, uint32_t min_sectors);
+void build_mode1_sectors(const std::vector<uint8_t>& volume, std::vector<uint8_t>& out);  // 2352-byte raw sectors
+
+struct disc_fixture {
+    std::string dir;
+    std::vector<fixture_file> files;
+    std::vector<uint8_t> volume;      // 2048-byte sectors
+    int32_t data_sectors;             // 300
+    std::vector<int16_t> audio;       // stereo frames of every sector from data_sectors to the lead-out
+    int32_t track2_index0, track2_index1, track3_index1, lead_out;
+    int64_t track2_tone_frames, track3_tone_frames;
+};
+
+// Writes every form into dir (ISO, cue+BIN, cue with WAV/FLAC/MP3/Ogg tracks, CloneCD,
+// CHD in each CD codec). Aborts the program with a message when a tool is missing.
+const disc_fixture& disc_fixture_get();
+void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too);  // files_too false: only the expected data
+void write_bytes(const std::string& path, const std::vector<uint8_t>& data);
+std::vector<uint8_t> read_bytes(const std::string& path);
+void write_wav(const std::string& path, const int16_t* samples, int64_t frames, int channels);
+void run_tool(const std::string& command);       // fails the program loudly when the tool fails
+std::string make_temp_dir(const char* tag);
+
+struct chd_form { const char* label; const char* option; };
+extern const chd_form chd_codec_forms[];         // image_<label>.chd made with -c <option>; null-ended
+
+// A temp folder removed with everything in it when the test ends.
+struct scratch_dir {
+    std::string path;
+    scratch_dir();
+    ~scratch_dir();
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void text(const std::string& name, const std::string& content) const;
+};
+std::string file_prefix(const std::string& path, size_t bytes);  // first bytes of a file, for truncation cases
+std::string read_bytes_text(const std::string& path);            // a whole file as a string

@@ -1,0 +1,112 @@
+// Deterministic mutation fuzzing of the cue, CloneCD and CHD readers: the fixture
+// sheets and CHDs, damaged in many small ways, must open or fail without a crash.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "disc_fixtures.h"
+#include "disc_fuzz_target.h"
+
+namespace {
+
+struct rng {
+    uint64_t s;
+    uint32_t next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return (uint32_t)(s >> 11);
+    }
+    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
+};
+
+const char* const numbers[] = {"0", "-1", "99", "4294967295", "2147483647", "-2147483648", "00:00:00", "99:59:74",
+                               "1:2", ":", "75", "999999999999", "01 00:00:00", "\"", ""};
+const char* const words[] = {"FILE ", "TRACK ", "INDEX ", "PREGAP ", "POSTGAP ", "AUDIO", "MODE2/2336", "MODE1/2048",
+                             "[TRACK 1]\n", "MODE=", "INDEX 1=", "\n", "\xEF\xBB\xBF", "\"image.bin\"", "track2.flac"};
+
+void mutate_text(std::vector<uint8_t>& d, rng& r)
+{
+    int edits = 1 + (int)r.below(4);
+    for (int e = 0; e < edits; e++) {
+        size_t at = r.below((uint32_t)d.size() + 1);
+        switch (r.below(6)) {
+        case 0: if (!d.empty()) d[at % d.size()] ^= (uint8_t)(1u << r.below(8)); break;
+        case 1: { const char* n = numbers[r.below(sizeof numbers / sizeof *numbers)]; d.insert(d.begin() + at, n, n + strlen(n)); break; }
+        case 2: { const char* w = words[r.below(sizeof words / sizeof *words)]; d.insert(d.begin() + at, w, w + strlen(w)); break; }
+        case 3: d.erase(d.begin() + at, d.begin() + std::min(d.size(), at + r.below(40))); break;
+        case 4: { size_t from = r.below((uint32_t)d.size() + 1), n = std::min<size_t>(r.below(60), d.size() - from);
+                  std::vector<uint8_t> piece(d.begin() + from, d.begin() + from + n); d.insert(d.begin() + at, piece.begin(), piece.end()); break; }
+        case 5: d.resize(at); break;
+        }
+    }
+}
+
+void mutate_binary(std::vector<uint8_t>& d, rng& r)
+{
+    int edits = 1 + (int)r.below(3);
+    for (int e = 0; e < edits; e++) {
+        if (d.empty()) return;
+        // Mostly the header, map and metadata, where one byte decides the most.
+        size_t at = r.below(2) ? r.below(std::min<uint32_t>(512, (uint32_t)d.size())) : r.below((uint32_t)d.size());
+        switch (r.below(5)) {
+        case 0: d[at] ^= (uint8_t)(1u << r.below(8)); break;
+        case 1: d[at] = (uint8_t)r.next(); break;
+        case 2: d[at] = r.below(2) ? 0xFF : 0; break;
+        case 3: if (r.below(8) == 0) d.resize(at); break;
+        case 4: { size_t tail = d.size() - 2000 < d.size() ? d.size() - 2000 : 0; d[tail + r.below(2000) % (d.size() - tail)] ^= 0x10; break; }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: ck_disc_fuzz FIXTURE_FOLDER [ITERATIONS]\n");
+        return 2;
+    }
+    setenv("CK_DISC_FIXTURES", argv[1], 1);
+    const disc_fixture& f = disc_fixture_get();
+    int iterations = argc > 2 ? atoi(argv[2]) : 3000;
+    scratch_dir d;
+    // The fuzzed sheets name the fixture's track files; link them in beside the input.
+    for (const char* name : {"image.bin", "data.bin", "track2.wav", "track3.wav", "track2.flac", "track3.flac",
+                             "track2.mp3", "track3.mp3", "track2.ogg", "track3.ogg"})
+        if (symlink((f.dir + "/" + name).c_str(), d.file(name).c_str()) != 0) return 1;
+    if (symlink((f.dir + "/image.img").c_str(), d.file("fuzz.img").c_str()) != 0) return 1;
+
+    struct seed { disc_fuzz_kind kind; std::string file; int share; };
+    const seed seeds[] = {
+        {fuzz_cue, "image.cue", 4}, {fuzz_cue, "flac.cue", 2}, {fuzz_cue, "wav.cue", 2}, {fuzz_cue, "ogg.cue", 1},
+        {fuzz_cue, "mp3.cue", 1}, {fuzz_ccd, "image.ccd", 4}, {fuzz_chd, "image_cdzl.chd", 3},
+        {fuzz_chd, "image_cdlz.chd", 2}, {fuzz_chd, "image_cdfl.chd", 2}, {fuzz_chd, "image_none.chd", 1},
+    };
+    int total_share = 0;
+    for (const seed& s : seeds) total_share += s.share;
+    rng r{0x9E3779B97F4A7C15ull};
+    int counts[3] = {};
+    for (const seed& s : seeds) {
+        std::vector<uint8_t> original = read_bytes(f.dir + "/" + s.file);
+        if (original.empty()) {
+            fprintf(stderr, "missing fuzz seed %s\n", s.file.c_str());
+            return 1;
+        }
+        int n = iterations * s.share / total_share;
+        for (int i = 0; i < n; i++) {
+            std::vector<uint8_t> input = original;
+            if (s.kind == fuzz_chd) mutate_binary(input, r);
+            else mutate_text(input, r);
+            disc_fuzz_one(input.data(), input.size(), s.kind, d.path);
+            counts[s.kind]++;
+        }
+    }
+    printf("fuzzed %d cue, %d ccd, %d chd inputs without a crash\n", counts[0], counts[1], counts[2]);
+    return 0;
+}

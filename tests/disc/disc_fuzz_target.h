@@ -1,0 +1,8 @@
+// One fuzz input through a disc reader: written as dir/fuzz.<ext>, opened, read through.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum disc_fuzz_kind { fuzz_cue = 0, fuzz_ccd = 1, fuzz_chd = 2 };
+void disc_fuzz_one(const uint8_t* data, size_t size, disc_fuzz_kind kind, const std::string& dir);

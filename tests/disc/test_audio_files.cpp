@@ -1,0 +1,137 @@
+// Audio track files: WAV layouts, channel handling, extensions, decoder positions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disc/disc.h"
+#include "disc_fixtures.h"
+
+namespace {
+
+struct track_disc {
+    scratch_dir d;
+    ~track_disc() { disc_close(); }
+    // A one-sector data track followed by the given audio file as track 2 (LBA 1 on).
+    void open(const std::string& audio_file)
+    {
+        d.text("d.bin", std::string(2048, 0));
+        d.text("a.cue", "FILE d.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\nFILE \"" + audio_file +
+                            "\" WAVE\n  TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+        char err[512] = "";
+        ASSERT_TRUE(disc_open(d.file("a.cue").c_str(), err, sizeof err)) << err;
+    }
+    std::vector<int16_t> sector(int32_t lba)
+    {
+        uint8_t b[2352];
+        EXPECT_TRUE(disc_read_audio(lba, b));
+        std::vector<int16_t> s(1176);
+        for (int i = 0; i < 1176; i++) s[i] = (int16_t)(b[2 * i] | b[2 * i + 1] << 8);
+        return s;
+    }
+};
+
+std::vector<int16_t> ramp(int64_t frames, int channels)
+{
+    std::vector<int16_t> s((size_t)(frames * channels));
+    for (int64_t f = 0; f < frames; f++)
+        for (int c = 0; c < channels; c++) s[(size_t)(f * channels + c)] = (int16_t)(f * 7 + c * 1000 - 20000);
+    return s;
+}
+
+TEST(audio_files, mono_wav_plays_on_both_sides)
+{
+    track_disc t;
+    std::vector<int16_t> s = ramp(1200, 1);
+    write_wav(t.d.file("m.wav"), s.data(), 1200, 1);
+    t.open("m.wav");
+    std::vector<int16_t> got = t.sector(2);
+    for (int i = 0; i < 588; i++) {
+        int64_t f = 588 + i;
+        int16_t want = f < 1200 ? s[(size_t)f] : 0;
+        ASSERT_EQ(want, got[2 * i]) << i;
+        ASSERT_EQ(want, got[2 * i + 1]) << i;
+    }
+}
+
+TEST(audio_files, odd_list_chunk_before_data_is_skipped_with_its_pad_byte)
+{
+    track_disc t;
+    std::vector<int16_t> s = ramp(588, 2);
+    write_wav(t.d.file("w.wav"), s.data(), 588, 2);
+    std::string w = read_bytes_text(t.d.file("w.wav"));
+    std::string list = std::string("LIST\x05\0\0\0abcde\0", 14);
+    w.insert(36, list);
+    t.d.text("w.wav", w);
+    t.open("w.wav");
+    EXPECT_EQ(s, t.sector(1));
+}
+
+TEST(audio_files, bin_file_holding_a_wav_is_read_as_wav)
+{
+    track_disc t;
+    std::vector<int16_t> s = ramp(588, 2);
+    write_wav(t.d.file("w.bin"), s.data(), 588, 2);
+    t.open("w.bin");
+    EXPECT_EQ(disc_kind_wav, disc.files[disc.spans[1].file].kind);
+    EXPECT_EQ(s, t.sector(1));
+}
+
+TEST(audio_files, upper_case_extensions_pick_the_decoder)
+{
+    const disc_fixture& f = disc_fixture_get();
+    struct row { const char* source; const char* name; int32_t kind; };
+    static const row rows[] = {
+        {"track3.ogg", "T.OGG", disc_kind_vorbis},
+        {"track3.flac", "T.Flac", disc_kind_flac},
+        {"track3.mp3", "T.MP3", disc_kind_mp3},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        track_disc t;
+        t.d.text(r.name, read_bytes_text(f.dir + "/" + r.source));
+        t.open(r.name);
+        EXPECT_EQ(r.kind, disc.files[disc.spans[1].file].kind);
+        EXPECT_EQ(f.track3_tone_frames, disc.files[disc.spans[1].file].length);
+    }
+}
+
+TEST(audio_files, six_channel_flac_gives_its_first_two_channels)
+{
+    track_disc t;
+    std::vector<int16_t> s = ramp(2000, 6);
+    std::vector<uint8_t> raw(s.size() * 2);
+    memcpy(raw.data(), s.data(), raw.size());
+    write_bytes(t.d.file("six.raw"), raw);
+    run_tool("flac --silent -f --force-raw-format --endian=little --sign=signed --channels=6 --bps=16 --sample-rate=44100 "
+             "--channel-map=none -o '" + t.d.file("six.flac") + "' '" + t.d.file("six.raw") + "'");
+    t.open("six.flac");
+    std::vector<int16_t> got = t.sector(2);
+    for (int i = 0; i < 588; i++) {
+        ASSERT_EQ(s[(size_t)(588 + i) * 6], got[2 * i]);
+        ASSERT_EQ(s[(size_t)(588 + i) * 6 + 1], got[2 * i + 1]);
+    }
+}
+
+TEST(audio_files, decoder_position_follows_sequential_reads)
+{
+    const disc_fixture& f = disc_fixture_get();
+    for (const char* name : {"track3.flac", "track3.mp3", "track3.ogg"}) {
+        SCOPED_TRACE(name);
+        track_disc t;
+        t.d.text(name, read_bytes_text(f.dir + "/" + name));
+        t.open(name);
+        disc_file& file = disc.files[disc.spans[1].file];
+        std::vector<int16_t> first = t.sector(5);
+        EXPECT_EQ(5 * 588, file.decoder_pos);
+        EXPECT_EQ(first, t.sector(5)) << "the same sector again seeks back";
+        std::vector<int16_t> next = t.sector(6);
+        EXPECT_EQ(6 * 588, file.decoder_pos);
+        EXPECT_EQ(next, t.sector(6));
+        std::vector<int16_t> last = t.sector(disc_get_toc().lead_out - 1);
+        EXPECT_EQ(f.track3_tone_frames, file.decoder_pos) << "a short last sector stops at the track's end";
+    }
+}
+
+}  // namespace

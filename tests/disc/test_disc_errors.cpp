@@ -1,0 +1,236 @@
+// Broken images: each gives one clear error text and leaves the layer closed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disc/chd.h"
+#include "disc/disc.h"
+#include "disc_fixtures.h"
+
+namespace {
+
+std::string sectors_of(int n, uint8_t fill) { return std::string((size_t)n * 2352, (char)fill); }
+
+std::string fixture(const char* name) { return read_bytes_text(disc_fixture_get().dir + "/" + name); }
+
+uint64_t be64_at(const std::string& s, size_t at)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++) v = v << 8 | (uint8_t)s[at + i];
+    return v;
+}
+
+// A copy of the cdzl CHD with one byte of its map flipped.
+std::string chd_with_corrupt_map()
+{
+    std::string chd = fixture("image_cdzl.chd");
+    size_t map = (size_t)be64_at(chd, 40);
+    chd[map + 16 + 3] ^= 0x5A;
+    return chd;
+}
+
+std::string raw_chd(const scratch_dir& d, int hunk, int unit, const char* codec)
+{
+    std::vector<uint8_t> raw((size_t)hunk * 4, 0x11);
+    write_bytes(d.file("raw.dat"), raw);
+    run_tool(std::string("chdman createraw -f -c ") + codec + " -hs " + std::to_string(hunk) + " -us " + std::to_string(unit) + " -i '" +
+             d.file("raw.dat") + "' -o '" + d.file("out.chd") + "'");
+    return read_bytes_text(d.file("out.chd"));
+}
+
+struct error_case {
+    const char* name;
+    const char* open;                                   // file to open, in the scratch folder
+    std::string (*make)(const scratch_dir& d);          // writes the files; returns the expected text
+};
+
+const char* one_track_bin = "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+
+const error_case cases[] = {
+    {"unknown extension", "game.txt",
+     [](const scratch_dir& d) { d.text("game.txt", "x"); return std::string("unsupported disc image type .txt (use cue, iso, chd or ccd)"); }},
+    {"missing cue sheet", "none.cue",
+     [](const scratch_dir& d) { return "can't open " + d.file("none.cue"); }},
+    {"missing track file", "a.cue",
+     [](const scratch_dir& d) { d.text("a.cue", "FILE \"gone.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+                                return "can't open " + d.file("gone.bin"); }},
+    {"cue without tracks", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0)); d.text("a.cue", "FILE \"a.bin\" BINARY\n");
+                                return "no tracks in " + d.file("a.cue"); }},
+    {"INDEX values falling between tracks", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(40, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 MODE1/2352\n    INDEX 01 00:00:20\n"
+                                                "  TRACK 03 AUDIO\n    INDEX 01 00:00:10\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": INDEX values go down at track 3"; }},
+    {"INDEX 01 before INDEX 00", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(40, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 AUDIO\n    INDEX 00 00:00:20\n    INDEX 01 00:00:10\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": INDEX values go down at track 2"; }},
+    {"INDEX seconds out of range", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:61:00\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": INDEX time 00:61:00 is out of range"; }},
+    {"negative INDEX", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 -1:00:00\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": INDEX time -1:00:00 is out of range"; }},
+    {"INDEX past the end of a truncated file", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(10, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 AUDIO\n    INDEX 01 00:00:20\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": track 2 lies past the end of its file"; }},
+    {"INDEX past the end of an audio file", "a.cue",
+     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2 * 4, 7);
+                                write_wav(d.file("t.wav"), s.data(), 588 * 4, 2);
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                                                "  TRACK 03 AUDIO\n    INDEX 01 00:10:00\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": track 3 lies past the end of its file"; }},
+    {"track of zero length", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(10, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": track 1 has no sectors"; }},
+    {"data track declared on an audio file", "a.cue",
+     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2 * 4, 7);
+                                write_wav(d.file("t.wav"), s.data(), 588 * 4, 2);
+                                d.text("a.cue", "FILE \"t.wav\" WAVE\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": track 1 is a data track in an audio file"; }},
+    {"WAV without a data chunk", "a.cue",
+     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2, 7);
+                                write_wav(d.file("t.wav"), s.data(), 588, 2);
+                                d.text("t.wav", file_prefix(d.file("t.wav"), 36));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                d.text("a.bin", sectors_of(4, 0));
+                                return "bad wav file " + d.file("t.wav"); }},
+    {"WAV cut inside its header", "a.cue",
+     [](const scratch_dir& d) { d.text("t.wav", std::string("RIFF\x10\0\0\0WAVEfm", 14));
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "bad wav file " + d.file("t.wav"); }},
+    {"corrupt FLAC track", "a.cue",
+     [](const scratch_dir& d) { d.text("t.flac", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't open " + d.file("t.flac"); }},
+    {"corrupt Ogg track", "a.cue",
+     [](const scratch_dir& d) { d.text("t.ogg", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't open " + d.file("t.ogg"); }},
+    {"first track is audio", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+                                return std::string("the first track is not a data track"); }},
+    {"CloneCD INDEX 1 values falling", "a.ccd",
+     [](const scratch_dir& d) { d.text("a.img", sectors_of(200, 0));
+                                d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=100\n[TRACK 3]\nMODE=0\nINDEX 1=50\n");
+                                return "bad CloneCD sheet " + d.file("a.ccd") + ": INDEX 1 values go down at track 3"; }},
+    {"CloneCD track beyond the image", "a.ccd",
+     [](const scratch_dir& d) { d.text("a.img", sectors_of(20, 0));
+                                d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=99999\n");
+                                return "bad CloneCD sheet " + d.file("a.ccd") + ": track 2 starts outside the image"; }},
+    {"CloneCD image missing", "a.ccd",
+     [](const scratch_dir& d) { d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n"); return "can't open " + d.file("a.img"); }},
+    {"CloneCD sheet without tracks", "a.ccd",
+     [](const scratch_dir& d) { d.text("a.img", sectors_of(20, 0)); d.text("a.ccd", "[CloneCD]\nVersion=3\n");
+                                return std::string("the first track is not a data track"); }},
+    {"not a CHD", "a.chd",
+     [](const scratch_dir& d) { d.text("a.chd", std::string(4096, 'q')); return std::string("not a valid CHD: invalid file"); }},
+    {"CHD cut after its header", "a.chd",
+     [](const scratch_dir& d) { d.text("a.chd", fixture("image_cdzl.chd").substr(0, 130)); return std::string("not a valid CHD: read error"); }},
+    {"CHD cut in half", "a.chd",
+     [](const scratch_dir& d) { std::string c = fixture("image_cdzl.chd"); d.text("a.chd", c.substr(0, c.size() / 2));
+                                return std::string("not a valid CHD: read error"); }},
+    {"CHD whose map points past its end", "a.chd",
+     [](const scratch_dir& d) { std::string c = fixture("image_cdzl.chd");
+                                // Keep header, metadata and map; drop hunk data between: offsets now point beyond the file.
+                                size_t map = (size_t)be64_at(c, 40);
+                                std::string cut = c.substr(0, 1000) + c.substr(map - 1000);
+                                for (int i = 0; i < 8; i++) cut[40 + i] = (char)((uint64_t)2000 >> (56 - 8 * i));
+                                d.text("a.chd", cut);
+                                return std::string("not a valid CHD: invalid data"); }},
+    {"CHD with a corrupt map", "a.chd",
+     [](const scratch_dir& d) { d.text("a.chd", chd_with_corrupt_map()); return std::string("not a valid CHD: invalid data"); }},
+    {"CHD hunks smaller than a CD frame", "a.chd",
+     [](const scratch_dir& d) { d.text("a.chd", raw_chd(d, 2048, 512, "zlib")); return std::string("not a CD CHD"); }},
+    {"CHD without track metadata", "a.chd",
+     [](const scratch_dir& d) { d.text("a.chd", raw_chd(d, 4896, 2448, "none")); return std::string("CHD has no CD track metadata"); }},
+};
+
+// Names instead of bytes in test output.
+void PrintTo(const error_case& c, std::ostream* os) { *os << c.name; }
+
+class disc_errors : public ::testing::TestWithParam<error_case> {};
+
+TEST_P(disc_errors, open_fails_with_a_clear_text_and_nothing_open)
+{
+    scratch_dir d;
+    std::string want = GetParam().make(d);
+    char err[1024] = "";
+    EXPECT_FALSE(disc_open(d.file(GetParam().open).c_str(), err, sizeof err));
+    EXPECT_EQ(want, err);
+    EXPECT_EQ(0, disc_get_toc().track_count);
+    EXPECT_EQ(0, disc.file_count);
+    EXPECT_EQ(0, disc.span_count);
+    uint8_t sector[2352];
+    EXPECT_FALSE(disc_read_data(0, sector));
+    EXPECT_FALSE(disc_read_audio(0, sector));
+}
+
+std::string case_name(const ::testing::TestParamInfo<error_case>& info)
+{
+    std::string n = info.param.name;
+    for (char& c : n) if (!isalnum((unsigned char)c)) c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(bad_input, disc_errors, ::testing::ValuesIn(cases), case_name);
+
+TEST(disc_errors_misc, null_error_buffer_is_left_alone)
+{
+    EXPECT_FALSE(disc_open("/nonexistent/x.cue", nullptr, 0));
+    char err[8] = "keep";
+    EXPECT_FALSE(disc_open("x.zip", err, 0));
+    EXPECT_STREQ("keep", err);
+}
+
+TEST(disc_errors_misc, long_error_is_truncated_to_the_buffer)
+{
+    char err[12];
+    memset(err, 'x', sizeof err);
+    EXPECT_FALSE(disc_open("/nonexistent/folder/with/a/long/name.cue", err, sizeof err));
+    EXPECT_EQ(11u, strlen(err));
+}
+
+TEST(chd_damage, corrupt_hunk_reads_as_silence_and_false_while_others_read)
+{
+    scratch_dir d;
+    std::string chd = fixture("image_cdzl.chd");
+    // Find hunk 3's bytes through the reader itself, then damage them in a copy.
+    FILE* fp = fopen((disc_fixture_get().dir + "/image_cdzl.chd").c_str(), "rb");
+    ASSERT_NE(nullptr, fp);
+    chd_file* c = nullptr;
+    ASSERT_EQ(CHDERR_NONE, chd_open_file(fp, &c));
+    uint8_t type;
+    uint64_t offset;
+    uint32_t length;
+    ASSERT_TRUE(chd_hunk_location(c, 3, &type, &offset, &length));
+    uint32_t frames_per_hunk = chd_get_header(c)->hunk_bytes / 2448;
+    chd_close(c);
+    fclose(fp);
+    ASSERT_LT(type, 4) << "hunk 3 should be compressed";
+    chd[offset + length / 2] ^= 0x40;
+    d.text("a.chd", chd);
+    char err[256];
+    ASSERT_TRUE(disc_open(d.file("a.chd").c_str(), err, sizeof err)) << err;
+    uint8_t sector[2048];
+    int32_t bad = 3 * (int32_t)frames_per_hunk;
+    memset(sector, 0x77, sizeof sector);
+    EXPECT_FALSE(disc_read_data(bad, sector));
+    EXPECT_EQ(std::vector<uint8_t>(2048, 0), std::vector<uint8_t>(sector, sector + 2048));
+    EXPECT_TRUE(disc_read_data(bad - 1, sector));
+    EXPECT_EQ(0, memcmp(sector, &disc_fixture_get().volume[(size_t)(bad - 1) * 2048], 2048));
+    EXPECT_FALSE(disc_read_data(bad + 1, sector));
+    disc_close();
+}
+
+}  // namespace

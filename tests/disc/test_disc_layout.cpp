@@ -1,0 +1,275 @@
+// How each reader lays tracks out: spans, TOC, gaps, normalisation, and the read rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disc/disc.h"
+#include "disc_fixtures.h"
+
+namespace {
+
+// A raw file of n sectors whose bytes tell where they came from.
+std::string numbered_sectors(int n, int size)
+{
+    std::string s((size_t)n * size, 0);
+    for (int i = 0; i < n; i++)
+        for (int b = 0; b < size; b++) s[(size_t)i * size + b] = (char)(i * 3 + b);
+    return s;
+}
+
+struct span_want { int32_t start, count, file; int64_t offset; uint16_t size; uint8_t mode; };
+
+void expect_spans(const std::vector<span_want>& want)
+{
+    ASSERT_EQ((int)want.size(), disc.span_count);
+    for (size_t i = 0; i < want.size(); i++) {
+        SCOPED_TRACE("span " + std::to_string(i));
+        const track_span& s = disc.spans[i];
+        EXPECT_EQ(want[i].start, s.start_lba);
+        EXPECT_EQ(want[i].count, s.sector_count);
+        if (want[i].file >= 0) {
+            EXPECT_EQ(want[i].file, s.file);
+        }
+        EXPECT_EQ(want[i].offset, s.offset);
+        EXPECT_EQ(want[i].size, s.sector_size);
+        EXPECT_EQ(want[i].mode, s.mode);
+    }
+}
+
+struct opened {
+    scratch_dir d;
+    ~opened() { disc_close(); }
+    void open(const std::string& name)
+    {
+        char err[512] = "";
+        ASSERT_TRUE(disc_open(d.file(name).c_str(), err, sizeof err)) << err;
+    }
+};
+
+TEST(cue_layout, one_bin_with_data_and_audio_after_index_00)
+{
+    opened o;
+    o.d.text("a.bin", std::string((size_t)14000 * 2352, 0));
+    o.d.text("a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                      "  TRACK 02 AUDIO\n    INDEX 00 03:00:00\n    INDEX 01 03:02:00\n");
+    o.open("a.cue");
+    expect_spans({{0, 13500, 0, 0, 2352, 1}, {13500, 500, 0, 13500LL * 2352, 2352, 0}});
+    const disc_toc& toc = disc_get_toc();
+    ASSERT_EQ(2, toc.track_count);
+    EXPECT_EQ(13650, toc.tracks[1].lba);
+    EXPECT_EQ(14000, toc.lead_out);
+}
+
+TEST(cue_layout, pregap_between_separate_files_is_silence)
+{
+    opened o;
+    o.d.text("d.bin", numbered_sectors(20, 2048));
+    o.d.text("a.bin", numbered_sectors(10, 2352));
+    o.d.text("a.cue", "FILE \"d.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                      "FILE \"a.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n");
+    o.open("a.cue");
+    expect_spans({{0, 20, 0, 0, 2048, 1}, {20, 150, -1, 0, 2352, 0}, {170, 10, 1, 0, 2352, 0}});
+    EXPECT_EQ(disc_kind_silence, disc.files[disc.spans[1].file].kind);
+    EXPECT_EQ(170, disc_get_toc().tracks[1].lba);
+    EXPECT_EQ(180, disc_get_toc().lead_out);
+    uint8_t s[2352];
+    memset(s, 1, sizeof s);
+    EXPECT_TRUE(disc_read_audio(100, s));
+    EXPECT_EQ(std::vector<uint8_t>(2352, 0), std::vector<uint8_t>(s, s + 2352));
+    EXPECT_TRUE(disc_read_audio(171, s));
+    EXPECT_EQ((uint8_t)(1 * 3), s[0]);
+}
+
+TEST(cue_layout, postgap_sits_between_tracks_of_one_file)
+{
+    opened o;
+    o.d.text("a.bin", std::string((size_t)100 * 2352, 0));
+    o.d.text("a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n    POSTGAP 00:00:10\n"
+                      "  TRACK 02 AUDIO\n    INDEX 01 00:00:40\n");
+    o.open("a.cue");
+    expect_spans({{0, 40, 0, 0, 2352, 1}, {40, 10, -1, 0, 2352, 1}, {50, 60, 0, 40LL * 2352, 2352, 0}});
+    EXPECT_EQ(50, disc_get_toc().tracks[1].lba);
+    EXPECT_EQ(110, disc_get_toc().lead_out);
+}
+
+TEST(cue_layout, sheet_details)
+{
+    struct row { const char* name; const char* sheet; const char* file; int sectors; };
+    static const row rows[] = {
+        {"byte-order mark before the first FILE line", "\xEF\xBB\xBF" "FILE \"a b.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n", "a b.bin", 7},
+        {"quoted name keeps its blanks", "FILE \"a b.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n", "a b.bin", 7},
+        {"bare name ends at the first blank", "FILE a.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n", "a.bin", 7},
+        {"REM, CATALOG and FLAGS lines are ignored", "REM x\nCATALOG 0\nFILE a.bin BINARY\n  TRACK 01 MODE1/2048\n  FLAGS DCP\n  INDEX 01 00:00:00\n", "a.bin", 7},
+        {"track without INDEX starts at sector 0", "FILE a.bin BINARY\n  TRACK 01 MODE1/2048\n", "a.bin", 7},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        opened o;
+        o.d.text(r.file, numbered_sectors(r.sectors, 2048));
+        o.d.text("s.cue", r.sheet);
+        o.open("s.cue");
+        EXPECT_EQ(r.sectors, disc_get_toc().lead_out);
+    }
+}
+
+TEST(cue_layout, audio_file_of_1000_frames_ends_at_sector_2)
+{
+    opened o;
+    o.d.text("d.bin", numbered_sectors(4, 2048));
+    std::vector<int16_t> s(2000, 5);
+    write_wav(o.d.file("t.wav"), s.data(), 1000, 2);
+    o.d.text("a.cue", "FILE d.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\nFILE t.wav WAVE\n  TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+    o.open("a.cue");
+    EXPECT_EQ(2, disc.spans[1].sector_count);
+    EXPECT_EQ(6, disc_get_toc().lead_out);
+    uint8_t b[2352];
+    EXPECT_TRUE(disc_read_audio(5, b));  // frames 588..1175: 412 real, the rest silence
+    EXPECT_EQ(5, b[411 * 4]);
+    EXPECT_EQ(0, b[412 * 4]);
+}
+
+TEST(single_file, forms_by_extension)
+{
+    struct row { const char* name; const char* file; bool companion_cue; int size; int32_t sectors; };
+    static const row rows[] = {
+        {"upper-case ISO", "Game.ISO", false, 2048, 30},
+        {"2352-byte BIN without a sheet", "game.bin", false, 2352, 30},
+        {"IMG without a sheet", "game.img", false, 2048, 30},
+        {"BIN beside a sheet opens the sheet", "game.bin", true, 2352, 5},
+        {"ISO beside a sheet stays a single file", "game.iso", true, 2048, 30},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        opened o;
+        std::string data = r.size == 2352 ? std::string() : numbered_sectors(30, 2048);
+        if (r.size == 2352) {
+            std::vector<uint8_t> vol(30 * 2048), raw;
+            for (size_t i = 0; i < vol.size(); i++) vol[i] = (uint8_t)(i / 2048);
+            build_mode1_sectors(vol, raw);
+            data.assign(raw.begin(), raw.end());
+        }
+        o.d.text(r.file, data);
+        if (r.companion_cue) {
+            std::string stem = std::string(r.file).substr(0, std::string(r.file).rfind('.'));
+            o.d.text(stem + ".cue", "FILE other.bin BINARY\n  TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
+            o.d.text("other.bin", std::string(5 * 2352, 0));
+        }
+        o.open(r.file);
+        EXPECT_EQ(r.sectors, disc_get_toc().lead_out);
+        if (!r.companion_cue) {
+            EXPECT_EQ(r.size, disc.spans[0].sector_size);
+            uint8_t s[2048];
+            EXPECT_TRUE(disc_read_data(7, s));
+            EXPECT_EQ(r.size == 2352 ? 7 : (uint8_t)(7 * 3), s[0]);
+        }
+    }
+}
+
+TEST(single_file, truncated_iso_reads_zeros_past_its_end)
+{
+    opened o;
+    o.d.text("t.iso", numbered_sectors(3, 2048) + std::string(100, 'x'));
+    o.open("t.iso");
+    EXPECT_EQ(3, disc_get_toc().lead_out);
+    uint8_t s[2048];
+    EXPECT_FALSE(disc_read_data(3, s));
+    EXPECT_TRUE(disc_read_data(2, s));
+}
+
+TEST(normalisation, first_track_at_150_moves_everything_down)
+{
+    opened o;
+    o.d.text("a.img", numbered_sectors(400, 2352));
+    o.d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=150\n[TRACK 2]\nMODE=0\nINDEX 1=300\n");
+    o.open("a.ccd");
+    const disc_toc& toc = disc_get_toc();
+    EXPECT_EQ(0, toc.tracks[0].lba);
+    EXPECT_EQ(150, toc.tracks[1].lba);
+    EXPECT_EQ(250, toc.lead_out);
+    EXPECT_EQ(-150, disc.spans[0].start_lba);
+    uint8_t s[2048];
+    EXPECT_TRUE(disc_read_data(0, s));
+    EXPECT_EQ((uint8_t)(150 * 3 + 16), s[0]);  // image sector 150, user data from byte 16
+}
+
+TEST(clonecd_layout, three_tracks_over_30000_sectors)
+{
+    opened o;
+    o.d.text("a.img", std::string((size_t)30000 * 2352, 0));
+    o.d.text("a.ccd", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=2\nINDEX 0=14850\nINDEX 1=15000\n[TRACK 3]\nMODE=0\nINDEX 1=20000\n");
+    o.open("a.ccd");
+    expect_spans({{0, 15000, 0, 0, 2352, 1}, {15000, 5000, 0, 15000LL * 2352, 2352, 2}, {20000, 10000, 0, 20000LL * 2352, 2352, 0}});
+    EXPECT_EQ(30000, disc_get_toc().lead_out);
+}
+
+TEST(read_rules, data_audio_and_gaps)
+{
+    opened o;
+    o.d.text("d.bin", numbered_sectors(10, 2048));
+    o.d.text("a.bin", numbered_sectors(10, 2352));
+    o.d.text("a.cue", "FILE d.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n  POSTGAP 00:00:05\n"
+                      "FILE a.bin BINARY\n  TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+    o.open("a.cue");
+    uint8_t s[2352];
+    memset(s, 9, sizeof s);
+    EXPECT_FALSE(disc_read_data(16, s)) << "audio track";
+    EXPECT_EQ(std::vector<uint8_t>(2048, 0), std::vector<uint8_t>(s, s + 2048));
+    EXPECT_TRUE(disc_read_audio(3, s)) << "a data sector read as audio gives its bytes";
+    EXPECT_EQ((uint8_t)9, s[0]);
+    EXPECT_TRUE(disc_read_data(12, s)) << "postgap of a data track reads as zeros";
+    EXPECT_FALSE(disc_read_data(25, s)) << "past the lead-out";
+    EXPECT_FALSE(disc_read_audio(-1, s));
+    disc_close();
+    EXPECT_FALSE(disc_read_data(0, s)) << "closed";
+}
+
+TEST(read_rules, chd_audio_samples_are_byte_swapped)
+{
+    // The CHD fixture's audio must come back as the little-endian samples of the BIN.
+    const disc_fixture& f = disc_fixture_get();
+    char err[256];
+    ASSERT_TRUE(disc_open((f.dir + "/image_cdzl.chd").c_str(), err, sizeof err)) << err;
+    uint8_t a[2352];
+    ASSERT_TRUE(disc_read_audio(f.track2_index1 + 10, a));
+    const int16_t* want = &f.audio[(size_t)(160) * 1176];
+    EXPECT_EQ((uint8_t)want[0], a[0]);
+    EXPECT_EQ((uint8_t)((uint16_t)want[0] >> 8), a[1]);
+    disc_close();
+}
+
+TEST(read_rules, add_span_ignores_empty_and_overflow)
+{
+    disc_close();
+    disc_add_span(0, 0, 0, 0, 2048, 1);
+    disc_add_span(0, 5, -1, 0, 2048, 1);
+    EXPECT_EQ(0, disc.span_count);
+    for (int i = 0; i < 300; i++) disc_add_span(i, 1, 0, 0, 2048, 1);
+    EXPECT_EQ(256, disc.span_count);
+    disc_close();
+}
+
+TEST(list_files, names_each_form_needs)
+{
+    scratch_dir d;
+    d.text("x.img", "i");
+    d.text("x.ccd", "c");
+    d.text("s.cue", "FILE \"t 1.bin\" BINARY\nFILE \"open\nFILE bare.wav WAVE\nFILE /abs/y.bin BINARY\nFILE C:x.bin BINARY\n  TRACK 01 AUDIO\n");
+    char names[8][1024];
+    int n = disc_list_files(d.file("x.ccd").c_str(), names, 8);
+    ASSERT_EQ(2, n);
+    EXPECT_EQ(d.file("x.ccd"), names[0]);
+    EXPECT_EQ(d.file("x.img"), names[1]);
+    n = disc_list_files(d.file("s.cue").c_str(), names, 8);
+    ASSERT_EQ(5, n);
+    EXPECT_EQ(d.file("t 1.bin"), names[1]);
+    EXPECT_EQ(d.file("bare.wav"), names[2]);
+    EXPECT_STREQ("/abs/y.bin", names[3]);
+    EXPECT_STREQ("C:x.bin", names[4]);
+    EXPECT_EQ(2, disc_list_files(d.file("s.cue").c_str(), names, 2));
+    EXPECT_EQ(1, disc_list_files(d.file("game.bin").c_str(), names, 8));
+    EXPECT_EQ(0, disc_list_files(d.file("game.bin").c_str(), names, 0));
+}
+
+}  // namespace
