@@ -68,6 +68,11 @@ parse_result parse_command_line(int argc, char** argv, game_options& opts)
             rc_print_info(stdout);
             return {true, rc_info_exit_status()};
         }
+        if (is("--movie-check")) {
+            // The intro movie player and its run-time loading come later.
+            printf("ffmpeg missing: %s\n", "the movie player is not built into this version");
+            return {true, 1};
+        }
         if (is("--debug")) {
             opts.debug = true;
             debug_ring_enable(true);

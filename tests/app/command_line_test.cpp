@@ -29,6 +29,10 @@ TEST(command_line, informational_options_end_the_parse_where_they_stand)
     }
     game_options opts;
     testing::internal::CaptureStdout();
+    parse_result m = parse({"--movie-check"}, opts);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ffmpeg missing: ", 0), 0u);
+    EXPECT_EQ(m.exit_code, 1);
+    testing::internal::CaptureStdout();
     parse_result r = parse({"--rc-info"}, opts);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 recompiled blocks, 0 entry points\n");
     EXPECT_EQ(r.exit_code, 1) << "no recompiled blocks in this build";
