@@ -1,16 +1,21 @@
 // libFuzzer entry: the first byte picks the reader, the rest is the file.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "disc_fuzz_target.h"
 
+static std::string fuzz_dir;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::string dir = [] {
+    if (fuzz_dir.empty()) {
         char pattern[] = "/tmp/ck_disc_libfuzzer_XXXXXX";
-        return std::string(mkdtemp(pattern) ? pattern : "/tmp");
-    }();
+        if (!mkdtemp(pattern)) return 0;
+        fuzz_dir = pattern;
+        atexit([] { std::filesystem::remove_all(fuzz_dir); });
+    }
     if (size < 1) return 0;
-    disc_fuzz_one(data + 1, size - 1, (disc_fuzz_kind)(data[0] % 3), dir);
+    disc_fuzz_one(data + 1, size - 1, (disc_fuzz_kind)(data[0] % 3), fuzz_dir);
     return 0;
 }
