@@ -8,14 +8,44 @@
 | horizontal scroll at 0xFC00. Colours of palette 0: 1 red, 2 green, 3 blue,
 | 4 white, 5 yellow. Status tile at plane A cell (2, 2): white when the sub
 | CPU's answers are right, red when one was wrong.
+|
+| Scenes. The byte at 0xFFF0FF, which a runner script pokes before the first
+| frame (script line "0 W fff0ff 05"), chooses what else the disc does; 0, the
+| default, is the plain screen above. The main CPU passes the number to the
+| sub CPU in communication word 1; each scene also runs everything above.
+|   1 PSG tone: tone 0 at 53,693,175 / 240 / (2 x 112) Hz, about 998.8 Hz
+|   2 PCM tone: the sub CPU loops a square wave, about 508.6 Hz (sp.s)
+|   3 FM tone: the Z80 plays a sine of about 1999.5 Hz (fm_tone.asm)
+|   4 all three tones together
+|   5 CD read: the sub CPU reads DATA.BIN into PRG-RAM and word RAM; the
+|     main CPU checks both copies (4096 words counting from 0)
+|   6 graphics ASIC: the sub CPU draws a rotated image into word RAM; the
+|     main CPU moves it to VRAM by DMA and shows it as 8 x 8 tiles with its
+|     top left corner at screen pixel (224, 112)
+|   7 backup RAM: the sub CPU counts its runs in a saved file
+|   8 CD audio: the sub CPU plays track 2 (on build/testdisc/ckt.cue, a
+|     441 Hz square wave; the bare ISO has no track 2 and the scene fails)
+| When the sub CPU reports (status word 1) and holds no word RAM any more, the
+| main CPU finishes the scene, copies status words 1-3 to scene_result and
+| sets scene_state: 1 passed, 2 failed. The scene tile at plane A cell (4, 2)
+| turns green when the scene passed, red when it failed.
 
         .equ    VDP_DATA,   0xC00000
         .equ    VDP_CTRL,   0xC00004
         .equ    PAD_DATA,   0xA10003
         .equ    PAD_CTRL,   0xA10009
         .equ    GA_SUBINT,  0xA12000
+        .equ    GA_MEMMODE, 0xA12003        | byte: bit 1 DMNA, bit 0 RET
         .equ    GA_CMD0,    0xA12010
+        .equ    GA_CMD1,    0xA12012
         .equ    GA_STATUS0, 0xA12020
+        .equ    GA_STATUS1, 0xA12022
+        .equ    PSG_PORT,   0xC00011
+        .equ    Z80_RAM,    0xA00000
+        .equ    Z80_BUSREQ, 0xA11100
+        .equ    Z80_RESET,  0xA11200
+        .equ    PRG_WINDOW, 0x020000        | PRG-RAM bank 0 as the main CPU sees it
+        .equ    WORD_RAM,   0x200000        | 2M word RAM while the main CPU owns it
         .equ    VINT_ENTRY, 0xFFFD06        | level-6 jump-table entry of the BIOS image
 
         .equ    frame_count, 0xFFF000       | long, counted by the V interrupt
@@ -24,6 +54,11 @@
         .equ    sent,        0xFFF008       | word, last number given to the sub CPU
         .equ    errors,      0xFFF00A       | word, wrong answers seen
         .equ    answers,     0xFFF00C       | word, right answers seen
+        .equ    scene_state, 0xFFF010       | word: 0 running (or no scene), 1 passed, 2 failed
+        .equ    scene_result, 0xFFF012      | 3 words: the sub CPU's status words 1-3 at the end
+        .equ    scene,       0xFFF0FF       | byte: the scene, poked by the runner before frame 0
+
+        .equ    SCENE_COUNT, 9
 
         .text
         .globl  _start
@@ -51,10 +86,10 @@ _start:
 1:      move.w  %d1, (%a4)
         dbra    %d0, 1b
 
-        | tiles 1-7 from the table (tile 0 stays transparent)
+        | tiles 1-8 from the table (tile 0 stays transparent)
         move.l  #0x40200000, (%a5)
         lea     tiles(%pc), %a0
-        move.w  #7 * 8 - 1, %d0
+        move.w  #8 * 8 - 1, %d0
 1:      move.l  (%a0)+, (%a4)
         dbra    %d0, 1b
 
@@ -84,6 +119,22 @@ _start:
 
         move.b  #0x40, PAD_CTRL             | TH is an output
         move.b  #0x40, PAD_DATA
+
+        | The scene: an unknown number runs the plain screen.
+        clr.w   scene_state
+        clr.l   scene_result
+        clr.w   scene_result + 4
+        moveq   #0, %d0
+        move.b  scene, %d0
+        cmp.w   #SCENE_COUNT, %d0
+        blo.s   1f
+        moveq   #0, %d0
+1:      move.b  %d0, scene
+        move.w  %d0, GA_CMD1                | read by the sub CPU after the first request
+        add.w   %d0, %d0
+        lea     scene_start(%pc), %a0
+        move.w  (%a0, %d0.w), %d0
+        jsr     (%a0, %d0.w)
 
         move.w  #0x8174, (%a5)              | display on, V interrupt on, DMA on
         move.w  #0x2000, %sr
@@ -127,10 +178,167 @@ main_loop:
 2:      move.l  #0x41040003, (%a5)          | plane A cell (2, 2): 0xC000 + 2 * 128 + 2 * 2
         move.w  %d3, (%a4)
 
+        bsr     scene_poll
+
         addq.w  #1, sent
         move.w  sent, GA_CMD0
         move.b  #0x01, GA_SUBINT            | level 2 on the sub CPU
         bra     main_loop
+
+|------------------------------------------------------------------------------
+| Scene start, before the display is on: what the main CPU does first.
+scene_start:
+        .word   start_nothing - scene_start | 0 plain screen
+        .word   psg_tone - scene_start      | 1 PSG tone
+        .word   start_nothing - scene_start | 2 PCM tone: the sub CPU's
+        .word   fm_tone - scene_start       | 3 FM tone
+        .word   all_tones - scene_start     | 4 all three
+        .word   give_word_ram - scene_start | 5 CD read
+        .word   give_word_ram - scene_start | 6 graphics ASIC
+        .word   start_nothing - scene_start | 7 backup RAM
+        .word   start_nothing - scene_start | 8 CD audio
+
+| Scene end, once the sub CPU has reported: the main CPU's share.
+scene_finish:
+        .word   finish_nothing - scene_finish   | 0 (never finishes)
+        .word   finish_nothing - scene_finish   | 1 PSG tone
+        .word   finish_nothing - scene_finish   | 2 PCM tone
+        .word   finish_nothing - scene_finish   | 3 FM tone
+        .word   finish_nothing - scene_finish   | 4 all three
+        .word   check_cd_file - scene_finish    | 5 CD read
+        .word   show_asic_image - scene_finish  | 6 graphics ASIC
+        .word   finish_nothing - scene_finish   | 7 backup RAM
+        .word   finish_nothing - scene_finish   | 8 CD audio
+
+start_nothing:
+        rts
+
+| Word RAM goes to the sub CPU (2M mode: it answers with RET when done).
+give_word_ram:
+        move.b  #0x02, GA_MEMMODE           | DMNA
+        rts
+
+all_tones:
+        bsr.s   psg_tone
+        bra.s   fm_tone
+
+| PSG tone 0: period 112 (0x070), attenuation 0. A tone counter starts at 0,
+| so the first edge comes after 65,536 PSG samples (about 0.3 s).
+psg_tone:
+        move.b  #0x80 + (112 & 0x0F), PSG_PORT  | latch tone 0 period, low 4 bits
+        move.b  #112 >> 4, PSG_PORT             | high 6 bits
+        move.b  #0x90, PSG_PORT                 | tone 0 attenuation 0
+        rts
+
+| The Z80 program goes into Z80 RAM while the Z80 is held in reset with its
+| bus requested; releasing the reset starts it at 0.
+fm_tone:
+        move.w  #0x0100, Z80_BUSREQ
+        move.w  #0x0000, Z80_RESET
+1:      btst    #0, Z80_BUSREQ              | 0 once the bus is ours
+        bne.s   1b
+        lea     z80_program(%pc), %a0
+        lea     Z80_RAM, %a1
+        move.w  #z80_program_end - z80_program - 1, %d0
+1:      move.b  (%a0)+, (%a1)+
+        dbra    %d0, 1b
+        move.w  #0x0100, Z80_RESET
+        move.w  #0x0000, Z80_BUSREQ
+        rts
+
+| Each frame while a scene runs: done when the sub CPU has reported and
+| holds no word RAM (RET set).
+scene_poll:
+        tst.b   scene
+        beq.s   1f
+        tst.w   scene_state
+        bne.s   1f
+        move.w  GA_STATUS1, %d0
+        beq.s   1f
+        btst    #0, GA_MEMMODE
+        beq.s   1f
+        move.l  GA_STATUS1, scene_result    | status words 1 and 2
+        move.w  GA_STATUS1 + 4, scene_result + 4
+        moveq   #2, %d1                     | failed unless both sides say right
+        cmp.w   #1, %d0
+        bne.s   2f
+        moveq   #0, %d0
+        move.b  scene, %d0
+        add.w   %d0, %d0
+        lea     scene_finish(%pc), %a0
+        move.w  (%a0, %d0.w), %d0
+        jsr     (%a0, %d0.w)                | d1 <- 1 right, 2 wrong
+2:      move.w  %d1, scene_state
+        move.w  #0x8001, %d3                | red
+        cmp.w   #1, %d1
+        bne.s   3f
+        move.w  #0x8008, %d3                | green
+3:      move.l  #0x41080003, (%a5)          | plane A cell (4, 2): 0xC000 + 2 * 128 + 4 * 2
+        move.w  %d3, (%a4)
+1:      rts
+
+finish_nothing:
+        moveq   #1, %d1
+        rts
+
+| DATA.BIN holds 4096 words counting from 0: check the PRG-RAM copy at 0x10000
+| (through the PRG-RAM window) and the word-RAM copy at its start.
+check_cd_file:
+        moveq   #2, %d1
+        lea     PRG_WINDOW + 0x10000, %a0
+        bsr.s   check_counting
+        bne.s   1f
+        lea     WORD_RAM, %a0
+        bsr.s   check_counting
+        bne.s   1f
+        moveq   #1, %d1
+1:      rts
+
+| Z set when the 4096 words at a0 count 0, 1, 2, ...
+check_counting:
+        moveq   #0, %d0
+        move.w  #4096 - 1, %d2
+1:      cmp.w   (%a0)+, %d0
+        bne.s   2f
+        addq.w  #1, %d0
+        dbra    %d2, 1b
+        moveq   #0, %d0                     | Z
+2:      rts
+
+| The ASIC's image: 64 cells of 32 bytes at word RAM 0x10000, column by column,
+| 8 cells to a column. They become tiles 0x100-0x13F (VRAM 0x2000) by a DMA
+| from word RAM, and plane A cell (28 + c, 14 + r) shows tile 0x100 + 8c + r.
+show_asic_image:
+        | Word RAM answers a DMA one word late: each step writes the word fetched
+        | the step before. Starting one word early, with one word more, puts
+        | the stale word at 0x1FFE (the unused end of tile 0xFF) and the image
+        | exactly at 0x2000.
+        move.w  #0x9300 + ((2048 / 2 + 1) & 0xFF), (%a5)
+        move.w  #0x9400 + ((2048 / 2 + 1) >> 8), (%a5)
+        move.w  #0x9500 + (((WORD_RAM + 0x10000) >> 1) & 0xFF), (%a5)
+        move.w  #0x9600 + (((WORD_RAM + 0x10000) >> 9) & 0xFF), (%a5)
+        move.w  #0x9700 + (((WORD_RAM + 0x10000) >> 17) & 0x7F), (%a5)
+        move.l  #0x5FFE0080, (%a5)          | VRAM write at 0x1FFE by DMA
+        move.w  #0x0100, %d0                | tile of cell column 0, row 0
+        move.l  #0x47380003, %d2            | VRAM write at 0xC000 + 14 * 128 + 28 * 2
+        moveq   #8 - 1, %d1                 | rows
+1:      move.l  %d2, (%a5)
+        move.w  %d0, %d3
+        moveq   #8 - 1, %d4                 | columns
+2:      move.w  %d3, (%a4)
+        addq.w  #8, %d3
+        dbra    %d4, 2b
+        addq.w  #1, %d0
+        add.l   #128 << 16, %d2             | next row of the plane
+        dbra    %d1, 1b
+        moveq   #1, %d1
+        rts
+
+        .align  2
+z80_program:
+        .incbin "fm_tone.bin"
+z80_program_end:
+        .align  2
 
 | d0 <- buttons pressed: bit 0 up, 1 down, 2 left, 3 right, 4 B, 5 C, 6 A, 7 start
 read_pad:
@@ -197,4 +405,8 @@ tiles:
         | tiles 4-7: yellow, the four cells of the 2 x 2 sprite
         .rept 32
         .long   0x55555555
+        .endr
+        | tile 8: green, the scene tile when a scene passed
+        .rept 8
+        .long   0x22222222
         .endr

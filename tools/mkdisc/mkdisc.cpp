@@ -1,7 +1,10 @@
-// mkdisc OUT.iso IP.bin SP.bin [FILE...] — the homebrew test disc: the disc
-// header, the initial program at 0x200 and the system program at 0x2000 in
-// the system area, and the given files in the root directory (named by their
-// base name in upper case).
+// mkdisc [--cue SHEET.cue AUDIO.bin] OUT.iso IP.bin SP.bin [FILE...] — the
+// homebrew test disc: the disc header, the initial program at 0x200 and the
+// system program at 0x2000 in the system area, and the given files in the root
+// directory (named by their base name in upper case). With --cue it also writes
+// a cue sheet that makes the ISO track 1 and AUDIO.bin (raw 2352-byte CD-DA
+// sectors) track 2; both files must lie in the sheet's folder, which the sheet
+// names them relative to.
 #include "tools/mkdisc/iso_writer.h"
 #include <cctype>
 #include <cstdio>
@@ -22,12 +25,74 @@ static bool read_file(const char* path, std::vector<uint8_t>& out)
 
 static void put_be32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (24 - 8 * i)); }
 
+static std::string folder_of(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? std::string(path, size_t(slash - path + 1)) : std::string();
+}
+
+// Checked before anything is written, so a refused run leaves no files.
+static bool check_cue(const char* sheet, const char* iso, const char* audio)
+{
+    std::vector<uint8_t> samples;
+    if (!read_file(audio, samples)) {
+        fprintf(stderr, "mkdisc: cannot read %s\n", audio);
+        return false;
+    }
+    if (samples.empty() || samples.size() % 2352 != 0) {
+        fprintf(stderr, "mkdisc: %s is %zu bytes, not whole 2352-byte audio sectors\n", audio, samples.size());
+        return false;
+    }
+    if (folder_of(iso) != folder_of(sheet) || folder_of(audio) != folder_of(sheet)) {
+        fprintf(stderr, "mkdisc: %s and %s must lie in the folder of %s\n", iso, audio, sheet);
+        return false;
+    }
+    if (strchr(iso, '"') || strchr(audio, '"')) {
+        fprintf(stderr, "mkdisc: a cue sheet cannot name a file with a double quote\n");
+        return false;
+    }
+    return true;
+}
+
+// The sheet goes through "<sheet>.tmp" and a rename, so a failed run leaves no half sheet.
+static bool write_cue(const char* sheet, const char* iso, const char* audio)
+{
+    std::string base_iso = iso + folder_of(iso).size(), base_audio = audio + folder_of(audio).size();
+    std::string tmp = std::string(sheet) + ".tmp";
+    FILE* f = fopen(tmp.c_str(), "w");
+    bool ok = f != nullptr;
+    if (f) {
+        ok = fprintf(f, "FILE \"%s\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n", base_iso.c_str()) > 0 &&
+             fprintf(f, "FILE \"%s\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n", base_audio.c_str()) > 0;
+        ok = fclose(f) == 0 && ok;
+    }
+    if (!ok || rename(tmp.c_str(), sheet) != 0) {
+        remove(tmp.c_str());
+        fprintf(stderr, "mkdisc: cannot write %s\n", sheet);
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    const char* cue_sheet = nullptr;
+    const char* cue_audio = nullptr;
+    if (argc > 1 && strcmp(argv[1], "--cue") == 0) {
+        if (argc < 4) {
+            fprintf(stderr, "usage: mkdisc [--cue SHEET.cue AUDIO.bin] OUT.iso IP.bin SP.bin [FILE...]\n");
+            return 2;
+        }
+        cue_sheet = argv[2];
+        cue_audio = argv[3];
+        argv += 3;
+        argc -= 3;
+    }
     if (argc < 4) {
-        fprintf(stderr, "usage: mkdisc OUT.iso IP.bin SP.bin [FILE...]\n");
+        fprintf(stderr, "usage: mkdisc [--cue SHEET.cue AUDIO.bin] OUT.iso IP.bin SP.bin [FILE...]\n");
         return 2;
     }
+    if (cue_sheet && !check_cue(cue_sheet, argv[1], cue_audio)) return 1;
     const uint32_t ip_offset = 0x200, sp_offset = 0x2000, boot_end = 0x8000;
     std::vector<uint8_t> ip, sp;
     if (!read_file(argv[2], ip) || !read_file(argv[3], sp)) {
@@ -71,5 +136,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "mkdisc: cannot write %s\n", argv[1]);
         return 1;
     }
+    if (cue_sheet && !write_cue(cue_sheet, argv[1], cue_audio)) return 1;
     return 0;
 }
