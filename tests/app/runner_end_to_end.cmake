@@ -91,3 +91,28 @@ endif()
 if(NOT rc3 EQUAL 1 OR NOT e3 STREQUAL "no disc image given\n")
     message(FATAL_ERROR "no image: ${rc3} '${e3}'")
 endif()
+
+# The recompiled code the build made for the test disc runs it exactly as the
+# interpreter does: same hash log, sound and picture, and blocks do run.
+foreach(mode recompiled interp)
+    set(extra "")
+    if(mode STREQUAL "interp")
+        set(extra --interp)
+    endif()
+    execute_process(COMMAND ${PROGRAM} ${extra} --frames 120 --rcstats --shot 119 --shotprefix ${OUT}/${mode}
+                            --wav ${OUT}/${mode}.wav --hashlog ${OUT}/${mode}.txt ${DISC}
+        RESULT_VARIABLE rc OUTPUT_VARIABLE ${mode}_out)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${mode} run failed: ${rc}")
+    endif()
+endforeach()
+foreach(f .txt .wav _00119.bmp)
+    file(SHA256 ${OUT}/recompiled${f} a)
+    file(SHA256 ${OUT}/interp${f} b)
+    if(NOT a STREQUAL b)
+        message(FATAL_ERROR "recompiled and interpreted runs differ in ${f}")
+    endif()
+endforeach()
+if(NOT recompiled_out MATCHES "main: [1-9][0-9]* recompiled blocks run" OR NOT interp_out MATCHES "main: 0 recompiled blocks run")
+    message(FATAL_ERROR "block statistics: ${recompiled_out} / ${interp_out}")
+endif()
