@@ -24,33 +24,50 @@ uint16_t rc_read_code_word(m68k_context* c, uint32_t address)
     return c->read16(a);
 }
 
-bool rc_verify_entry(m68k_context* c, uint32_t value)
+// Where a run of n code words at pc can be read straight from PRG-RAM (sub
+// CPU) or work RAM (main CPU), the same words read16 would return; null where
+// they must go through the bus.
+static inline const uint8_t* direct_code(const m68k_context* c, uint32_t pc, uint32_t n)
+{
+    uint32_t a = pc & 0xFFFFFE;
+    if (c->cpu_id != 0) return (a + 2 * n <= 0x80000 && rc_prg_ram) ? rc_prg_ram + a : nullptr;
+    if (a >= 0xFF0000 && (a & 0xFFFF) + 2 * n <= 0x10000 && rc_work_ram) return rc_work_ram + (a & 0xFFFF);
+    return nullptr;
+}
+
+static inline bool verify_entry(m68k_context* c, uint32_t value)
 {
     const rc_block_record& record = rc_block_table[value >> 8];
     uint32_t e = value & 0xFF;
     uint32_t first = record.entry_offsets[e];
     uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
+    const uint16_t* want = record.words + first;
+    uint32_t n = end - first;
+    if (const uint8_t* code = direct_code(c, c->pc, n)) {
+        for (uint32_t i = 0; i < n; i++)
+            if (uint16_t(code[2 * i] << 8 | code[2 * i + 1]) != want[i]) return false;
+        return true;
+    }
     uint32_t address = c->pc;
-    for (uint32_t i = first; i < end; i++, address += 2)
-        if (rc_read_code_word(c, address) != record.words[i]) return false;
+    for (uint32_t i = 0; i < n; i++, address += 2)
+        if (rc_read_code_word(c, address) != want[i]) return false;
     return true;
 }
 
+bool rc_verify_entry(m68k_context* c, uint32_t value) { return verify_entry(c, value); }
+
+// The tests of m68k_step that keep blocks away: nothing but a plain
+// instruction may come next.
 static inline bool block_allowed(const m68k_context* c)
 {
-    return use_recompiled && rc_entry_count && !c->instruction_hook && !c->stopped && !c->halted &&
-           !(c->sr & SR_T) && !m68k_irq_pending(c) && !(c->pc & 1);
+    return !c->instruction_hook && !(c->stopped | c->halted) && !(c->sr & SR_T) && !m68k_irq_pending(c) &&
+           !(c->pc & 1);
 }
 
-// Returns the verified entry value for the context's PC, or RC_NO_BLOCK.
-static uint32_t find_block(m68k_context* c)
+// The full lookup after a cache miss: the first candidate of the key that
+// matches memory, or RC_NO_BLOCK. Kept out of line so the hot path stays small.
+static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t key, rc_cache_slot& slot)
 {
-    uint32_t key = (uint32_t(c->cpu_id) << 24) | (c->pc & 0xFFFFFF);
-    rc_cache_slot& slot = rc_cache[((key >> 14) ^ key) & 0x3FFF];
-    if (slot.key == key) {
-        if (slot.value == RC_NO_BLOCK) return RC_NO_BLOCK;
-        if (rc_verify_entry(c, slot.value)) return slot.value;
-    }
     uint32_t lo = 0, hi = rc_entry_count;
     while (lo < hi) {
         uint32_t mid = lo + (hi - lo) / 2;
@@ -64,7 +81,7 @@ static uint32_t find_block(m68k_context* c)
         return RC_NO_BLOCK;
     }
     for (uint32_t r = lo; r < rc_entry_count && rc_entry_keys[r] == key; r++) {
-        if (rc_verify_entry(c, rc_entry_values[r])) {
+        if (verify_entry(c, rc_entry_values[r])) {
             slot = {key, rc_entry_values[r]};
             return rc_entry_values[r];
         }
@@ -72,12 +89,26 @@ static uint32_t find_block(m68k_context* c)
     return RC_NO_BLOCK;  // the slot keeps what it had: the next visit searches again
 }
 
+// The verified entry value for the context's PC, or RC_NO_BLOCK.
+static inline uint32_t find_block(m68k_context* c, uint32_t cpu_key)
+{
+    uint32_t key = cpu_key | (c->pc & 0xFFFFFF);
+    rc_cache_slot& slot = rc_cache[((key >> 14) ^ key) & 0x3FFF];
+    if (slot.key == key) {
+        if (slot.value == RC_NO_BLOCK) return RC_NO_BLOCK;
+        if (verify_entry(c, slot.value)) return slot.value;
+    }
+    return search_block(c, key, slot);
+}
+
 void m68k_run(m68k_context* c, int32_t limit)
 {
     rc_cpu_stats& stats = rc_stats[c->cpu_id & 1];
+    const bool blocks_on = use_recompiled && rc_entry_count;
+    const uint32_t cpu_key = uint32_t(c->cpu_id) << 24;
     while (c->cycles < limit) {
-        if (block_allowed(c)) {
-            uint32_t value = find_block(c);
+        if (blocks_on && block_allowed(c)) {
+            uint32_t value = find_block(c, cpu_key);
             if (value != RC_NO_BLOCK) {
                 int32_t before = c->cycles;
                 rc_block_table[value >> 8].fn(c, limit, int(value & 0xFF));
