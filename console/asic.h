@@ -35,6 +35,7 @@ void asic_write_reg(int index, uint16_t value);   // register 0-7; register 7 st
 uint16_t asic_read_reg(int index);
 void asic_run(uint32_t sub_cycles);               // advances a running operation by consumed sub cycles
 void asic_save_state(state_stream& s);            // the 53-byte section, saving or loading
+bool asic_state_valid();                         // after a load: latched settings and pace in range
 uint8_t asic_fetch_pixel(int32_t x, int32_t y);   // 4-bit map pixel at 13.11 fixed-point coordinates
 
 // Side samples for the widescreen picture: pixels traced beyond both ends of

@@ -93,3 +93,23 @@ int32_t asic_side_width()
     if (w < 0) return 0;
     return w > ASIC_SIDE_MAX_WIDTH ? ASIC_SIDE_MAX_WIDTH : w;
 }
+
+// Values only asic_start and asic_run produce: the shifts, masks and bases a
+// start latches (or power-on zeros), and the pace of a running operation.
+bool asic_state_valid()
+{
+    const asic_state& a = asic;
+    for (int i = 0; i < 8; i++)
+        if (a.asic_regs[i] & ~asic_write_masks[i]) return false;
+    if (a.asic_busy > 1) return false;
+    if (a.asic_coord_mask != 0 && a.asic_coord_mask != 0x7FFFF && a.asic_coord_mask != 0x7FFFFF) return false;
+    if (a.asic_stamp_shift != 0 && a.asic_stamp_shift != 15 && a.asic_stamp_shift != 16) return false;
+    if (a.asic_row_shift > 8 || a.asic_map_base > 0x3FFFF || (a.asic_map_base & 3)) return false;
+    if (a.asic_cell_step > 31 * 64 + 57) return false;
+    // A start is below 2^18 (trace) and 2^19 (pixels); each of at most 256 lines adds 8.
+    if (a.asic_trace_addr > 0x3FFF8 + 256 * 8 || a.asic_dest_addr > 0x7FFFF + 256 * 8) return false;
+    constexpr uint32_t max_line_cost = 3 * (2 * (511 + 2) + ((511 + 3 + 3) >> 2));
+    if (a.asic_line_cost > max_line_cost) return false;
+    if (a.asic_busy && (a.asic_countdown <= 0 || uint32_t(a.asic_countdown) > a.asic_line_cost)) return false;
+    return true;
+}

@@ -48,6 +48,7 @@ uint16_t cdc_host_read_word(bool is_sub);  // host data port
 uint8_t cdc_reg_index_inc();               // read of sub register 0x06; returns 0
 uint8_t cdc_reg_index_next(uint8_t value); // write of sub register 0x07; returns the new index
 void cd_save_state(state_stream& s);       // the CD section of a save state (drive + CDC + CD-DA)
+bool cd_state_valid();                    // after a load: the section as read held only reachable values
 
 // For the drive.
 void cdc_ring_fill(uint32_t lba);          // reads the data sector into the next slot (a full ring drops its oldest)

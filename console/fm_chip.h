@@ -21,3 +21,4 @@ void ym2612_reset();                                // power-on: chip reset, clo
 void ym2612_reset_chip();                           // the Z80 reset line: chip registers only, timing kept
 ym2612_timing ym2612_get_timing();                  // for diagnostics and tests
 void ym2612_save_state(state_stream& s);            // blob length, blob, clock, timers, busy end
+bool ym2612_state_valid();                          // after a load: timers and busy end near the clock

@@ -203,3 +203,18 @@ void audio_save_state(state_stream& s)
         m.main_ring.read = m.main_ring.write = 0;
     }
 }
+
+// Every catch-up ends with each source generated up to audio_time, and the
+// sources follow the master clock within a Z80 instruction; counters that
+// disagree would make the next catch-up generate an unbounded stretch.
+bool audio_state_valid()
+{
+    const mixer_state& m = mixer;
+    if (m.audio_time < master_clock || m.audio_time - master_clock > LINE_CLOCKS) return false;
+    if (m.fm_next <= m.audio_time || m.fm_next - m.audio_time > FM_SAMPLE_CLOCKS) return false;
+    if (m.psg_next <= m.audio_time || m.psg_next - m.audio_time > PSG_SAMPLE_CLOCKS) return false;
+    if (m.pcm_count != samples_due(m.audio_time, SUB_CLOCK_HZ) / PCM_SAMPLE_SUB_CLOCKS) return false;
+    if (m.cdda_count != samples_due(m.audio_time, CDDA_RATE)) return false;
+    if (m.cdda_volume > 1024) return false;
+    return ym2612_state_valid() && psg_state_valid() && pcm_state_valid();
+}

@@ -52,6 +52,7 @@ void audio_mix();                                   // turn resampled input into
 int mix_read_main(stereo_frame* out, int max_count); // drain the main ring, oldest first → frames read
 int mix_read_alt(stereo_frame* out, int max_count);  // drain the alternate ring
 void audio_save_state(state_stream& s);             // FM, PSG, PCM, the counters, the fader
+bool audio_state_valid();                           // after a load: counters agree with the clock; FM, PSG, PCM in range
 
 // Register writes that first bring the audio up to the writer's time (the
 // Z80's own time while it runs, otherwise sys_clock_now).

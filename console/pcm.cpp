@@ -72,7 +72,7 @@ void pcm_ram_write(uint32_t offset, uint8_t value)
 
 void pcm_serialize(state_stream& s)
 {
-    state_bytes(s, pcm.wave_ram, sizeof pcm.wave_ram);
+    state_io_bytes(s, pcm.wave_ram, sizeof pcm.wave_ram);
     state_u8(s, pcm.sounding);
     state_u8(s, pcm.wave_bank);
     state_u8(s, pcm.selected_channel);
@@ -86,4 +86,14 @@ void pcm_serialize(state_stream& s)
         state_u8(s, c.reserved);
         state_u32(s, c.play_address);
     }
+}
+
+// Registers hold only the bits the chip has: 4 bank bits, 3 channel bits, a
+// 27-bit play position.
+bool pcm_state_valid()
+{
+    if (pcm.sounding > 1 || pcm.wave_bank > 0x0F || pcm.selected_channel > 7) return false;
+    for (const pcm_channel& c : pcm.channels)
+        if (c.play_address > 0x7FFFFFF) return false;
+    return true;
 }

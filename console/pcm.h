@@ -37,3 +37,4 @@ uint8_t pcm_read(uint16_t index);                   // sub CPU read (index 0-0x1
 void pcm_ram_write(uint32_t offset, uint8_t value); // CDC DMA byte into the selected bank
 void pcm_render(float& left, float& right);         // one stereo sample
 void pcm_serialize(state_stream& s);                // the 65,636-byte block, saving or loading
+bool pcm_state_valid();                            // after a load: bank, channel and positions within the chip's bits

@@ -59,3 +59,15 @@ void psg_serialize(state_stream& s)
     state_u8(s, psg.latch);
     state_u8(s, psg.noise_control);
 }
+
+// Registers hold only the bits the chip has; every write masks them.
+bool psg_state_valid()
+{
+    for (uint16_t p : psg.tone_period)
+        if (p > 0x3FF) return false;
+    for (uint8_t a : psg.attenuation)
+        if (a > 15) return false;
+    for (uint8_t o : psg.tone_output)
+        if (o > 1) return false;
+    return psg.noise_flip <= 1 && psg.latch <= 7 && psg.noise_control <= 7;
+}

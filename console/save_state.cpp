@@ -4,6 +4,7 @@
 #include "console/asic.h"
 #include "console/cdc.h"
 #include "console/machine.h"
+#include "console/machine_state.h"
 #include "console/mixer.h"
 #include "console/vdp.h"
 #include "console/wide_patch.h"
@@ -35,14 +36,14 @@ void state_serialize(state_stream& s)
 {
     char magic[4] = {'C', 'K', 'P', 'S'};
     uint32_t version = STATE_VERSION;
-    state_bytes(s, magic, 4);
+    state_io_bytes(s, magic, 4);
     state_u32(s, version);
     if (s.reading && (memcmp(magic, "CKPS", 4) != 0 || version != STATE_VERSION)) {
         s.error = true;
         return;
     }
     // The block's multi-byte fields are little-endian in memory, as the file wants them.
-    state_bytes(s, &machine, sizeof machine);
+    state_io_bytes(s, &machine, sizeof machine);
     state_io_cpu(s, main_cpu);
     state_io_cpu(s, sub_cpu);
     state_u64(s, master_clock);
@@ -57,7 +58,6 @@ void state_serialize(state_stream& s)
 bool state_save_file(const char* path)
 {
     std::vector<uint8_t> bytes;
-    bytes.reserve(1 << 21);
     state_stream s = state_writer(bytes);
     state_serialize(s);
     // Written beside the target and moved over it, so a failed write never
@@ -75,16 +75,24 @@ bool state_save_file(const char* path)
     return true;
 }
 
+// A state file is outside input: after it was read, every value that indexes
+// an array, bounds a copy or sets a cycle count must be one the machine itself
+// could have saved. The devices keep their own repairs as a second line.
+static bool loaded_state_valid()
+{
+    return machine_state_valid() && vdp_state_valid() && z80_state_valid() && cd_state_valid() &&
+           asic_state_valid() && audio_state_valid();
+}
+
 bool state_load_bytes(std::vector<uint8_t>& bytes)
 {
     std::vector<uint8_t> backup;
-    backup.reserve(1 << 21);
     state_stream save = state_writer(backup);
     state_serialize(save);
 
     state_stream load = state_reader(bytes);
     state_serialize(load);
-    if (load.error) {
+    if (load.error || !loaded_state_valid()) {
         state_stream restore = state_reader(backup);
         state_serialize(restore);
         return false;

@@ -12,8 +12,9 @@ state_stream state_reader(std::vector<uint8_t>& buffer)
     return state_stream{&buffer, 0, buffer.size(), true, false};
 }
 
-void state_bytes(state_stream& s, void* bytes, size_t count)
+void state_io_bytes(state_stream& s, void* bytes, size_t count)
 {
+    if (count == 0) return;   // an empty field may come with no buffer at all
     if (s.reading) {
         if (s.error || count > s.capacity - s.pos) {
             s.error = true;
@@ -23,6 +24,12 @@ void state_bytes(state_stream& s, void* bytes, size_t count)
         memcpy(bytes, s.data->data() + s.pos, count);
         s.pos += count;
         return;
+    }
+    if (s.pos + count > s.data->capacity()) {
+        // One growing buffer, 1 MiB then doubling: a whole state needs two steps.
+        size_t grown = s.data->capacity() ? s.data->capacity() : size_t(1) << 20;
+        while (grown < s.pos + count) grown *= 2;
+        s.data->reserve(grown);
     }
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     s.data->insert(s.data->end(), p, p + count);
@@ -36,7 +43,7 @@ static uint64_t move_le(state_stream& s, uint64_t v, int width)
     uint8_t b[8];
     if (!s.reading)
         for (int i = 0; i < width; i++) b[i] = uint8_t(v >> (8 * i));
-    state_bytes(s, b, size_t(width));
+    state_io_bytes(s, b, size_t(width));
     if (!s.reading) return v;
     uint64_t r = 0;
     for (int i = 0; i < width; i++) r |= uint64_t(b[i]) << (8 * i);

@@ -19,7 +19,7 @@ struct state_stream {
 state_stream state_writer(std::vector<uint8_t>& buffer);       // appends to buffer
 state_stream state_reader(std::vector<uint8_t>& buffer);       // reads buffer from its start
 
-void state_bytes(state_stream& s, void* bytes, size_t count);  // a raw byte image
+void state_io_bytes(state_stream& s, void* bytes, size_t count);  // a raw byte image
 void state_u8(state_stream& s, uint8_t& v);
 void state_u16(state_stream& s, uint16_t& v);
 void state_u32(state_stream& s, uint32_t& v);

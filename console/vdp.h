@@ -119,3 +119,4 @@ void vdp_capture_image(argb_image& image);
 void vdp_reset();                                    // power-on state, colour tables built
 void vdp_build_colour_tables();
 void vdp_save_state(state_stream& s);                // the 66,129-byte section, saving or loading
+bool vdp_state_valid();                             // after a load: every field in the range the VDP can reach

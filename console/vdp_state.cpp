@@ -1,6 +1,7 @@
 // console/vdp_state.cpp — power-on state, colour tables and the save-state section.
 #include "console/vdp.h"
 #include "console/state_stream.h"
+#include "console/machine.h"
 #include <cstring>
 
 vdp_frame_buffer frame_buffer;
@@ -42,27 +43,30 @@ void vdp_reset()
     vdp.active_height = 224;
 }
 
+// active_width as the last load read it, before any repair.
+static int32_t width_loaded = 256;
+
 void vdp_save_state(state_stream& s)
 {
-    state_bytes(s, vdp.vram, sizeof vdp.vram);
+    state_io_bytes(s, vdp.vram, sizeof vdp.vram);
     for (uint16_t& w : vdp.cram) state_u16(s, w);
     for (uint16_t& w : vdp.vsram) state_u16(s, w);
-    state_bytes(s, vdp.regs, sizeof vdp.regs);
+    state_io_bytes(s, vdp.regs, sizeof vdp.regs);
     state_u16(s, vdp.address);
     state_u8(s, vdp.code);
     state_u8(s, vdp.pending);
     state_u8(s, vdp.fill_pending);
     state_u8(s, vdp.reserved0);
     state_u16(s, vdp.status_base);
-    state_bytes(s, vdp.reserved1, sizeof vdp.reserved1);
+    state_io_bytes(s, vdp.reserved1, sizeof vdp.reserved1);
     state_u32(s, vdp.hcounter);
     state_u8(s, vdp.vint_pending);
     state_u8(s, vdp.hint_pending);
     state_u16(s, vdp.read_buffer);
-    state_bytes(s, vdp.reserved2, sizeof vdp.reserved2);
+    state_io_bytes(s, vdp.reserved2, sizeof vdp.reserved2);
     state_i32(s, vdp.active_width);
     state_i32(s, vdp.dma_stall);
-    state_bytes(s, vdp.sprite_cache, sizeof vdp.sprite_cache);
+    state_io_bytes(s, vdp.sprite_cache, sizeof vdp.sprite_cache);
     state_u8(s, vdp.odd_field);
     state_i32(s, vdp.render_line);
     state_u16(s, vdp.dma_latch);
@@ -71,7 +75,33 @@ void vdp_save_state(state_stream& s)
     if (s.reading) {
         // The renderer sizes its lines by active_width; a damaged state must not
         // make it step outside them. Register 12 always agrees with a sound one.
+        // The width as read is kept for vdp_state_valid, which fails the load.
+        width_loaded = vdp.active_width;
         if (vdp.active_width != 256 && vdp.active_width != 320)
             vdp.active_width = (vdp.regs[12] & 1) ? 320 : 256;
     }
+}
+
+// Most 68000 DMAs owed at once: four of the longest at the slowest rate.
+static constexpr int32_t max_dma_stall = 4 * (65536 * 488 / 16);
+
+bool vdp_state_valid()
+{
+    const vdp_state& v = vdp;
+    if (width_loaded != 256 && width_loaded != 320) return false;
+    if (v.active_width != 256 && v.active_width != 320) return false;
+    if (v.dma_stall < 0 || v.dma_stall > max_dma_stall) return false;
+    if (v.render_line < 0 || v.render_line >= int32_t(LINES_PER_FRAME)) return false;
+    if (v.code > 0x3F || v.hcounter > 0xFF) return false;
+    // Colours index the 512-entry tables through their masked bits only, but
+    // every write masks them, so other bits mean a damaged file.
+    for (uint16_t c : v.cram)
+        if (c & ~0x0EEE) return false;
+    for (uint16_t w : v.vsram)
+        if (w > 0x07FF) return false;
+    const uint8_t flags[] = {v.pending, v.fill_pending, v.vint_pending, v.hint_pending,
+                             v.odd_field, v.sprite_overflow, v.sprite_collision};
+    for (uint8_t f : flags)
+        if (f > 1) return false;
+    return true;
 }

@@ -149,8 +149,23 @@ void z80_run_until(uint64_t t)
 void z80_save_state(state_stream& s)
 {
     z80_regs_serialize(z80, s);
-    state_bytes(s, z80_ram, sizeof z80_ram);
+    state_io_bytes(s, z80_ram, sizeof z80_ram);
     state_u16(s, z80_bank);
     state_u64(s, z80_clock);
     state_u64(s, z80_int_end);
+}
+
+// The Z80 has run to the master clock at the end of every slice, at most one
+// instruction beyond it, and its INT pulse ends within a line of being raised.
+bool z80_state_valid()
+{
+    const z80_state& r = z80;
+    const uint8_t flags[] = {r.iff1, r.iff2, r.ei_delay, r.halted, r.int_line, r.ld_a_ir};
+    for (uint8_t f : flags)
+        if (f > 1) return false;
+    if (r.im > 2 || r.extra_cycles > 0xFFFF) return false;
+    if (z80_bank > 0x1FF) return false;
+    if (z80_clock < master_clock || z80_clock - master_clock > LINE_CLOCKS) return false;
+    if (z80_int_end != 0 && z80_int_end > master_clock + 2 * uint64_t(LINE_CLOCKS)) return false;
+    return true;
 }

@@ -29,3 +29,4 @@ void z80_mem_write(uint16_t address, uint8_t value); // the Z80's memory write
 uint8_t z80_port_in(uint16_t port);               // no I/O devices: always 0xFF
 void z80_port_out(uint16_t port, uint8_t value);  // no I/O devices: ignored
 void z80_save_state(state_stream& s);             // registers, RAM, bank, clock, INT end
+bool z80_state_valid();                           // after a load: flags, bank and times in range

@@ -131,10 +131,10 @@ void z80_regs_serialize(z80_state& s, state_stream& st)
     state_u8(st, s.int_line);
     state_u8(st, s.ld_a_ir);
     uint8_t reserved3[3] = {};
-    state_bytes(st, reserved3, sizeof reserved3);
+    state_io_bytes(st, reserved3, sizeof reserved3);
     state_u32(st, s.extra_cycles);
     // The rest of the 80-byte record once held the bus callbacks: zeros on
     // saving, skipped on loading, so the running callbacks stay installed.
     uint8_t reserved36[36] = {};
-    state_bytes(st, reserved36, sizeof reserved36);
+    state_io_bytes(st, reserved36, sizeof reserved36);
 }

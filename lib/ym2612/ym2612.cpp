@@ -2,22 +2,22 @@
 // interface's default behaviour.
 #include "ym2612_internal.h"
 
-namespace ymfm {
+namespace opn2 {
 
-void ymfm_interface::ymfm_sync_mode_write(uint8_t data) {
+void opn2_interface::sync_mode_write(uint8_t data) {
     if (engine) engine->engine_mode_write(data);
 }
-void ymfm_interface::ymfm_sync_check_interrupts() {
+void opn2_interface::sync_check_interrupts() {
     if (engine) engine->engine_check_interrupts();
 }
-void ymfm_interface::ymfm_set_timer(uint32_t tnum, int32_t duration_in_clocks) {}
-void ymfm_interface::ymfm_set_busy_end(uint32_t clocks) {}
-bool ymfm_interface::ymfm_is_busy() { return false; }
-void ymfm_interface::ymfm_update_irq(bool asserted) {}
-uint8_t ymfm_interface::ymfm_external_read(uint32_t type, uint32_t address) { return 0; }
-void ymfm_interface::ymfm_external_write(uint32_t type, uint32_t address, uint8_t data) {}
+void opn2_interface::set_timer(uint32_t tnum, int32_t duration_in_clocks) {}
+void opn2_interface::set_busy_end(uint32_t clocks) {}
+bool opn2_interface::is_busy() { return false; }
+void opn2_interface::update_irq(bool asserted) {}
+uint8_t opn2_interface::external_read(uint32_t type, uint32_t address) { return 0; }
+void opn2_interface::external_write(uint32_t type, uint32_t address, uint8_t data) {}
 
-ym2612::ym2612(ymfm_interface& host) : intf(host), chip(new ym2612_chip_state) {
+ym2612::ym2612(opn2_interface& host) : intf(host), chip(new ym2612_chip_state) {
     intf.engine = this;
     chip_reset(*chip);
 }
@@ -32,11 +32,11 @@ void ym2612::reset() {
     // clear an expiry sets no flag and asks for no new period.
     bool irq = chip->irq != 0;
     chip_reset(*chip);
-    if (irq) intf.ymfm_update_irq(false);
+    if (irq) intf.update_irq(false);
 }
 
 uint8_t ym2612::read_status() {
-    return (uint8_t)((chip->status & 3) | (intf.ymfm_is_busy() ? 0x80 : 0));
+    return (uint8_t)((chip->status & 3) | (intf.is_busy() ? 0x80 : 0));
 }
 
 void ym2612::write(uint32_t port, uint8_t data) {
@@ -47,7 +47,7 @@ void ym2612::write(uint32_t port, uint8_t data) {
     }
     // The data port names the bank; the address comes from the last address write.
     chip_write_register(*chip, intf, bank | (chip->address & 0xFF), data);
-    intf.ymfm_set_busy_end(busy_clocks);
+    intf.set_busy_end(busy_clocks);
 }
 
 void ym2612::generate(ym2612_output* out, uint32_t count) { chip_generate(*chip, out, count); }
@@ -62,4 +62,4 @@ void ym2612::engine_check_interrupts() { chip_check_interrupts(*chip, intf); }
 
 void ym2612::engine_mode_write(uint8_t data) { chip_mode_write(*chip, intf, data); }
 
-} // namespace ymfm
+} // namespace opn2

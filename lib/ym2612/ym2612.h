@@ -7,26 +7,26 @@
 // from and passes to the chip's constructor:
 //
 //  - Timers. When a timer must start, the chip calls
-//    ymfm_set_timer(number, clocks): number 0 is timer A, 1 is timer B, and
+//    set_timer(number, clocks): number 0 is timer A, 1 is timer B, and
 //    clocks is the full period in chip clocks, counted from "now"
 //    (timer A: (1024 - TA) * 144, timer B: (256 - TB) * 2304). A negative
 //    count stops the timer. When the period has passed, the host calls
 //    engine->engine_timer_expired(number); the chip then sets the timer's
 //    flag (if enabled), keys channel 3 on in CSM mode (timer A), and asks for
-//    the next period through ymfm_set_timer again. Fire expiries in time
+//    the next period through set_timer again. Fire expiries in time
 //    order (timer B first on a tie) so that each period counts from the
-//    previous expiry. reset() does not call ymfm_set_timer: a timer the host
+//    previous expiry. reset() does not call set_timer: a timer the host
 //    still runs expires harmlessly (load bits clear: no flag, no new period).
 //  - Busy time. After every data write the chip calls
-//    ymfm_set_busy_end(192): the busy flag (status bit 7) is set for 192 chip
-//    clocks from now. read_status asks ymfm_is_busy() for the flag.
+//    set_busy_end(192): the busy flag (status bit 7) is set for 192 chip
+//    clocks from now. read_status asks is_busy() for the flag.
 //  - Mode writes. Register 0x27 (timer load/enable/reset, channel 3 mode) is
-//    handed to ymfm_sync_mode_write(data); the host passes it on to
+//    handed to sync_mode_write(data); the host passes it on to
 //    engine->engine_mode_write(data), at once or at a later sync point.
 //  - Interrupts. When a flag may have changed the chip calls
-//    ymfm_sync_check_interrupts(); the host passes it on to
+//    sync_check_interrupts(); the host passes it on to
 //    engine->engine_check_interrupts(), which reports the IRQ line through
-//    ymfm_update_irq(asserted) when it changes.
+//    update_irq(asserted) when it changes.
 //
 // The base class's defaults: mode writes and interrupt checks are passed on at
 // once, timers never run, the chip is never busy, external accesses read 0.
@@ -44,31 +44,31 @@
 #include <cstdint>
 #include <vector>
 
-namespace ymfm {
+namespace opn2 {
 
 // What the chip offers its host for timer expiries and deferred operations.
-class ymfm_engine_callbacks {
+class opn2_engine_callbacks {
 public:
-    virtual ~ymfm_engine_callbacks() = default;
+    virtual ~opn2_engine_callbacks() = default;
     virtual void engine_timer_expired(uint32_t tnum) = 0;  // 0 = timer A, 1 = timer B
     virtual void engine_check_interrupts() = 0;            // recompute the IRQ line
     virtual void engine_mode_write(uint8_t data) = 0;      // apply a register 0x27 write
 };
 
 // What the host offers the chip; derive from it (see the top of this file).
-class ymfm_interface {
+class opn2_interface {
 public:
-    virtual ~ymfm_interface() = default;
-    virtual void ymfm_sync_mode_write(uint8_t data);
-    virtual void ymfm_sync_check_interrupts();
-    virtual void ymfm_set_timer(uint32_t tnum, int32_t duration_in_clocks);
-    virtual void ymfm_set_busy_end(uint32_t clocks);
-    virtual bool ymfm_is_busy();
-    virtual void ymfm_update_irq(bool asserted);
-    virtual uint8_t ymfm_external_read(uint32_t type, uint32_t address);
-    virtual void ymfm_external_write(uint32_t type, uint32_t address, uint8_t data);
+    virtual ~opn2_interface() = default;
+    virtual void sync_mode_write(uint8_t data);
+    virtual void sync_check_interrupts();
+    virtual void set_timer(uint32_t tnum, int32_t duration_in_clocks);
+    virtual void set_busy_end(uint32_t clocks);
+    virtual bool is_busy();
+    virtual void update_irq(bool asserted);
+    virtual uint8_t external_read(uint32_t type, uint32_t address);
+    virtual void external_write(uint32_t type, uint32_t address, uint8_t data);
 
-    ymfm_engine_callbacks* engine = nullptr;   // filled in by the chip's constructor
+    opn2_engine_callbacks* engine = nullptr;   // filled in by the chip's constructor
 };
 
 // One generated sample: left, right. Each of the six channels contributes its
@@ -81,12 +81,12 @@ struct ym2612_output {
 // The chip's whole state lives in this struct (ym2612_internal.h).
 struct ym2612_chip_state;
 
-class ym2612 final : public ymfm_engine_callbacks {
+class ym2612 final : public opn2_engine_callbacks {
 public:
     static constexpr uint32_t busy_clocks = 192;         // 32 cycles of the chip's clock / 6
     static constexpr uint32_t clocks_per_sample = 144;
 
-    explicit ym2612(ymfm_interface& intf);
+    explicit ym2612(opn2_interface& intf);
     ~ym2612() override;
     ym2612(const ym2612&) = delete;
     ym2612& operator=(const ym2612&) = delete;
@@ -104,8 +104,8 @@ public:
     void engine_mode_write(uint8_t data) override;
 
 private:
-    ymfm_interface& intf;
+    opn2_interface& intf;
     ym2612_chip_state* chip;   // owned; allocated once by the constructor
 };
 
-} // namespace ymfm
+} // namespace opn2

@@ -6,7 +6,7 @@
 
 #include "ym2612.h"
 
-namespace ymfm {
+namespace opn2 {
 
 enum eg_phase : uint8_t { eg_attack = 0, eg_decay = 1, eg_sustain = 2, eg_release = 3 };
 
@@ -102,10 +102,10 @@ inline uint8_t eg_rate(const ym2612_operator& op, uint32_t r) {
 
 // registers and keys (ym2612_regs.cpp)
 void chip_reset(ym2612_chip_state& c);
-void chip_write_register(ym2612_chip_state& c, ymfm_interface& intf, uint16_t reg, uint8_t data);
-void chip_mode_write(ym2612_chip_state& c, ymfm_interface& intf, uint8_t data);
-void chip_timer_expired(ym2612_chip_state& c, ymfm_interface& intf, uint32_t tnum);
-void chip_check_interrupts(ym2612_chip_state& c, ymfm_interface& intf);
+void chip_write_register(ym2612_chip_state& c, opn2_interface& intf, uint16_t reg, uint8_t data);
+void chip_mode_write(ym2612_chip_state& c, opn2_interface& intf, uint8_t data);
+void chip_timer_expired(ym2612_chip_state& c, opn2_interface& intf, uint32_t tnum);
+void chip_check_interrupts(ym2612_chip_state& c, opn2_interface& intf);
 void chip_update_key(ym2612_chip_state& c, int channel, int slot);
 void chip_refresh_channel(ym2612_chip_state& c, int channel);   // rebuild derived operator fields
 int32_t chip_timer_period(const ym2612_chip_state& c, uint32_t tnum);
@@ -117,4 +117,4 @@ void chip_generate(ym2612_chip_state& c, ym2612_output* out, uint32_t count);
 void chip_save(const ym2612_chip_state& c, std::vector<uint8_t>& out);
 bool chip_restore(ym2612_chip_state& c, const std::vector<uint8_t>& in);
 
-} // namespace ymfm
+} // namespace opn2

@@ -4,7 +4,7 @@
 
 #include "ym2612_internal.h"
 
-namespace ymfm {
+namespace opn2 {
 
 void chip_reset(ym2612_chip_state& c) {
     std::memset(&c, 0, sizeof c);
@@ -82,14 +82,14 @@ void chip_update_key(ym2612_chip_state& c, int channel, int slot) {
         key_off(op);
 }
 
-void chip_check_interrupts(ym2612_chip_state& c, ymfm_interface& intf) {
+void chip_check_interrupts(ym2612_chip_state& c, opn2_interface& intf) {
     uint8_t irq = (c.status & 3) ? 1 : 0;
     if (irq == c.irq) return;
     c.irq = irq;
-    intf.ymfm_update_irq(irq != 0);
+    intf.update_irq(irq != 0);
 }
 
-void chip_mode_write(ym2612_chip_state& c, ymfm_interface& intf, uint8_t data) {
+void chip_mode_write(ym2612_chip_state& c, opn2_interface& intf, uint8_t data) {
     uint8_t old = c.mode;
     if (data & 0x10) c.status &= (uint8_t)~1;
     if (data & 0x20) c.status &= (uint8_t)~2;
@@ -100,26 +100,26 @@ void chip_mode_write(ym2612_chip_state& c, ymfm_interface& intf, uint8_t data) {
     for (uint32_t n = 0; n < 2; n++) {
         uint8_t bit = (uint8_t)(1 << n);
         if ((data & bit) && !(old & bit))
-            intf.ymfm_set_timer(n, chip_timer_period(c, n));
+            intf.set_timer(n, chip_timer_period(c, n));
         else if (!(data & bit) && (old & bit))
-            intf.ymfm_set_timer(n, -1);
+            intf.set_timer(n, -1);
     }
-    intf.ymfm_sync_check_interrupts();
+    intf.sync_check_interrupts();
 }
 
-void chip_timer_expired(ym2612_chip_state& c, ymfm_interface& intf, uint32_t tnum) {
+void chip_timer_expired(ym2612_chip_state& c, opn2_interface& intf, uint32_t tnum) {
     if (tnum == 0) {
         if (c.mode & 0x04) c.status |= 1;
         if ((c.mode >> 6) == 2) c.csm_pending = 1;
-        if (c.mode & 0x01) intf.ymfm_set_timer(0, chip_timer_period(c, 0));
+        if (c.mode & 0x01) intf.set_timer(0, chip_timer_period(c, 0));
     } else if (tnum == 1) {
         if (c.mode & 0x08) c.status |= 2;
-        if (c.mode & 0x02) intf.ymfm_set_timer(1, chip_timer_period(c, 1));
+        if (c.mode & 0x02) intf.set_timer(1, chip_timer_period(c, 1));
     }
-    intf.ymfm_sync_check_interrupts();
+    intf.sync_check_interrupts();
 }
 
-static void write_global(ym2612_chip_state& c, ymfm_interface& intf, uint8_t reg, uint8_t data) {
+static void write_global(ym2612_chip_state& c, opn2_interface& intf, uint8_t reg, uint8_t data) {
     switch (reg) {
     case 0x21: c.test_21 = data; break;
     case 0x22:
@@ -129,7 +129,7 @@ static void write_global(ym2612_chip_state& c, ymfm_interface& intf, uint8_t reg
     case 0x24: c.timer_a = (uint16_t)((c.timer_a & 3) | (data << 2)); break;
     case 0x25: c.timer_a = (uint16_t)((c.timer_a & 0x3FC) | (data & 3)); break;
     case 0x26: c.timer_b = data; break;
-    case 0x27: intf.ymfm_sync_mode_write(data); break;
+    case 0x27: intf.sync_mode_write(data); break;
     case 0x28: {
         int ch = data & 3;
         if (ch == 3) break;
@@ -214,7 +214,7 @@ static void write_channel(ym2612_chip_state& c, int bank, int channel, uint8_t r
     }
 }
 
-void chip_write_register(ym2612_chip_state& c, ymfm_interface& intf, uint16_t reg, uint8_t data) {
+void chip_write_register(ym2612_chip_state& c, opn2_interface& intf, uint16_t reg, uint8_t data) {
     int bank = (reg >> 8) & 1;
     uint8_t r = (uint8_t)reg;
     if (r < 0x30) {
@@ -229,4 +229,4 @@ void chip_write_register(ym2612_chip_state& c, ymfm_interface& intf, uint16_t re
         write_channel(c, bank, channel, r, data);
 }
 
-} // namespace ymfm
+} // namespace opn2

@@ -3,7 +3,7 @@
 // 9-bit DAC of every channel.
 #include "ym2612_internal.h"
 
-namespace ymfm {
+namespace opn2 {
 
 // AM depth by AMS: 0, 1.4, 5.9 and 11.8 dB of the 126-unit LFO triangle.
 static const uint8_t ams_shift[4] = {8, 3, 1, 0};
@@ -237,4 +237,4 @@ void chip_generate(ym2612_chip_state& c, ym2612_output* out, uint32_t count) {
     }
 }
 
-} // namespace ymfm
+} // namespace opn2

@@ -4,7 +4,7 @@
 // there, no byte was left over and every field is in range.
 #include "ym2612_internal.h"
 
-namespace ymfm {
+namespace opn2 {
 
 static const uint32_t state_magic = 0x324E504F;  // "OPN2"
 static const uint8_t state_version = 1;
@@ -156,4 +156,4 @@ bool chip_restore(ym2612_chip_state& c, const std::vector<uint8_t>& in) {
     return true;
 }
 
-} // namespace ymfm
+} // namespace opn2

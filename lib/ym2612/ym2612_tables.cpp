@@ -5,7 +5,7 @@
 
 #include "ym2612_internal.h"
 
-namespace ymfm {
+namespace opn2 {
 
 // Detune offsets in phase-increment units by key code, as published in the
 // chip's documentation; detune 0 is no offset.
@@ -73,4 +73,4 @@ const ym2612_tables& ym2612_tables_get() {
     return tables;
 }
 
-} // namespace ymfm
+} // namespace opn2

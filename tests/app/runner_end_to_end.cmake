@@ -48,23 +48,42 @@ if(NOT riff STREQUAL "RIFF" OR sound_bytes LESS 191000 OR sound_bytes GREATER 19
     message(FATAL_ERROR "wav: ${riff} with ${sound_bytes} bytes of sound")
 endif()
 
-# A state saved after 40 frames and run on for 20 gives the same machine as
-# 60 frames straight through.
+# A state saved after 40 frames and loaded in another process plays frames
+# 40 to 59 as a straight run does: every hash line and the last picture. The
+# output filters start at rest in a new process, so the sound is compared
+# between two processes that load the same state.
 execute_process(COMMAND ${PROGRAM} --frames 40 --savestate ${OUT}/at40.state ${DISC} RESULT_VARIABLE rc1 OUTPUT_QUIET)
-execute_process(COMMAND ${PROGRAM} --frames 20 --state ${OUT}/at40.state --hashlog ${OUT}/resumed.txt ${DISC}
+execute_process(COMMAND ${PROGRAM} --frames 20 --state ${OUT}/at40.state --hashlog ${OUT}/resumed.txt
+        --shot 19 --shotprefix ${OUT}/resumed --wav ${OUT}/resumed.wav ${DISC}
     RESULT_VARIABLE rc2 OUTPUT_QUIET ERROR_VARIABLE err2)
-execute_process(COMMAND ${PROGRAM} --frames 60 --hashlog ${OUT}/straight.txt ${DISC} RESULT_VARIABLE rc3 OUTPUT_QUIET)
-if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0)
-    message(FATAL_ERROR "state runs failed: ${rc1} ${rc2} ${rc3} ${err2}")
+execute_process(COMMAND ${PROGRAM} --frames 60 --hashlog ${OUT}/straight.txt --shot 59 --shotprefix ${OUT}/straight ${DISC}
+    RESULT_VARIABLE rc3 OUTPUT_QUIET)
+execute_process(COMMAND ${PROGRAM} --frames 20 --state ${OUT}/at40.state --wav ${OUT}/again.wav ${DISC}
+    RESULT_VARIABLE rc4 OUTPUT_QUIET)
+if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0 OR NOT rc4 EQUAL 0)
+    message(FATAL_ERROR "state runs failed: ${rc1} ${rc2} ${rc3} ${rc4} ${err2}")
 endif()
 file(STRINGS ${OUT}/resumed.txt resumed)
 file(STRINGS ${OUT}/straight.txt straight)
-list(GET resumed 19 r)
-list(GET straight 59 s)
-string(REGEX REPLACE "^[0-9]+ " "" r "${r}")
-string(REGEX REPLACE "^[0-9]+ " "" s "${s}")
-if(NOT r STREQUAL s)
-    message(FATAL_ERROR "resumed run ends at '${r}', straight run at '${s}'")
+foreach(i RANGE 19)
+    math(EXPR j "${i} + 40")
+    list(GET resumed ${i} r)
+    list(GET straight ${j} s)
+    string(REGEX REPLACE "^[0-9]+ " "" r "${r}")
+    string(REGEX REPLACE "^[0-9]+ " "" s "${s}")
+    if(NOT r STREQUAL s)
+        message(FATAL_ERROR "frame ${j}: resumed run '${r}', straight run '${s}'")
+    endif()
+endforeach()
+file(SHA1 ${OUT}/resumed_00019.bmp resumed_shot)
+file(SHA1 ${OUT}/straight_00059.bmp straight_shot)
+if(NOT resumed_shot STREQUAL straight_shot)
+    message(FATAL_ERROR "the resumed run's last picture differs from the straight run's")
+endif()
+file(SHA1 ${OUT}/resumed.wav resumed_sound)
+file(SHA1 ${OUT}/again.wav again_sound)
+if(NOT resumed_sound STREQUAL again_sound)
+    message(FATAL_ERROR "two loads of one state sound different")
 endif()
 
 # A state from elsewhere is refused with the path in the message.

@@ -6,14 +6,14 @@
 
 namespace {
 
-struct bench_host : ymfm::ymfm_interface {};
+struct bench_host : opn2::opn2_interface {};
 
-void write_reg(ymfm::ym2612& chip, int bank, uint8_t reg, uint8_t data) {
+void write_reg(opn2::ym2612& chip, int bank, uint8_t reg, uint8_t data) {
     chip.write(bank ? 2 : 0, reg);
     chip.write(bank ? 3 : 1, data);
 }
 
-void six_channels(ymfm::ym2612& chip) {
+void six_channels(opn2::ym2612& chip) {
     write_reg(chip, 0, 0x22, 0x0B);
     for (int ch = 0; ch < 6; ch++) {
         int bank = ch / 3, c = ch % 3;
@@ -37,9 +37,9 @@ void six_channels(ymfm::ym2612& chip) {
 
 void bm_ym2612_six_channels(benchmark::State& state) {
     bench_host host;
-    ymfm::ym2612 chip(host);
+    opn2::ym2612 chip(host);
     six_channels(chip);
-    ymfm::ym2612_output out[256];
+    opn2::ym2612_output out[256];
     for (auto _ : state) {
         chip.generate(out, 256);
         benchmark::DoNotOptimize(out);

@@ -11,25 +11,25 @@
 
 #include "ym2612.h"
 
-struct fm_host : ymfm::ymfm_interface {
+struct fm_host : opn2::opn2_interface {
     uint64_t clock = 0;
     int64_t timer_expiry[2] = {-1, -1};
     uint64_t busy_end = 0;
     bool irq = false;
 
-    void ymfm_sync_mode_write(uint8_t data) override { engine->engine_mode_write(data); }
-    void ymfm_sync_check_interrupts() override { engine->engine_check_interrupts(); }
-    void ymfm_set_timer(uint32_t tnum, int32_t clocks) override {
+    void sync_mode_write(uint8_t data) override { engine->engine_mode_write(data); }
+    void sync_check_interrupts() override { engine->engine_check_interrupts(); }
+    void set_timer(uint32_t tnum, int32_t clocks) override {
         timer_expiry[tnum] = clocks < 0 ? -1 : (int64_t)(clock + (uint64_t)clocks);
     }
-    void ymfm_set_busy_end(uint32_t clocks) override { busy_end = clock + clocks; }
-    bool ymfm_is_busy() override { return clock < busy_end; }
-    void ymfm_update_irq(bool asserted) override { irq = asserted; }
+    void set_busy_end(uint32_t clocks) override { busy_end = clock + clocks; }
+    bool is_busy() override { return clock < busy_end; }
+    void update_irq(bool asserted) override { irq = asserted; }
 };
 
 struct fm_rig {
     fm_host host;
-    ymfm::ym2612 chip{host};
+    opn2::ym2612 chip{host};
 
     fm_rig() { chip.reset(); }
 
@@ -38,8 +38,8 @@ struct fm_rig {
         chip.write(bank ? 3 : 1, v);
     }
 
-    ymfm::ym2612_output sample() {
-        ymfm::ym2612_output o;
+    opn2::ym2612_output sample() {
+        opn2::ym2612_output o;
         chip.generate(&o, 1);
         uint64_t end = host.clock + 144;
         for (;;) {

@@ -22,7 +22,7 @@ TEST(fm_dac, data_replaces_channel_6) {
         r.reg(0, 0x2B, 0x80);
         r.reg(0, 0x2C, c.test);
         r.reg(0, 0x2A, c.data);
-        ymfm::ym2612_output o = r.sample();
+        opn2::ym2612_output o = r.sample();
         EXPECT_EQ(o.data[0], c.want_l);
         EXPECT_EQ(o.data[1], c.want_r);
     }

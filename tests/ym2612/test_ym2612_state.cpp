@@ -60,7 +60,7 @@ static bool restore(fm_rig& r, const saved& s) {
 static std::vector<int32_t> stereo(fm_rig& r, int count, std::vector<uint8_t>* status = nullptr) {
     std::vector<int32_t> v;
     for (int i = 0; i < count; i++) {
-        ymfm::ym2612_output o = r.sample();
+        opn2::ym2612_output o = r.sample();
         v.push_back(o.data[0]);
         v.push_back(o.data[1]);
         if (status) status->push_back(r.chip.read_status());

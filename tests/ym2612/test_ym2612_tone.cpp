@@ -132,7 +132,7 @@ TEST(fm_tone, panning_routes_each_channel) {
         r.key(4, 8);
         int32_t l = 0, rt = 0;
         for (int i = 0; i < 64; i++) {
-            ymfm::ym2612_output o = r.sample();
+            opn2::ym2612_output o = r.sample();
             l = std::max(l, std::abs(o.data[0]));
             rt = std::max(rt, std::abs(o.data[1]));
         }
