@@ -35,14 +35,8 @@ static inline const uint8_t* direct_code(const m68k_context* c, uint32_t pc, uin
     return nullptr;
 }
 
-static inline bool verify_entry(m68k_context* c, uint32_t value)
+static inline bool words_match(m68k_context* c, const uint16_t* want, uint32_t n)
 {
-    const rc_block_record& record = rc_block_table[value >> 8];
-    uint32_t e = value & 0xFF;
-    uint32_t first = record.entry_offsets[e];
-    uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
-    const uint16_t* want = record.words + first;
-    uint32_t n = end - first;
     if (const uint8_t* code = direct_code(c, c->pc, n)) {
         for (uint32_t i = 0; i < n; i++)
             if (uint16_t(code[2 * i] << 8 | code[2 * i + 1]) != want[i]) return false;
@@ -52,6 +46,15 @@ static inline bool verify_entry(m68k_context* c, uint32_t value)
     for (uint32_t i = 0; i < n; i++, address += 2)
         if (rc_read_code_word(c, address) != want[i]) return false;
     return true;
+}
+
+static inline bool verify_entry(m68k_context* c, uint32_t value)
+{
+    const rc_block_record& record = rc_block_table[value >> 8];
+    uint32_t e = value & 0xFF;
+    uint32_t first = record.entry_offsets[e];
+    uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
+    return words_match(c, record.words + first, end - first);
 }
 
 bool rc_verify_entry(m68k_context* c, uint32_t value) { return verify_entry(c, value); }
@@ -64,10 +67,32 @@ static inline bool block_allowed(const m68k_context* c)
            !(c->pc & 1);
 }
 
+// What a cached value resolves to: the entry instruction's expected words and
+// the block function, kept beside rc_cache so that a hit reads its words
+// without walking the block table. It holds the value it was made from, and a
+// value it does not hold is resolved again.
+struct rc_cache_entry {
+    uint32_t value;
+    uint32_t word_count;        // 0 until resolved; an instruction has 1 to 5 words
+    const uint16_t* words;
+    rc_block_fn fn;
+};
+static rc_cache_entry rc_cache_entries[16384];
+
+static inline void resolve_entry(rc_cache_entry& r, uint32_t value)
+{
+    const rc_block_record& record = rc_block_table[value >> 8];
+    uint32_t e = value & 0xFF;
+    uint32_t first = record.entry_offsets[e];
+    uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
+    r = {value, end - first, record.words + first, record.fn};
+}
+
 // The full lookup after a cache miss: the first candidate of the key that
 // matches memory, or RC_NO_BLOCK. Kept out of line so the hot path stays small.
-static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t key, rc_cache_slot& slot)
+static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t key, uint32_t index)
 {
+    rc_cache_slot& slot = rc_cache[index];
     uint32_t lo = 0, hi = rc_entry_count;
     while (lo < hi) {
         uint32_t mid = lo + (hi - lo) / 2;
@@ -83,22 +108,27 @@ static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t
     for (uint32_t r = lo; r < rc_entry_count && rc_entry_keys[r] == key; r++) {
         if (verify_entry(c, rc_entry_values[r])) {
             slot = {key, rc_entry_values[r]};
+            resolve_entry(rc_cache_entries[index], rc_entry_values[r]);
             return rc_entry_values[r];
         }
     }
     return RC_NO_BLOCK;  // the slot keeps what it had: the next visit searches again
 }
 
-// The verified entry value for the context's PC, or RC_NO_BLOCK.
-static inline uint32_t find_block(m68k_context* c, uint32_t cpu_key)
+// The verified cache entry for the context's PC, or null.
+static inline const rc_cache_entry* find_block(m68k_context* c, uint32_t cpu_key)
 {
     uint32_t key = cpu_key | (c->pc & 0xFFFFFF);
-    rc_cache_slot& slot = rc_cache[((key >> 14) ^ key) & 0x3FFF];
+    uint32_t index = ((key >> 14) ^ key) & 0x3FFF;
+    const rc_cache_slot& slot = rc_cache[index];
+    rc_cache_entry& entry = rc_cache_entries[index];
     if (slot.key == key) {
-        if (slot.value == RC_NO_BLOCK) return RC_NO_BLOCK;
-        if (verify_entry(c, slot.value)) return slot.value;
+        if (slot.value == RC_NO_BLOCK) return nullptr;
+        if (entry.value != slot.value || entry.word_count == 0) resolve_entry(entry, slot.value);
+        if (words_match(c, entry.words, entry.word_count)) return &entry;
     }
-    return search_block(c, key, slot);
+    if (search_block(c, key, index) == RC_NO_BLOCK) return nullptr;
+    return &entry;
 }
 
 void m68k_run(m68k_context* c, int32_t limit)
@@ -108,10 +138,9 @@ void m68k_run(m68k_context* c, int32_t limit)
     const uint32_t cpu_key = uint32_t(c->cpu_id) << 24;
     while (c->cycles < limit) {
         if (blocks_on && block_allowed(c)) {
-            uint32_t value = find_block(c, cpu_key);
-            if (value != RC_NO_BLOCK) {
+            if (const rc_cache_entry* entry = find_block(c, cpu_key)) {
                 int32_t before = c->cycles;
-                rc_block_table[value >> 8].fn(c, limit, int(value & 0xFF));
+                entry->fn(c, limit, int(entry->value & 0xFF));
                 stats.blocks_run++;
                 if (c->cycles != before) continue;
             }
