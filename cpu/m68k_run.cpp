@@ -48,25 +48,6 @@ static inline bool words_match(m68k_context* c, const uint16_t* want, uint32_t n
     return true;
 }
 
-static inline bool verify_entry(m68k_context* c, uint32_t value)
-{
-    const rc_block_record& record = rc_block_table[value >> 8];
-    uint32_t e = value & 0xFF;
-    uint32_t first = record.entry_offsets[e];
-    uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
-    return words_match(c, record.words + first, end - first);
-}
-
-bool rc_verify_entry(m68k_context* c, uint32_t value) { return verify_entry(c, value); }
-
-// The tests of m68k_step that keep blocks away: nothing but a plain
-// instruction may come next.
-static inline bool block_allowed(const m68k_context* c)
-{
-    return !c->instruction_hook && !(c->stopped | c->halted) && !(c->sr & SR_T) && !m68k_irq_pending(c) &&
-           !(c->pc & 1);
-}
-
 // What a cached value resolves to: the entry instruction's expected words and
 // the block function, kept beside rc_cache so that a hit reads its words
 // without walking the block table. It holds the value it was made from, and a
@@ -86,6 +67,23 @@ static inline void resolve_entry(rc_cache_entry& r, uint32_t value)
     uint32_t first = record.entry_offsets[e];
     uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
     r = {value, end - first, record.words + first, record.fn};
+}
+
+static inline bool verify_entry(m68k_context* c, uint32_t value)
+{
+    rc_cache_entry r;
+    resolve_entry(r, value);
+    return words_match(c, r.words, r.word_count);
+}
+
+bool rc_verify_entry(m68k_context* c, uint32_t value) { return verify_entry(c, value); }
+
+// The tests of m68k_step that keep blocks away: nothing but a plain
+// instruction may come next.
+static inline bool block_allowed(const m68k_context* c)
+{
+    return !c->instruction_hook && !(c->stopped | c->halted) && !(c->sr & SR_T) && !m68k_irq_pending(c) &&
+           !(c->pc & 1);
 }
 
 // The full lookup after a cache miss: the first candidate of the key that
