@@ -99,11 +99,10 @@ parse_result parse_command_line(int argc, char** argv, game_options& opts)
             else if (is("--wav")) opts.wav_path = value;
             else if (is("--dump")) opts.dump_prefix = value;
             else if (is("--hashlog")) {
-                FILE* f = fopen(value, "w");
-                if (f) {
-                    if (opts.hash_log) fclose(opts.hash_log);
-                    opts.hash_log = f;
-                }
+                // Every file named is created; the last one is the log, and when
+                // it can't be opened the log is off.
+                if (opts.hash_log) fclose(opts.hash_log);
+                opts.hash_log = fopen(value, "w");
             }
             else if (is("--state")) opts.state_path = value;
             else if (is("--bram")) opts.bram_path = value;

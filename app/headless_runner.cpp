@@ -115,12 +115,11 @@ int headless_run(game_options& opts)
     }
     if (opts.coverage_path) coverage_enable(&main_cpu, &sub_cpu);
     if (opts.bram_path) {
-        // A missing file is a fresh backup RAM; a damaged one is worth a word.
-        FILE* probe = fopen_utf8(opts.bram_path, "rb");
-        if (probe) {
-            fclose(probe);
-            if (!bram_load(opts.bram_path, err, sizeof err)) fprintf(stderr, "%s\n", err);
-        }
+        // A missing file is a fresh backup RAM; one that is there but damaged or
+        // unreadable is set aside by bram_load (or kept from being saved over)
+        // and worth a word.
+        if (path_exists_utf8(opts.bram_path) && !bram_load(opts.bram_path, err, sizeof err))
+            fprintf(stderr, "%s\n", err);
     }
     if (opts.state_path && !state_load_file(opts.state_path)) {
         fprintf(stderr, "can't load state %s\n", opts.state_path);

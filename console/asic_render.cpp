@@ -135,7 +135,7 @@ void draw_line()
 void finish()
 {
     asic.asic_busy = 0;
-    if (asic_side_width() != 0 && asic_side.buffer)
+    if (asic_side.lines != 0 && asic_side.buffer)
         memcpy(asic_side.buffer, asic_side.table, sizeof asic_side.table);
     if (machine.int_mask & 2) sub_irq_raise(1);
 }

@@ -28,14 +28,6 @@ static void set_err(char* err, size_t err_size, const char* fmt, ...)
     va_end(args);
 }
 
-static bool file_exists(const char* path)
-{
-    FILE* f = fopen_utf8(path, "rb");
-    if (!f) return false;
-    fclose(f);
-    return true;
-}
-
 // Parses an image into the store; returns null when it is whole, else what is wrong.
 // The entries complete before the damage stay in the store.
 static const char* parse(const std::vector<uint8_t>& b)
@@ -76,7 +68,8 @@ static bool set_aside(const char* path, char* aside, size_t aside_size)
         int len = n == 1 ? snprintf(aside, aside_size, "%s.bad", path)
                          : snprintf(aside, aside_size, "%s.bad%d", path, n);
         if (len < 0 || size_t(len) >= aside_size) return false;
-        if (file_exists(aside)) continue;
+        // An earlier damaged file is never replaced, readable or not.
+        if (path_exists_utf8(aside)) continue;
         return replace_file_utf8(path, aside);
     }
     return false;

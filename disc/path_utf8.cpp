@@ -1,6 +1,7 @@
 // UTF-8 path helpers. The platform takes UTF-8 paths directly; the checks keep the
 // limits of the wide-character build: valid UTF-8, under 1024 UTF-16 code units.
 #include "disc/path_utf8.h"
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -48,4 +49,10 @@ bool replace_file_utf8(const char* source, const char* target)
 {
     if (!utf8_path_valid(source, 1024) || !utf8_path_valid(target, 1024)) return false;
     return rename(source, target) == 0;
+}
+
+bool path_exists_utf8(const char* path)
+{
+    struct stat st;
+    return utf8_path_valid(path, 1024) && stat(path, &st) == 0;
 }

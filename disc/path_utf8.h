@@ -7,4 +7,5 @@
 FILE* fopen_utf8(const char* path, const char* mode);      // null on failure
 bool remove_utf8(const char* path);                        // deletes a file
 bool replace_file_utf8(const char* source, const char* target);  // moves source over target
+bool path_exists_utf8(const char* path);                   // something (readable or not) is there
 bool utf8_path_valid(const char* path, int max_units);     // valid UTF-8 under max_units UTF-16 units (terminator included)

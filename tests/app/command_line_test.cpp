@@ -124,6 +124,29 @@ TEST(command_line, hashlog_files_are_created_at_once)
     unlink(path);
 }
 
+TEST(command_line, the_last_hashlog_is_the_log_and_a_failed_one_turns_it_off)
+{
+    char first[] = "/tmp/ck_hash_a_XXXXXX";
+    char second[] = "/tmp/ck_hash_b_XXXXXX";
+    close(mkstemp(first));
+    close(mkstemp(second));
+    game_options opts;
+    parse({"--hashlog", first, "--hashlog", second}, opts);
+    ASSERT_NE(opts.hash_log, nullptr);
+    fputs("x", opts.hash_log);
+    fclose(opts.hash_log);
+    FILE* f = fopen(second, "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'x') << "the second file is the log";
+    fclose(f);
+
+    game_options off;
+    parse({"--hashlog", first, "--hashlog", "/nonexistent/dir/hash.txt"}, off);
+    EXPECT_EQ(off.hash_log, nullptr) << "the last one could not be opened";
+    unlink(first);
+    unlink(second);
+}
+
 TEST(command_line, interp_clears_recompiled_at_once)
 {
     game_options opts;

@@ -56,7 +56,8 @@ execute_process(COMMAND ${PROGRAM} --frames 40 --savestate ${OUT}/at40.state ${D
 execute_process(COMMAND ${PROGRAM} --frames 20 --state ${OUT}/at40.state --hashlog ${OUT}/resumed.txt
         --shot 19 --shotprefix ${OUT}/resumed --wav ${OUT}/resumed.wav ${DISC}
     RESULT_VARIABLE rc2 OUTPUT_QUIET ERROR_VARIABLE err2)
-execute_process(COMMAND ${PROGRAM} --frames 60 --hashlog ${OUT}/straight.txt --shot 59 --shotprefix ${OUT}/straight ${DISC}
+execute_process(COMMAND ${PROGRAM} --frames 60 --hashlog ${OUT}/straight.txt --shot 59 --shotprefix ${OUT}/straight
+        --dump ${OUT}/straight ${DISC}
     RESULT_VARIABLE rc3 OUTPUT_QUIET)
 execute_process(COMMAND ${PROGRAM} --frames 20 --state ${OUT}/at40.state --wav ${OUT}/again.wav ${DISC}
     RESULT_VARIABLE rc4 OUTPUT_QUIET)
@@ -84,6 +85,65 @@ file(SHA1 ${OUT}/resumed.wav resumed_sound)
 file(SHA1 ${OUT}/again.wav again_sound)
 if(NOT resumed_sound STREQUAL again_sound)
     message(FATAL_ERROR "two loads of one state sound different")
+endif()
+
+# The picture as the runner wrote it (32-bit, top-down, blue-green-red-alpha):
+# the checker, the red band and the yellow sprite where the disc draws them.
+function(expect_pixel bmp x y want what)
+    math(EXPR at "54 + (${y} * 320 + ${x}) * 4")
+    file(READ ${bmp} got OFFSET ${at} LIMIT 4 HEX)
+    if(NOT got STREQUAL want)
+        message(FATAL_ERROR "${what} at ${x},${y} of ${bmp}: ${got}, not ${want}")
+    endif()
+endfunction()
+expect_pixel(${OUT}/straight_00059.bmp 0 0 00ff00ff "checker green")
+expect_pixel(${OUT}/straight_00059.bmp 4 0 ff0000ff "checker blue")
+expect_pixel(${OUT}/straight_00059.bmp 0 4 ff0000ff "checker blue")
+expect_pixel(${OUT}/straight_00059.bmp 5 84 0000ffff "red band")
+expect_pixel(${OUT}/straight_00059.bmp 300 90 0000ffff "red band")
+expect_pixel(${OUT}/straight_00059.bmp 160 50 00ffffff "yellow sprite")
+
+# The sprite's position (work RAM 0xFFF004 x, 0xFFF006 y) after a run.
+function(sprite_at dump out_x out_y)
+    file(READ ${dump} x OFFSET 61444 LIMIT 2 HEX)
+    file(READ ${dump} y OFFSET 61446 LIMIT 2 HEX)
+    math(EXPR x "0x${x}")
+    math(EXPR y "0x${y}")
+    set(${out_x} ${x} PARENT_SCOPE)
+    set(${out_y} ${y} PARENT_SCOPE)
+endfunction()
+# The first run's script held right from frame 10 and right and down from
+# frame 20: 50 frames right and 40 down by frame 59.
+sprite_at(${OUT}/straight_work.bin x0 y0)
+sprite_at(${OUT}/mem_work.bin x1 y1)
+math(EXPR dx "${x1} - ${x0}")
+math(EXPR dy "${y1} - ${y0}")
+if(NOT dx EQUAL 50 OR NOT dy EQUAL 40)
+    message(FATAL_ERROR "scripted pad moved the sprite by ${dx},${dy}, not 50,40")
+endif()
+# Script order: the last pad line in file order whose frame has come wins, so
+# an earlier frame listed later overrides; a write at the last frame or later
+# never happens.
+file(WRITE ${OUT}/order.txt "30 2\n10 8\n60 W fff101 77\n")
+execute_process(COMMAND ${PROGRAM} --frames 60 --script ${OUT}/order.txt --dump ${OUT}/order ${DISC}
+    RESULT_VARIABLE rc OUTPUT_QUIET)
+sprite_at(${OUT}/order_work.bin x2 y2)
+math(EXPR dx "${x2} - ${x0}")
+math(EXPR dy "${y2} - ${y0}")
+file(READ ${OUT}/order_work.bin late OFFSET 61697 LIMIT 1 HEX)
+if(NOT rc EQUAL 0 OR NOT dx EQUAL 50 OR NOT dy EQUAL 0 OR NOT late STREQUAL "00")
+    message(FATAL_ERROR "script order: exit ${rc}, moved ${dx},${dy} (want 50,0), late write ${late}")
+endif()
+
+# A damaged backup-RAM file given with --bram is set aside with a message
+# before the run could save over it.
+file(REMOVE ${OUT}/damaged.brm ${OUT}/damaged.brm.bad)
+file(WRITE ${OUT}/damaged.brm "not a backup RAM image")
+execute_process(COMMAND ${PROGRAM} --frames 1 --bram ${OUT}/damaged.brm ${DISC}
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+file(READ ${OUT}/damaged.brm.bad kept)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "damaged.*kept as .*damaged.brm.bad" OR NOT kept STREQUAL "not a backup RAM image")
+    message(FATAL_ERROR "damaged backup RAM: exit ${rc}, '${err}', kept '${kept}'")
 endif()
 
 # A state from elsewhere is refused with the path in the message.

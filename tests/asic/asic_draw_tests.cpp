@@ -396,4 +396,13 @@ TEST(asic_draw, side_samples)
     rig_start(regs);
     rig_run_to_end();
     EXPECT_EQ(side_out, std::vector<uint8_t>(ASIC_SIDE_LINES * ASIC_SIDE_ROW, 0xEE));
+
+    // An operation of no lines samples nothing: the earlier operation's table
+    // must not reach the buffer.
+    int32_t wide = 48;
+    asic_side_connect(&wide, side_out.data());
+    regs[6] = 0;
+    rig_start(regs);
+    rig_run_to_end();
+    EXPECT_EQ(side_out, std::vector<uint8_t>(ASIC_SIDE_LINES * ASIC_SIDE_ROW, 0xEE)) << "no lines drawn";
 }
