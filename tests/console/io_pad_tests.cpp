@@ -92,6 +92,40 @@ TEST_F(io_pads_test, six_button_times_out_after_80000_master_clocks)
     EXPECT_EQ(machine.pad_phase[0], 1);
 }
 
+TEST_F(io_pads_test, six_button_times_out_on_a_th_change)
+{
+    // Two falling edges (phase 2), a long wait with no read, then TH changes.
+    // Only the time since the last TH change counts; the changes end with TH
+    // low and the read shows phase 3 (bits 0-3 read 0) or phase 1 (Up shown).
+    struct row { const char* name; int th_before; uint64_t gap; uint8_t phase_after_change; uint8_t want_phase; uint8_t want_pad; };
+    const row rows[] = {
+        {"falling edge 80,000 clocks later continues to phase 3", 1, 80000, 3, 3, 0x30},
+        {"falling edge 80,001 clocks later starts again at phase 1", 1, 80001, 1, 1, 0x32},
+        {"rising edge 80,000 clocks later keeps phase 2", 0, 80000, 2, 3, 0x30},
+        {"rising edge 80,001 clocks later clears the phase", 0, 80001, 0, 1, 0x32},
+        {"falling edge a frame later starts again at phase 1", 1, 896040, 1, 1, 0x32},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        io_six_button = true;
+        io_set_pad(0, UP);
+        th(1);
+        th(0);
+        th(1);
+        th(0);
+        th(r.th_before);
+        ASSERT_EQ(machine.pad_phase[0], 2);
+        master_clock += r.gap;
+        th(!r.th_before);
+        EXPECT_EQ(machine.pad_phase[0], r.phase_after_change);
+        EXPECT_EQ(machine.th_change_time[0], master_clock);
+        th(0);
+        EXPECT_EQ(machine.pad_phase[0], r.want_phase);
+        EXPECT_EQ(pad(), r.want_pad);
+    }
+}
+
 TEST_F(io_pads_test, time_out_counts_from_the_running_slice)
 {
     io_six_button = true;

@@ -3,6 +3,7 @@
 #include "console/machine.h"
 #include "console/main_map.h"
 #include "console/sub_map.h"
+#include "console/vdp.h"
 #include "tests/console/fake_m68k.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -244,6 +245,42 @@ TEST_F(main_map, interrupt_acknowledge_uses_the_autovector)
     main_cpu.irq_level = 6;
     EXPECT_EQ(main_irq_ack(6), -1);
     EXPECT_EQ(main_cpu.irq_level, 0) << "the stand-in VDP has no pending level";
+}
+
+TEST_F(main_map, interrupt_acknowledge_clears_only_the_taken_level)
+{
+    vdp.vint_pending = 1;
+    vdp.hint_pending = 1;
+    main_write16(0xC00004, 0x8010);   // H-int enabled
+    main_write16(0xC00004, 0x8164);   // V-int enabled, display, mode 5
+    ASSERT_EQ(main_cpu.irq_level, 6);
+    const struct { const char* name; int ack; int want_level; uint8_t want_vint, want_hint; } steps[] = {
+        {"a level the VDP does not raise changes nothing", 2, 6, 1, 1},
+        {"acking 6 clears V-int and lets H-int through", 6, 4, 0, 1},
+        {"acking 4 clears H-int", 4, 0, 0, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        main_cpu.irq_level = 7;   // the acknowledge must store the VDP's level, not keep this
+        EXPECT_EQ(main_irq_ack(s.ack), -1);
+        EXPECT_EQ(main_cpu.irq_level, s.want_level);
+        EXPECT_EQ(vdp.vint_pending, s.want_vint);
+        EXPECT_EQ(vdp.hint_pending, s.want_hint);
+    }
+}
+
+TEST_F(main_map, acknowledging_h_int_leaves_a_disabled_v_int_pending)
+{
+    vdp.vint_pending = 1;
+    vdp.hint_pending = 1;
+    main_write16(0xC00004, 0x8010);
+    main_write16(0xC00004, 0x8144);   // V-int disabled: level 4 gets through
+    ASSERT_EQ(main_cpu.irq_level, 4);
+    main_irq_ack(4);
+    EXPECT_EQ(main_cpu.irq_level, 0);
+    EXPECT_EQ(vdp.vint_pending, 1);
+    main_write16(0xC00004, 0x8164);   // enabling it raises level 6 at once
+    EXPECT_EQ(main_cpu.irq_level, 6);
 }
 
 }  // namespace

@@ -248,6 +248,71 @@ TEST_F(vdp_dma, hook_sees_vram_transfers_only)
     vdp_wide.dma_hook = nullptr;
 }
 
+TEST_F(vdp_dma, writes_over_the_sprite_table_keep_the_cache_in_step)
+{
+    // After any transfer the cache must hold bytes 0-3 of every entry of the
+    // table as VRAM now has them (everything started at zero), and nothing
+    // for entries beyond the table's size.
+    enum source { WORK_RAM, WORD_RAM, FILL, COPY };
+    struct row { const char* name; source mode; bool h40; uint8_t reg5; uint16_t dest; uint32_t length; uint8_t increment; };
+    const row rows[] = {
+        {"68000 transfer across the table start", WORK_RAM, true, 0x6C, 0xD7F0, 40, 2},
+        {"68000 transfer at an odd address", WORK_RAM, true, 0x6C, 0xD801, 20, 2},
+        {"68000 transfer with increment 6", WORK_RAM, true, 0x6C, 0xD800, 30, 6},
+        {"68000 transfer from word RAM", WORD_RAM, true, 0x6C, 0xD800, 24, 2},
+        {"68000 transfer past entry 79, H40 clears base bit 9", WORK_RAM, true, 0x6D, 0xD800 + 76 * 8, 32, 2},
+        {"68000 transfer past entry 63 in H32", WORK_RAM, false, 0x6D, 0xDA00 + 60 * 8, 32, 2},
+        {"fill across the table start", FILL, true, 0x6C, 0xD7FC, 40, 1},
+        {"fill from an odd address", FILL, true, 0x6C, 0xD803, 24, 1},
+        {"fill with increment 2 in H32", FILL, false, 0x6D, 0xDA00, 40, 2},
+        {"copy across the table start", COPY, true, 0x6C, 0xD7FE, 48, 1},
+        {"copy to an odd address with increment 3", COPY, true, 0x6C, 0xD801, 40, 3},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        reg(12, r.h40 ? 0x81 : 0x00);
+        reg(5, r.reg5);
+        reg(15, r.increment);
+        for (uint32_t j = 0; j < 64; j++) {
+            uint16_t w = uint16_t((0x10 + j) << 8 | (0x80 + j));
+            fake_bus_write16(0xFF0000 + j * 2, w);
+            fake_bus_write16(0x200000 + j * 2, w);
+            vdp.vram[0x1000 + j * 2] = uint8_t(w >> 8);   // copy source, away from the table
+            vdp.vram[0x1001 + j * 2] = uint8_t(w);
+        }
+        dma_length(r.length);
+        switch (r.mode) {
+        case WORK_RAM:
+        case WORD_RAM:
+            dma_source(r.mode == WORK_RAM ? 0xFF0000 : 0x200000);
+            dma_command(r.dest, VRAM);
+            break;
+        case FILL:
+            reg(23, 0x80);
+            dma_command(r.dest, VRAM);
+            vdp_write_word(0xC00000, 0xC3A5);
+            break;
+        case COPY:
+            reg(21, 0x00);
+            reg(22, 0x10);
+            reg(23, 0xC0);
+            dma_command(r.dest, VRAM);
+            break;
+        }
+        uint32_t base = (r.reg5 & (r.h40 ? 0x7Eu : 0x7Fu)) * 512;
+        int entries = r.h40 ? 80 : 64, cached = 0;
+        for (int i = 0; i < 80; i++) {
+            for (int k = 0; k < 4; k++) {
+                uint8_t want = i < entries ? vdp.vram[(base + uint32_t(i) * 8 + uint32_t(k)) & 0xFFFF] : 0;
+                cached += want != 0;
+                EXPECT_EQ(vdp.sprite_cache[i * 4 + k], want) << "entry " << i << " byte " << k;
+            }
+        }
+        ASSERT_GT(cached, 0) << "the transfer missed the table";
+    }
+}
+
 TEST_F(vdp_dma, stall)
 {
     struct row { const char* name; bool h40; bool display; int line; uint32_t words; int32_t want; };

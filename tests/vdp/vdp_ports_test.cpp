@@ -61,6 +61,57 @@ TEST_F(vdp_ports, control_byte_acts_as_whole_word)
     EXPECT_EQ(vdp.regs[10], 0x8A);
 }
 
+TEST_F(vdp_ports, data_byte_acts_as_a_word_of_two_copies)
+{
+    struct row { const char* name; uint32_t port; uint8_t code; uint16_t address; uint8_t value; };
+    const row rows[] = {
+        {"VRAM through port 0", 0xC00000, VRAM_WRITE, 0x1200, 0x5A},
+        {"VRAM through port 1", 0xC00001, VRAM_WRITE, 0x1200, 0xA7},
+        {"VRAM at an odd address through port 3", 0xC00003, VRAM_WRITE, 0x1201, 0x3C},
+        {"CRAM through port 2", 0xC00002, CRAM_WRITE, 0x0014, 0xAB},
+        {"VSRAM through port 3", 0xC00003, VSRAM_WRITE, 0x0008, 0xFF},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        scene_reset();
+        command(r.address, r.code);
+        vdp_write_control(uint16_t((r.code & 3) << 14 | (r.address & 0x3FFF)));   // latch half-way again
+        ASSERT_EQ(vdp.pending, 1);
+        vdp_write_byte(r.port, r.value);
+        uint16_t w = uint16_t(r.value * 0x0101);
+        EXPECT_EQ(vdp.pending, 0);
+        EXPECT_EQ(vdp.address, uint16_t(r.address + 2));
+        switch (r.code) {
+        case VRAM_WRITE:
+            EXPECT_EQ(vdp.vram[r.address & ~1], r.value);
+            EXPECT_EQ(vdp.vram[r.address | 1], r.value);
+            EXPECT_EQ(vdp.vram[(r.address & ~1) + 2], 0);
+            break;
+        case CRAM_WRITE:
+            EXPECT_EQ(vdp.cram[(r.address >> 1) & 63], w & 0x0EEE);
+            break;
+        default:
+            EXPECT_EQ(vdp.vsram[(r.address >> 1) & 63], w & 0x07FF);
+            break;
+        }
+    }
+}
+
+TEST_F(vdp_ports, data_byte_runs_a_pending_fill)
+{
+    reg(1, 0x54);
+    reg(15, 1);
+    reg(19, 4);
+    reg(20, 0);
+    reg(23, 0x80);
+    command(0x2000, 0x21);
+    ASSERT_EQ(vdp.fill_pending, 1);
+    vdp_write_byte(0xC00001, 0x6B);
+    EXPECT_EQ(vdp.fill_pending, 0);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(vdp.vram[0x2000 + i], 0x6B) << i;
+    EXPECT_EQ(vdp.vram[0x2004], 0);
+}
+
 TEST_F(vdp_ports, register_12_sets_width_at_once_and_height_at_frame_start)
 {
     scene_reset(false);

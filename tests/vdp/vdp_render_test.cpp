@@ -240,6 +240,32 @@ TEST_F(vdp_render, window_rows_are_32_cells_in_h32)
     for (int x = 0; x < 256; x += 5) EXPECT_EQ(screen_pixel(17, x), colour_of(w.at(x, 17))) << x;
 }
 
+TEST_F(vdp_render, window_base_drops_bit_1_of_register_3_in_h40)
+{
+    // (0x2E >> 1) = 23: H40 keeps 22 (0xB000), H32 keeps 23 (0xB800). Row 2
+    // of each candidate holds its own cells, so a wrong base shows other ones.
+    struct row { const char* name; bool h40; };
+    const row rows[] = {
+        {"H40 masks with 30", true},
+        {"H32 masks with 31", false},
+    };
+    const int line = 17;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        setup(r.h40);
+        reg(3, 0x2E);
+        reg(18, 0x1F);                  // window across the whole width
+        plane_model h40_window(0xB000, 64, 32), h32_window(0xB800, 32, 32);
+        for (int cx = 0; cx < 64; cx++) h40_window.set(cx, line >> 3, name_entry(1 + cx % 7, cx & 3, false, cx & 1, false));
+        for (int cx = 0; cx < 32; cx++) h32_window.set(cx, line >> 3, name_entry(10 + cx % 5, (cx + 1) & 3, false, false, cx & 1));
+        const plane_model& want = r.h40 ? h40_window : h32_window;
+        vdp_render_line(line);
+        int bad = 0;
+        for (int x = 0; x < vdp.active_width; x++)
+            if (screen_pixel(line, x) != colour_of(want.at(x, line)) && bad++ < 5) ADD_FAILURE() << "x " << x;
+    }
+}
+
 TEST_F(vdp_render, display_disabled_shows_background_across_extra_columns)
 {
     plane_model b(PLANE_B, 64, 32);

@@ -159,18 +159,28 @@ TEST_F(vdp_sprites, per_line_limit)
 
 TEST_F(vdp_sprites, dot_limit)
 {
-    struct row { const char* name; int sprites, cells; int want_cells; bool overflow; };
+    struct row { const char* name; bool h40; int el, er; int sprites, cells; int want_cells; bool overflow; };
     const row rows[] = {
-        {"ten 4-cell sprites use the 320 dots exactly", 10, 4, 40, false},
-        {"an eleventh 4-cell sprite is not drawn, without overflow", 11, 4, 40, false},
-        {"a 3-cell sprite crossing the budget sets overflow", 14, 3, 40, true},
+        {"ten 4-cell sprites use the 320 dots exactly", true, 0, 0, 10, 4, 40, false},
+        {"an eleventh 4-cell sprite is not drawn, without overflow", true, 0, 0, 11, 4, 40, false},
+        {"a 3-cell sprite crossing the budget sets overflow", true, 0, 0, 14, 3, 40, true},
+        // 108 extra columns: 428 dots, so 13 sprites of 4 cells (416 dots),
+        // two cells of the 14th, and the third cell finds the budget spent.
+        {"108 extra columns: a 4-cell sprite crosses 428 dots", true, 54, 54, 15, 4, 54, true},
+        {"108 extra columns all on the left: the same budget", true, 108, 0, 15, 4, 54, true},
+        {"108 extra columns all on the right: the same budget", true, 0, 108, 15, 4, 54, true},
+        // 17 sprites of 3 cells use 408 dots; the 18th ends at 432, past 428, so the walk stops quietly.
+        {"108 extra columns: a sprite ending past 428 dots stops without overflow", true, 54, 54, 19, 3, 54, false},
+        {"H32 with 64 extra columns: 320 dots", false, 32, 32, 11, 4, 40, false},
     };
     // Each cell (patterns 63-66) shows one pixel (column 0), so sprite i at
     // x = i % 8 + 32 * (i / 8) puts every cell's pixel on a column of its own
     // and the drawn cells can be counted.
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        setup(true);
+        setup(r.h40);
+        vdp_wide.extra_left = r.el;
+        vdp_wide.extra_right = r.er;
         for (int p = 63; p < 67; p++)
             for (int row_ = 0; row_ < 8; row_++) tile_pixel_set(p, row_, 0, 9);
         for (int i = 0; i < r.sprites; i++)
@@ -178,7 +188,7 @@ TEST_F(vdp_sprites, dot_limit)
         vdp.sprite_overflow = 0;
         vdp_render_line(30);
         EXPECT_EQ(vdp.sprite_overflow, r.overflow ? 1 : 0);
-        EXPECT_EQ(count(30, 0, 320, colour(0, 9)), r.want_cells);
+        EXPECT_EQ(count(30, -r.el, vdp.active_width + r.er, colour(0, 9)), r.want_cells);
     }
 }
 
