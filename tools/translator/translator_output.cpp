@@ -148,6 +148,24 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
         std::string& t = block_text[b % file_count];
         size_t count = block.offsets.size();
         t += "\nvoid rc_block_" + std::to_string(b) + "(m68k_context* c, int32_t limit, int entry)\n{\n";
+        // Where the rest of the block, from the entry on, stands in PRG-RAM or
+        // work RAM as a whole, p follows the PC through it: each instruction's
+        // words are then compared straight from memory without a lookup.
+        {
+            std::string rest;
+            for (size_t i = 0; i < count; i++) {
+                char number[32];
+                snprintf(number, sizeof number, "%s%zu", i ? ", " : "", 2 * (block.words.size() - block.offsets[i]));
+                rest += number;
+            }
+            if (count > 1) {
+                t += "    static const uint16_t rest[" + std::to_string(count) + "] = {" + rest + "};\n";
+                t += "    const uint8_t* p = rc_code_span(c, c->pc, rest[unsigned(entry) < " + std::to_string(count) +
+                     "u ? entry : 0]);\n";
+            } else {
+                t += "    const uint8_t* p = rc_code_span(c, c->pc, " + rest + ");\n";
+            }
+        }
         if (count > 1) t += "    switch (entry) {\n    default:\n";
         for (size_t i = 0; i < count; i++) {
             size_t end = i + 1 < count ? block.offsets[i + 1] : block.words.size();
@@ -164,8 +182,7 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
                 bytes += buffer;
             }
             t += indent + "if (!rc_may_continue(c, limit)) return;\n";
-            snprintf(buffer, sizeof buffer, "if (const uint8_t* p = rc_code_span(c, c->pc, %zu)) {\n", 2 * n);
-            t += indent + buffer;
+            t += indent + "if (p) {\n";
             snprintf(buffer, sizeof buffer, "    if (memcmp(p, \"%s\", %zu) != 0) return;\n", bytes.c_str(), 2 * n);
             t += indent + buffer;
             t += indent + "} else if (";
@@ -181,6 +198,8 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
             t += indent + "rc_insn_" + std::to_string(block_functions[b][i]) + "(c);\n";
             if (i + 1 < count) {
                 snprintf(buffer, sizeof buffer, "if (c->pc != c->ppc + %zu) return;\n", 2 * n);
+                t += indent + buffer;
+                snprintf(buffer, sizeof buffer, "if (p) p += %zu;\n", 2 * n);
                 t += indent + buffer;
                 t += indent + "[[fallthrough]];\n";
             }
