@@ -3,12 +3,14 @@
 # Idempotent: packages already present are skipped, so a second run is quick.
 set -e
 
+# clang and its sanitizer/fuzzer runtime: the disc readers run briefly under libFuzzer in the tests.
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libstb-dev
 mame-tools flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
+clang libclang-rt-14-dev
 "
 
 missing=""

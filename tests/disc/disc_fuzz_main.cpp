@@ -5,7 +5,6 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "disc_fixtures.h"
@@ -77,10 +76,7 @@ int main(int argc, char** argv)
     int iterations = argc > 2 ? atoi(argv[2]) : 3000;
     scratch_dir d;
     // The fuzzed sheets name the fixture's track files; link them in beside the input.
-    for (const char* name : {"image.bin", "data.bin", "track2.wav", "track3.wav", "track2.flac", "track3.flac",
-                             "track2.mp3", "track3.mp3", "track2.ogg", "track3.ogg"})
-        if (symlink((f.dir + "/" + name).c_str(), d.file(name).c_str()) != 0) return 1;
-    if (symlink((f.dir + "/image.img").c_str(), d.file("fuzz.img").c_str()) != 0) return 1;
+    if (!disc_fuzz_link_tracks(f.dir, d.path)) return 1;
 
     struct seed { disc_fuzz_kind kind; std::string file; int share; };
     const seed seeds[] = {

@@ -1,6 +1,7 @@
 #include "disc_fuzz_target.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "disc/disc.h"
 #include "disc/iso9660.h"
@@ -35,4 +36,12 @@ void disc_fuzz_one(const uint8_t* data, size_t size, disc_fuzz_kind kind, const 
     char names[4][1024];
     disc_list_files(path.c_str(), names, 4);
     disc_close();
+}
+
+bool disc_fuzz_link_tracks(const std::string& fixture_dir, const std::string& dir)
+{
+    for (const char* name : {"image.bin", "data.bin", "track2.wav", "track3.wav", "track2.flac", "track3.flac",
+                             "track2.mp3", "track3.mp3", "track2.ogg", "track3.ogg"})
+        if (symlink((fixture_dir + "/" + name).c_str(), (dir + "/" + name).c_str()) != 0) return false;
+    return symlink((fixture_dir + "/image.img").c_str(), (dir + "/fuzz.img").c_str()) == 0;
 }

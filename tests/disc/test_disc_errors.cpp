@@ -40,6 +40,19 @@ std::string raw_chd(const scratch_dir& d, int hunk, int unit, const char* codec)
     return read_bytes_text(d.file("out.chd"));
 }
 
+// One 8-frame hunk whose track metadata claims 9 frames.
+std::string chd_with_frames_past_its_hunks(const scratch_dir& d)
+{
+    d.text("small.bin", sectors_of(8, 0));
+    d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    run_tool("chdman createcd -f -c cdzl -i '" + d.file("small.cue") + "' -o '" + d.file("small.chd") + "'");
+    std::string chd = read_bytes_text(d.file("small.chd"));
+    size_t at = chd.find("FRAMES:8 ");
+    EXPECT_NE(std::string::npos, at);
+    if (at != std::string::npos) chd[at + 7] = '9';
+    return chd;
+}
+
 struct error_case {
     const char* name;
     const char* open;                                   // file to open, in the scratch folder
@@ -116,6 +129,34 @@ const error_case cases[] = {
      [](const scratch_dir& d) { d.text("t.ogg", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
                                 return "can't open " + d.file("t.ogg"); }},
+    {"corrupt MP3 track", "a.cue",
+     [](const scratch_dir& d) { d.text("t.mp3", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.mp3\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't open " + d.file("t.mp3"); }},
+    {"MP3 cut inside its first frame", "a.cue",
+     [](const scratch_dir& d) { d.text("t.mp3", fixture("track2.mp3").substr(0, 200)); d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.mp3\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't open " + d.file("t.mp3"); }},
+    {"PREGAP seconds out of range", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 MODE1/2352\n    PREGAP 00:99:00\n    INDEX 01 00:00:02\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": gap time 00:99:00 is out of range"; }},
+    {"POSTGAP frames out of range", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "    POSTGAP 00:00:75\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": gap time 00:00:75 is out of range"; }},
+    {"more files than the table holds", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
+                                std::string sheet;
+                                for (int i = 0; i <= disc_max_files; i++) sheet += one_track_bin;
+                                d.text("a.cue", sheet);
+                                return "too many files in " + d.file("a.cue"); }},
+    {"ISO that is a WAV", "a.iso",
+     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2 * 4, 7); write_wav(d.file("a.iso"), s.data(), 588 * 4, 2);
+                                return d.file("a.iso") + " is an audio file, not a data track image"; }},
+    {"BIN without a sheet that is a WAV", "a.bin",
+     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2 * 4, 7); write_wav(d.file("a.bin"), s.data(), 588 * 4, 2);
+                                return d.file("a.bin") + " is an audio file, not a data track image"; }},
     {"first track is audio", "a.cue",
      [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
@@ -128,6 +169,14 @@ const error_case cases[] = {
      [](const scratch_dir& d) { d.text("a.img", sectors_of(20, 0));
                                 d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=99999\n");
                                 return "bad CloneCD sheet " + d.file("a.ccd") + ": track 2 starts outside the image"; }},
+    {"CloneCD image that is a WAV", "a.ccd",
+     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2 * 4, 7); write_wav(d.file("a.img"), s.data(), 588 * 4, 2);
+                                d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n");
+                                return d.file("a.img") + " is an audio file, not a CloneCD image"; }},
+    {"CloneCD track without sectors", "a.ccd",
+     [](const scratch_dir& d) { d.text("a.img", sectors_of(200, 0));
+                                d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=100\n[TRACK 3]\nMODE=0\nINDEX 1=100\n");
+                                return "bad CloneCD sheet " + d.file("a.ccd") + ": track 2 has no sectors"; }},
     {"CloneCD image missing", "a.ccd",
      [](const scratch_dir& d) { d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n"); return "can't open " + d.file("a.img"); }},
     {"CloneCD sheet without tracks", "a.ccd",
@@ -150,6 +199,9 @@ const error_case cases[] = {
                                 return std::string("not a valid CHD: invalid data"); }},
     {"CHD with a corrupt map", "a.chd",
      [](const scratch_dir& d) { d.text("a.chd", chd_with_corrupt_map()); return std::string("not a valid CHD: invalid data"); }},
+    {"CHD track running past its hunks", "a.chd",
+     [](const scratch_dir& d) { d.text("a.chd", chd_with_frames_past_its_hunks(d));
+                                return std::string("not a valid CHD: track 1 lies outside the data"); }},
     {"CHD hunks smaller than a CD frame", "a.chd",
      [](const scratch_dir& d) { d.text("a.chd", raw_chd(d, 2048, 512, "zlib")); return std::string("not a CD CHD"); }},
     {"CHD without track metadata", "a.chd",

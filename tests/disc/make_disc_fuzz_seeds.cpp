@@ -1,0 +1,55 @@
+// Writes the libFuzzer seed corpus: the fixture's sheets and a few small CHDs, each
+// behind the byte that picks its reader. The folder is emptied first, since a run
+// adds the inputs it finds to it.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "disc_fixtures.h"
+#include "disc_fuzz_target.h"
+
+static void seed(const std::string& out, const std::string& name, disc_fuzz_kind kind, const std::vector<uint8_t>& file)
+{
+    std::vector<uint8_t> data(file.size() + 1);
+    data[0] = (uint8_t)kind;
+    std::copy(file.begin(), file.end(), data.begin() + 1);
+    write_bytes(out + "/" + name, data);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: make_disc_fuzz_seeds FIXTURE_FOLDER OUT_FOLDER\n");
+        return 2;
+    }
+    std::string fixtures = argv[1], out = argv[2];
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    for (const char* sheet : {"image", "wav", "flac", "mp3", "ogg"})
+        seed(out, std::string("cue_") + sheet, fuzz_cue, read_bytes(fixtures + "/" + sheet + ".cue"));
+    seed(out, "ccd_image", fuzz_ccd, read_bytes(fixtures + "/image.ccd"));
+
+    // The fixture's CHDs are far past the length the fuzzer tries: a disc of 24 data and
+    // 8 audio sectors instead, small enough to be taken whole.
+    scratch_dir d;
+    std::vector<uint8_t> bin;
+    build_mode1_sectors(build_iso_volume({{"OPN.STM", std::vector<uint8_t>(3000, 0x5A)}}, 24), bin);
+    for (int i = 0; i < 8 * 2352; i++) bin.push_back((uint8_t)(i * 7 / 5));
+    write_bytes(d.file("small.bin"), bin);
+    d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:00:24\n");
+    for (const char* codec : {"cdzl", "cdlz", "cdfl", "cdlz,cdzl,cdfl"}) {
+        run_tool(std::string("chdman createcd -f -c ") + codec + " -i '" + d.file("small.cue") + "' -o '" + d.file("small.chd") + "'");
+        std::string name = std::string("chd_") + codec;
+        for (char& c : name) if (c == ',') c = '_';
+        seed(out, name, fuzz_chd, read_bytes(d.file("small.chd")));
+    }
+    // Stored hunks: one hunk of data sectors only.
+    bin.resize(8 * 2352);
+    write_bytes(d.file("small.bin"), bin);
+    d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    run_tool("chdman createcd -f -c none -i '" + d.file("small.cue") + "' -o '" + d.file("small.chd") + "'");
+    seed(out, "chd_none", fuzz_chd, read_bytes(d.file("small.chd")));
+    return 0;
+}
