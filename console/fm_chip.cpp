@@ -39,6 +39,17 @@ uint8_t ym2612_read_status() { return fm_chip.read_status(); }
 
 void ym2612_write(uint32_t port, uint8_t data) { fm_chip.write(port & 3, data); }
 
+int ym2612_next_due_timer(const int64_t timer_expiry[2], uint64_t end)
+{
+    int next = -1;
+    for (int n = 1; n >= 0; n--) {   // timer B first on a tie
+        int64_t e = timer_expiry[n];
+        if (e < 0 || uint64_t(e) > end) continue;
+        if (next < 0 || e < timer_expiry[next]) next = n;
+    }
+    return next;
+}
+
 void ym2612_generate(int32_t& left, int32_t& right)
 {
     opn2::ym2612_output out;
@@ -47,12 +58,7 @@ void ym2612_generate(int32_t& left, int32_t& right)
     // Each expiry runs at its own time, so a period the engine restarts counts
     // from the exact expiry rather than from the sample boundary.
     for (;;) {
-        int next = -1;
-        for (int n = 1; n >= 0; n--) {   // timer B first on a tie
-            int64_t e = fm_intf.timer_expiry[n];
-            if (e < 0 || uint64_t(e) > end) continue;
-            if (next < 0 || e < fm_intf.timer_expiry[next]) next = n;
-        }
+        int next = ym2612_next_due_timer(fm_intf.timer_expiry, end);
         if (next < 0) break;
         fm_intf.clock = uint64_t(fm_intf.timer_expiry[next]);
         fm_intf.timer_expiry[next] = -1;

@@ -20,5 +20,8 @@ void ym2612_generate(int32_t& left, int32_t& right); // one sample; fires the ti
 void ym2612_reset();                                // power-on: chip reset, clock 0, timers off, not busy
 void ym2612_reset_chip();                           // the Z80 reset line: chip registers only, timing kept
 ym2612_timing ym2612_get_timing();                  // for diagnostics and tests
+// The timer whose expiry runs next among those due by clock end (expiry not -1
+// and not after end): the earlier one, timer B on a tie; -1 when none is due.
+int ym2612_next_due_timer(const int64_t timer_expiry[2], uint64_t end);
 void ym2612_save_state(state_stream& s);            // blob length, blob, clock, timers, busy end
 bool ym2612_state_valid();                          // after a load: timers and busy end near the clock

@@ -135,6 +135,49 @@ TEST_F(fm_chip, a_timer_due_exactly_at_the_sample_end_fires_in_that_sample)
     EXPECT_EQ(ym2612_get_timing().timer_expiry[0], 1144 + 144);
 }
 
+// Nothing outside the adapter shows which of two expiries at the same clock
+// runs first (each sets only its own flag and its own next period), so the
+// order is checked where the adapter picks the next expiry to run.
+TEST_F(fm_chip, the_next_expiry_is_the_earliest_due_and_timer_b_on_a_tie)
+{
+    struct due_case {
+        const char* name;
+        int64_t a, b;   // expiries, -1 = stopped
+        uint64_t end;   // end of the sample's window
+        int want;       // 0 = A, 1 = B, -1 = none
+    };
+    const due_case cases[] = {
+        {"same clock: B first", 1100, 1100, 1144, 1},
+        {"same clock at the window end: B first", 1144, 1144, 1144, 1},
+        {"A one clock earlier", 1100, 1101, 1144, 0},
+        {"B one clock earlier", 1101, 1100, 1144, 1},
+        {"only A running", 1100, -1, 1144, 0},
+        {"only B running", -1, 1100, 1144, 1},
+        {"both after the window", 1145, 1146, 1144, -1},
+        {"A after the window, B at its end", 1145, 1144, 1144, 1},
+        {"none running", -1, -1, 1144, -1},
+    };
+    for (const due_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t expiry[2] = {c.a, c.b};
+        EXPECT_EQ(ym2612_next_due_timer(expiry, c.end), c.want);
+    }
+}
+
+TEST_F(fm_chip, timers_expiring_at_the_same_clock_both_fire_and_restart_from_it)
+{
+    fm_reg(0x24, 0xFF);
+    fm_reg(0x25, 0x03);                    // timer A: 144 clocks
+    fm_reg(0x26, 0xFF);                    // timer B: 2,304 clocks
+    fm_reg(0x27, 0x0F);
+    load_timing(1000, 1100, 1100);
+    generate(1);
+    ym2612_timing t = ym2612_get_timing();
+    EXPECT_EQ(ym2612_read_status() & 3, 3);
+    EXPECT_EQ(t.timer_expiry[0], 1100 + 144);
+    EXPECT_EQ(t.timer_expiry[1], 1100 + 2304);
+}
+
 // Through the mixer: the chip is caught up to the accessing CPU's time first,
 // so status changes at FM sample boundaries of 1,008 master clocks.
 struct status_read { uint64_t at; uint8_t want; };

@@ -133,6 +133,63 @@ TEST(fm_envelope, attack_time_halves_every_four_rates) {
     EXPECT_EQ(attack_samples(31), 0.0);
 }
 
+// Absolute attack times from the documented envelope generator. Key-on comes
+// right after reset; the envelope ticks on every third sample (the first tick
+// on sample 2) and counts its ticks from 1. Effective rate R = 2 * AR + (key
+// code >> (3 - KS)), at most 63. Below 48 the rate updates on the ticks whose
+// count is a multiple of 2^(11 - R/4), from 48 up on every tick; an update
+// adds the increment at position (count >> shift) & 7 of its row (the four
+// rows of the file comment; from 48 up those rows doubled every four rates;
+// 60-63 all 8), and in attack turns the attenuation a (1023 at key-on) into
+// a + ((~a * increment) >> 4). Rates 62 and 63 start at full level.
+// Example, rate 61: 1023, 511, 255, ..., 3, 1, 0 takes ten ticks, the tenth
+// on sample 29. All cases end within the envelope counter's first 4096 ticks.
+//
+// The tone has a 4-sample period (F-number times 2^block times MUL = 2^19):
+// samples 1, 5, 9, ... sit on the top of the sine, where attenuation 0 gives
+// 8160 after the DAC and attenuation 1 already gives less. So the first such
+// sample at full level is the first one at or after the full-level sample.
+TEST(fm_envelope, attack_reaches_full_level_at_the_documented_sample) {
+    struct attack_case {
+        const char* name;
+        uint8_t ar, ks;
+        uint16_t fnum;
+        uint8_t block, mul;
+        int full;   // first sample at attenuation 0, counted from key-on
+    };
+    const attack_case cases[] = {
+        {"AR 8 KS 2 key code 26: rate 29", 8, 2, 1024, 6, 8, 5567},
+        {"AR 14 KS 0 key code 30: rate 31", 14, 0, 1024, 7, 4, 3983},
+        {"AR 13 KS 1 key code 26: rate 32", 13, 1, 1024, 6, 8, 3479},
+        {"AR 15 KS 1 key code 28: rate 37", 15, 1, 512, 7, 8, 1391},
+        {"AR 18 KS 1 key code 26: rate 42", 18, 1, 1024, 6, 8, 581},
+        {"AR 20 KS 0 key code 30: rate 43", 20, 0, 1024, 7, 4, 497},
+        {"AR 23 KS 0 key code 30: rate 49", 23, 0, 1024, 7, 4, 179},
+        {"AR 12 KS 3 key code 30: rate 54", 12, 3, 1024, 7, 4, 80},
+        {"AR 26 KS 0 key code 30: rate 55", 26, 0, 1024, 7, 4, 68},
+        {"AR 29 KS 0 key code 30: rate 61", 29, 0, 1024, 7, 4, 29},
+        {"AR 28 KS 3 key code 30: rate 63 (capped)", 28, 3, 1024, 7, 4, 0},
+    };
+    for (const attack_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fm_rig r;
+        envelope_operator(r, c.ar, 0, 0, 0, 15);
+        r.reg(0, 0x3C, c.mul);
+        r.reg(0, 0x5C, (uint8_t)((c.ks << 6) | c.ar));
+        r.frequency(0, c.fnum, c.block);
+        r.key(0, 8);
+        std::vector<int32_t> s = r.left(c.full + 8);
+        int got = -1;
+        for (size_t n = 1; n < s.size(); n += 4)
+            if (s[n] >= 8160) {
+                got = (int)n;
+                break;
+            }
+        int want = c.full + ((1 - c.full) % 4 + 4) % 4;   // next sample 4k + 1
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST(fm_envelope, attack_rate_zero_never_starts) {
     fm_rig r;
     envelope_operator(r, 0, 0, 0, 0, 15);
