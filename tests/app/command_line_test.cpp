@@ -1,5 +1,6 @@
 // Parsing of the game program's command line.
 #include "app/command_line.h"
+#include "console/wide_state.h"
 #include "cpu/m68k_run.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -154,4 +155,18 @@ TEST(command_line, interp_clears_recompiled_at_once)
     parse({"--interp"}, opts);
     EXPECT_EQ(use_recompiled, 0);
     use_recompiled = 1;
+}
+
+TEST(command_line, wide_turns_true_16_9_on_for_the_run)
+{
+    wide_set_enabled(0);
+    game_options opts;
+    parse({"--frames", "1", "--wide", "disc.cue"}, opts);
+    EXPECT_TRUE(opts.wide);
+    EXPECT_EQ(wide.wide_enabled, 1) << "the patches follow at the next update";
+    game_options plain;
+    wide_set_enabled(0);
+    parse({"--frames", "1", "disc.cue"}, plain);
+    EXPECT_FALSE(plain.wide);
+    EXPECT_EQ(wide.wide_enabled, 0);
 }
