@@ -4,6 +4,8 @@
 // counter port read it) and finally all of memory must be identical.
 #include "lockstep_machine.h"
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,4 +89,27 @@ TEST(lockstep, recompiled_runs_match_the_interpreter_after_every_run)
         EXPECT_EQ(memcmp(recompiled_side.mem.data(), interpreted_side.mem.data(), recompiled_side.mem.size()), 0);
         EXPECT_GT(rc_stats[p.cpu].blocks_run, blocks_before) << "no recompiled block ran";
     }
+}
+
+// The programs give one block at several places and on both CPUs, and keys
+// with several candidates.
+TEST(generated_tables, shared_blocks_and_several_candidates_per_key)
+{
+    std::map<uint32_t, std::set<uint32_t>> places_of_block;
+    std::map<uint32_t, int> candidates;
+    bool both_cpus = false;
+    for (uint32_t r = 0; r < rc_entry_count; r++) {
+        uint32_t block = rc_entry_values[r] >> 8;
+        places_of_block[block].insert(rc_entry_keys[r]);
+        candidates[rc_entry_keys[r]]++;
+    }
+    for (const auto& [block, keys] : places_of_block) {
+        bool main_cpu = false, sub_cpu = false;
+        for (uint32_t k : keys) (k >> 24 ? sub_cpu : main_cpu) = true;
+        both_cpus |= main_cpu && sub_cpu;
+    }
+    int most = 0;
+    for (const auto& [key, n] : candidates) most = std::max(most, n);
+    EXPECT_TRUE(both_cpus);
+    EXPECT_GE(most, 2);
 }

@@ -1,5 +1,6 @@
-// The generated tables and block functions of this test program, checked
-// against the invariants the dispatcher relies on.
+// The generated tables and block functions linked into this test program,
+// checked against the invariants the dispatcher relies on. Built with the
+// lockstep programs' tables and with the game program's.
 #include "lockstep_machine.h"
 #include "tools/translator/translator.h"
 #include <gtest/gtest.h>
@@ -77,29 +78,6 @@ TEST(generated_tables, rows_come_in_whole_placements)
             ASSERT_TRUE(rows.count({k, (value & ~0xFFu) | i})) << "row " << r << " lacks its instruction " << i;
         }
     }
-}
-
-// The programs give one block at several places and on both CPUs, and keys
-// with several candidates.
-TEST(generated_tables, shared_blocks_and_several_candidates_per_key)
-{
-    std::map<uint32_t, std::set<uint32_t>> places_of_block;
-    std::map<uint32_t, int> candidates;
-    bool both_cpus = false;
-    for (uint32_t r = 0; r < rc_entry_count; r++) {
-        uint32_t block = rc_entry_values[r] >> 8;
-        places_of_block[block].insert(rc_entry_keys[r]);
-        candidates[rc_entry_keys[r]]++;
-    }
-    for (const auto& [block, keys] : places_of_block) {
-        bool main_cpu = false, sub_cpu = false;
-        for (uint32_t k : keys) (k >> 24 ? sub_cpu : main_cpu) = true;
-        both_cpus |= main_cpu && sub_cpu;
-    }
-    int most = 0;
-    for (const auto& [key, n] : candidates) most = std::max(most, n);
-    EXPECT_TRUE(both_cpus);
-    EXPECT_GE(most, 2);
 }
 
 // The words each block function checks are its record's words: with the
