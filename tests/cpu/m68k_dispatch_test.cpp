@@ -12,6 +12,8 @@
 // Block 1: MOVEQ #3,D0                       first candidate at main 0x2000
 // Block 2: MOVEQ #4,D0                       second candidate at main 0x2000
 // Block 3: NOP; BRA.S -4                     placed on the sub CPU at 0x0100
+// Block 1 also at main 0x9002, a key that shares its cache slot with 0x1000.
+// Block 4: NOP, a block that returns without running anything, at main 0x3100
 static const uint16_t block0_words[] = {0x4E71, 0x4E71, 0x7001};
 static const uint16_t block0_offsets[] = {0, 1, 2};
 static const uint16_t block1_words[] = {0x7003};
@@ -20,7 +22,7 @@ static const uint16_t block3_words[] = {0x4E71, 0x60FC};
 static const uint16_t block3_offsets[] = {0, 1};
 static const uint16_t single_offset[] = {0};
 
-static int block_calls[4];
+static int block_calls[5];
 
 static void run_fake_block(m68k_context* c, int32_t limit, int entry, int b);
 template <int B> static void fake_block(m68k_context* c, int32_t limit, int entry) { run_fake_block(c, limit, entry, B); }
@@ -30,15 +32,18 @@ const rc_block_record rc_block_table[] = {
     {fake_block<1>, block1_words, single_offset, 1, 1},
     {fake_block<2>, block2_words, single_offset, 1, 1},
     {fake_block<3>, block3_words, block3_offsets, 2, 2},
+    {fake_block<4>, block3_words, single_offset, 1, 1},
 };
-const uint32_t rc_entry_keys[] = {0x001000, 0x001002, 0x001004, 0x002000, 0x002000, 0x01000100, 0x01000102};
-const uint32_t rc_entry_values[] = {0x000, 0x001, 0x002, 0x100, 0x200, 0x300, 0x301};
-const uint32_t rc_entry_count = 7;
-const uint32_t rc_block_count = 4;
+const uint32_t rc_entry_keys[] = {0x001000, 0x001002, 0x001004, 0x002000, 0x002000, 0x003100,
+                                  0x009002, 0x01000100, 0x01000102};
+const uint32_t rc_entry_values[] = {0x000, 0x001, 0x002, 0x100, 0x200, 0x400, 0x100, 0x300, 0x301};
+const uint32_t rc_entry_count = 9;
+const uint32_t rc_block_count = 5;
 
 static void run_fake_block(m68k_context* c, int32_t limit, int entry, int b)
 {
     block_calls[b]++;
+    if (b == 4) return;
     const rc_block_record& r = rc_block_table[b];
     int first = (r.entry_count > 1 && entry >= 1 && entry < r.entry_count) ? entry : 0;
     for (int i = first; i < r.entry_count; i++) {
@@ -56,7 +61,7 @@ static void run_fake_block(m68k_context* c, int32_t limit, int entry, int b)
 
 struct dispatch_fixture : cpu_fixture {
     rc_cpu_stats before[2];
-    int calls_before[4];
+    int calls_before[5];
     dispatch_fixture()
     {
         use_recompiled = 1;
@@ -159,6 +164,48 @@ TEST(dispatcher, tries_candidates_in_table_order_and_caches_the_one_that_matches
     EXPECT_EQ(slot.value, 0x100u);
 }
 
+// 0x1000 and 0x9002 share a cache slot: each visit after the other searches
+// again and runs its own block, never the other key's.
+TEST(dispatcher, two_keys_of_one_slot_alternate)
+{
+    dispatch_fixture f;
+    f.code(0x9002, {0x7003, 0x4E71});
+    auto slot_of = [](uint32_t key) { return ((key >> 14) ^ key) & 0x3FFF; };
+    ASSERT_EQ(slot_of(0x1000), slot_of(0x9002));
+    const rc_cache_slot& slot = rc_cache[slot_of(0x1000)];
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        f.c.pc = 0x1000;
+        f.c.d[0] = 0;
+        m68k_run(&f.c, f.c.cycles + 1);
+        EXPECT_EQ(f.c.d[0], 0u) << "block 0 began with a NOP";
+        EXPECT_EQ(f.c.pc, 0x1002u);
+        EXPECT_EQ(slot.key, 0x1000u);
+        EXPECT_EQ(slot.value, 0x000u);
+        f.c.pc = 0x9002;
+        m68k_run(&f.c, f.c.cycles + 1);
+        EXPECT_EQ(f.c.d[0], 3u) << "block 1 ran";
+        EXPECT_EQ(slot.key, 0x9002u);
+        EXPECT_EQ(slot.value, 0x100u);
+    }
+    EXPECT_EQ(f.calls(0), 3);
+    EXPECT_EQ(f.calls(1), 3);
+    EXPECT_EQ(f.interpreted(), 0u);
+}
+
+TEST(dispatcher, a_block_that_runs_nothing_is_followed_by_one_interpreted_step)
+{
+    dispatch_fixture f;
+    f.code(0x3100, {0x4E71, 0x4E71});
+    f.c.pc = 0x3100;
+    m68k_run(&f.c, 1);
+    EXPECT_EQ(f.calls(4), 1);
+    EXPECT_EQ(f.blocks_run(), 1u) << "the call counts though it ran nothing";
+    EXPECT_EQ(f.interpreted(), 1u);
+    EXPECT_EQ(f.c.pc, 0x3102u);
+    EXPECT_EQ(f.c.cycles, 4);
+}
+
 TEST(dispatcher, a_key_without_rows_is_remembered)
 {
     dispatch_fixture f;
@@ -243,7 +290,7 @@ TEST(dispatcher, reports)
 {
     FILE* out = tmpfile();
     rc_print_info(out);
-    EXPECT_EQ(read_all(out), "4 recompiled blocks, 7 entry points\n");
+    EXPECT_EQ(read_all(out), "5 recompiled blocks, 9 entry points\n");
     EXPECT_EQ(rc_info_exit_status(), 0);
     fclose(out);
 

@@ -166,6 +166,7 @@ struct trace_case {
     bool traced;
     uint32_t pushed_pc;    // PC in the trace frame
     int cycles;
+    uint32_t d0 = 0, d1 = 0;
 };
 
 static const trace_case trace_cases[] = {
@@ -175,6 +176,13 @@ static const trace_case trace_cases[] = {
     {"MOVE to SR that sets T does not trace itself", {0x46FC, 0xA700}, 0x2700, false, 0, 16},
     {"a traced TRAP leaves the trace frame on top", {0x4E41}, 0xA700, true, 0x100000 + 33 * 0x100, 34 + 34},
     {"a traced illegal opcode traces the handler entry", {0x4AFC}, 0xA700, true, 0x100000 + 4 * 0x100, 34 + 34},
+    // Every other exception an instruction enters is traced at its handler too.
+    {"a privilege violation in user mode", {0x46FC, 0x2700}, 0x8000, true, 0x100000 + 8 * 0x100, 34 + 34},
+    {"an unhooked line-A opcode", {0xA000}, 0xA700, true, 0x100000 + 10 * 0x100, 34 + 34},
+    {"a line-F opcode", {0xF000}, 0xA700, true, 0x100000 + 11 * 0x100, 34 + 34},
+    {"DIVU by zero", {0x80C1}, 0xA700, true, 0x100000 + 5 * 0x100, 38 + 34, 1000, 0},
+    {"CHK above the bound", {0x4181}, 0xA700, true, 0x100000 + 6 * 0x100, 10 + 28 + 34, 9, 5},
+    {"TRAPV with V set", {0x4E76}, 0xA702, true, 0x100000 + 7 * 0x100, 4 + 30 + 34},
 };
 
 TEST(trace, follows_the_instruction_in_the_same_step)
@@ -183,6 +191,8 @@ TEST(trace, follows_the_instruction_in_the_same_step)
         SCOPED_TRACE(k.name);
         cpu_fixture f;
         f.c.sr = k.sr;
+        f.c.d[0] = k.d0;
+        f.c.d[1] = k.d1;
         uint32_t at = 0x1000;
         for (uint16_t w : k.code) { f.set_word(at, w); at += 2; }
         m68k_step(&f.c);

@@ -140,6 +140,7 @@ const range_case range_cases[] = {
     {"VDP colour with unused bits", VDP_AT + 65536, 2, 0x1001, false},
     {"VDP vertical scroll above 11 bits", VDP_AT + 65664, 2, 0x0800, false},
     {"Z80 interrupt mode 3", Z80_AT + 28, 1, 3, false},
+    {"Z80 bus wait cycles above 16 bits", Z80_AT + 40, 4, 0x10000, false},
     {"Z80 IFF1 above 1", Z80_AT + 29, 1, 2, false},
     {"Z80 bank above 9 bits", Z80_AT + 8272, 2, 0x200, false},
     {"Z80 clock behind the master clock", Z80_AT + 8274, 8, 0, false},
