@@ -146,6 +146,33 @@ if(NOT rc EQUAL 0 OR NOT err MATCHES "damaged.*kept as .*damaged.brm.bad" OR NOT
     message(FATAL_ERROR "damaged backup RAM: exit ${rc}, '${err}', kept '${kept}'")
 endif()
 
+# No frames: the console boots, the WAV holds only its header (data size 0).
+execute_process(COMMAND ${PROGRAM} --frames 0 --wav ${OUT}/none.wav ${DISC}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+file(SIZE ${OUT}/none.wav none_size)
+file(READ ${OUT}/none.wav none_data OFFSET 40 LIMIT 4 HEX)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^frames=0 main=" OR NOT none_size EQUAL 44 OR NOT none_data STREQUAL "00000000")
+    message(FATAL_ERROR "zero frames: exit ${rc}, '${out}', wav of ${none_size} bytes, data size ${none_data}")
+endif()
+
+# Trace lines on frames 0, 60 and 120; a shot frame listed twice is written,
+# one at N or beyond is not; --rcstats prints both counter lines and hot spots.
+file(REMOVE ${OUT}/twice_00001.bmp ${OUT}/twice_00121.bmp)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env CK_TRACE=1
+        ${PROGRAM} --frames 121 --shot 1,1,121 --shotprefix ${OUT}/twice --rcstats ${DISC}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX MATCHALL "frame [0-9]+ main pc [0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f] sub pc [0-9a-f]+ sr [0-9a-f][0-9a-f][0-9a-f][0-9a-f] \\| drive [0-9]+ track [0-9]+ lba [0-9]+\n" traces "${err}")
+string(REGEX MATCHALL "frame [0-9]+ " traced_frames "${traces}")
+if(NOT rc EQUAL 0 OR NOT traced_frames STREQUAL "frame 0 ;frame 60 ;frame 120 ")
+    message(FATAL_ERROR "trace lines: exit ${rc}, '${err}'")
+endif()
+if(NOT EXISTS ${OUT}/twice_00001.bmp OR EXISTS ${OUT}/twice_00121.bmp)
+    message(FATAL_ERROR "shots: frame 1 listed twice must be written, frame 121 of 121 must not")
+endif()
+if(NOT out MATCHES "^frames=121 main=[0-9a-f]+ sub=[0-9a-f]+ wordram=2M\nmain: [0-9]+ recompiled blocks run, [0-9]+ instructions interpreted\nsub: [0-9]+ recompiled blocks run, [0-9]+ instructions interpreted\n(  (main|sub) [0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]0: [0-9]+\n)+$")
+    message(FATAL_ERROR "--rcstats report: '${out}'")
+endif()
+
 # A state from elsewhere is refused with the path in the message.
 file(WRITE ${OUT}/bad.state "CKPS version one")
 execute_process(COMMAND ${PROGRAM} --frames 1 --state ${OUT}/bad.state ${DISC}
