@@ -109,7 +109,10 @@ bool state_load_file(const char* path)
     if (!f) return false;
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size <= 0 || fseek(f, 0, SEEK_SET) != 0) {
+    // A whole state is a little over 1 MiB; anything past this cap is no state
+    // of ours and must not make the load ask for memory it cannot have.
+    constexpr long max_state_file = 8l << 20;
+    if (size <= 0 || size > max_state_file || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "console/save_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +90,9 @@ TEST_F(state_refusal, a_file_that_cannot_be_read)
     FILE* f = fopen(empty.c_str(), "wb");
     ASSERT_TRUE(f);
     fclose(f);
+    EXPECT_FALSE(state_load_file(empty.c_str()));
+    // A huge file (sparse here) is refused before anything is read or allocated.
+    ASSERT_EQ(truncate(empty.c_str(), off_t(1) << 36), 0);
     EXPECT_FALSE(state_load_file(empty.c_str()));
     remove(empty.c_str());
     EXPECT_TRUE(rig_save() == *good);
