@@ -39,10 +39,7 @@ uint16_t main_read16(uint32_t address)
     }
     if (a < 0x040000) return be16(&machine.prg_ram[machine.prg_bank * 0x20000u + (a & 0x1FFFF)]);
     if (a >= 0xFF0000) return be16(&machine.work_ram[a & 0xFFFF]);
-    if (a >= 0x200000 && a < 0x240000) {
-        uint8_t hi = word_ram_main_read8(a);
-        return uint16_t(hi << 8 | word_ram_main_read8(a + 1));
-    }
+    if (a >= 0x200000 && a < 0x240000) return word_ram_main_read16(a);
     if (a >= 0xA12000 && a < 0xA12040) return gate_main_read(a);
     if (a >= 0xC00000 && a < 0xE00000) return vdp_read_word(a);
     if (a >= 0xA00000 && a < 0xA10000) return uint16_t(z80_bus_read(a) * 0x0101);

@@ -15,5 +15,6 @@ uint16_t gate_main_read(uint32_t address);          // register word at address 
 void gate_main_write8(uint32_t address, uint8_t value); // register byte at address & 0x3F
 
 uint8_t word_ram_main_read8(uint32_t address);      // word RAM at 0x200000-0x23FFFF, main view
+uint16_t word_ram_main_read16(uint32_t address);    // the same, a word at an even address
 void word_ram_main_write8(uint32_t address, uint8_t value);
 uint8_t word_ram_read8(uint32_t address);           // the same view, for the VDP's DMA

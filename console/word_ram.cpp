@@ -33,6 +33,13 @@ uint8_t word_ram_main_read8(uint32_t address)
     return i < 0 ? 0 : machine.word_ram[i];
 }
 
+// An even address: both bytes lie side by side in either mode.
+uint16_t word_ram_main_read16(uint32_t address)
+{
+    int32_t i = main_view_index(address & 0xFFFFFE);
+    return i < 0 ? 0 : uint16_t(machine.word_ram[i] << 8 | machine.word_ram[i + 1]);
+}
+
 void word_ram_main_write8(uint32_t address, uint8_t value)
 {
     int32_t i = main_view_index(address & 0xFFFFFF);

@@ -149,12 +149,14 @@ TEST_F(main_map, dmna_in_2m_mode_hands_word_ram_to_the_sub_cpu)
     main_write8(0xA12003, 0x02);
     EXPECT_EQ(main_read8(0xA12003) & 0x03, 0x02) << "DMNA set, RET clear";
     EXPECT_EQ(main_read8(0x200000), 0);
+    EXPECT_EQ(main_read16(0x200000), 0) << "nor does a word read";
     main_write8(0x200000, 0x77);
     EXPECT_EQ(machine.word_ram[0], 0x5A) << "main writes are lost while the sub CPU owns word RAM";
     EXPECT_EQ(sub_read8(0x080000), 0x5A);
     gate_sub_write8(0xFF8003, 0x01);
     EXPECT_EQ(main_read8(0xA12003) & 0x03, 0x01) << "RET returns word RAM and clears DMNA";
     EXPECT_EQ(main_read8(0x200000), 0x5A);
+    EXPECT_EQ(main_read16(0x200000) >> 8, 0x5A);
 }
 
 TEST_F(main_map, dmna_in_1m_mode_only_sets_the_flag)
