@@ -25,6 +25,11 @@
 |   7 backup RAM: the sub CPU counts its runs in a saved file
 |   8 CD audio: the sub CPU plays track 2 (on build/testdisc/ckt.cue, a
 |     441 Hz square wave; the bare ISO has no track 2 and the scene fails)
+|   9 code in word RAM: the main CPU copies a routine into word RAM and calls
+|     it every frame; at frame 200 it loads a different routine over it at the
+|     same address. Each result is checked against the same sum worked out in
+|     work RAM; the scene ends at frame 400 (the recompiled-code build records
+|     this scene, so both routines are translated and share their address)
 | When the sub CPU reports (status word 1) and holds no word RAM any more, the
 | main CPU finishes the scene, copies status words 1-3 to scene_result and
 | sets scene_state: 1 passed, 2 failed. The scene tile at plane A cell (4, 2)
@@ -58,7 +63,12 @@
         .equ    scene_result, 0xFFF012      | 3 words: the sub CPU's status words 1-3 at the end
         .equ    scene,       0xFFF0FF       | byte: the scene, poked by the runner before frame 0
 
-        .equ    SCENE_COUNT, 9
+        .equ    SCENE_COUNT, 10
+
+        .equ    wr_routine,  WORD_RAM + 0x30000 | where scene 9 loads its routines
+        .equ    wr_errors,   0xFFF018       | word: scene 9's wrong results
+        .equ    wr_calls,    0xFFF01A       | word: scene 9's calls of the loaded routine
+        .equ    wr_version,  0xFFF01C       | word: 0 the sum routine is loaded, 1 the fold routine
 
         .text
         .globl  _start
@@ -179,6 +189,10 @@ main_loop:
         move.w  %d3, (%a4)
 
         bsr     scene_poll
+        cmp.b   #9, scene
+        bne.s   1f
+        bsr     word_ram_frame
+1:
 
         addq.w  #1, sent
         move.w  sent, GA_CMD0
@@ -197,6 +211,7 @@ scene_start:
         .word   give_word_ram - scene_start | 6 graphics ASIC
         .word   start_nothing - scene_start | 7 backup RAM
         .word   start_nothing - scene_start | 8 CD audio
+        .word   load_sum_routine - scene_start | 9 code in word RAM
 
 | Scene end, once the sub CPU has reported: the main CPU's share.
 scene_finish:
@@ -209,6 +224,7 @@ scene_finish:
         .word   show_asic_image - scene_finish  | 6 graphics ASIC
         .word   finish_nothing - scene_finish   | 7 backup RAM
         .word   finish_nothing - scene_finish   | 8 CD audio
+        .word   finish_nothing - scene_finish   | 9 (ends itself)
 
 start_nothing:
         rts
@@ -268,14 +284,104 @@ scene_poll:
         lea     scene_finish(%pc), %a0
         move.w  (%a0, %d0.w), %d0
         jsr     (%a0, %d0.w)                | d1 <- 1 right, 2 wrong
-2:      move.w  %d1, scene_state
+2:      bra.s   show_scene_state
+1:      rts
+
+| Ends the scene with d1: 1 passed (green tile), 2 failed (red).
+show_scene_state:
+        move.w  %d1, scene_state
         move.w  #0x8001, %d3                | red
         cmp.w   #1, %d1
         bne.s   3f
         move.w  #0x8008, %d3                | green
 3:      move.l  #0x41080003, (%a5)          | plane A cell (4, 2): 0xC000 + 2 * 128 + 4 * 2
         move.w  %d3, (%a4)
-1:      rts
+        rts
+
+|------------------------------------------------------------------------------
+| Scene 9: code in word RAM. Word RAM stays with the main CPU (2M, RET set).
+load_sum_routine:
+        clr.w   wr_errors
+        clr.w   wr_calls
+        clr.w   wr_version
+        lea     sum_routine(%pc), %a0
+        move.w  #(sum_routine_end - sum_routine) / 2 - 1, %d0
+        bra.s   copy_routine
+
+load_fold_routine:
+        move.w  #1, wr_version
+        lea     fold_routine(%pc), %a0
+        move.w  #(fold_routine_end - fold_routine) / 2 - 1, %d0
+copy_routine:
+        lea     wr_routine, %a1
+1:      move.w  (%a0)+, (%a1)+
+        dbra    %d0, 1b
+        rts
+
+| Each frame of scene 9: call the loaded routine on the table, check its
+| result, swap the routine at frame 200, end the scene at frame 400.
+word_ram_frame:
+        tst.w   scene_state
+        bne.s   9f
+        move.l  frame_count, %d0
+        cmp.l   #400, %d0
+        blo.s   1f
+        moveq   #1, %d1                     | passed unless a result was wrong
+        tst.w   wr_errors
+        beq.s   2f
+        moveq   #2, %d1
+2:      bra.s   show_scene_state
+1:      cmp.l   #200, %d0
+        blo.s   1f
+        tst.w   wr_version
+        bne.s   1f
+        bsr.s   load_fold_routine
+1:      lea     sum_table(%pc), %a0
+        move.w  frame_count + 2, %d2        | the table's first word changes every frame
+        move.w  %d2, (%a0)
+        jsr     wr_routine                  | d0 <- the routine's result
+        addq.w  #1, wr_calls
+        move.w  %d0, %d3
+        lea     sum_table(%pc), %a0         | the same work, here in work RAM
+        moveq   #0, %d0
+        moveq   #16 - 1, %d1
+        tst.w   wr_version
+        bne.s   3f
+2:      add.w   (%a0)+, %d0                 | the sum of the table
+        dbra    %d1, 2b
+        bra.s   4f
+3:      move.w  (%a0)+, %d2                 | the table folded by exclusive or, rotated
+        eor.w   %d2, %d0
+        rol.w   #1, %d0
+        dbra    %d1, 3b
+4:      cmp.w   %d0, %d3
+        beq.s   9f
+        addq.w  #1, wr_errors
+9:      rts
+
+| The two routines, position-independent: a0 = 16 words, d0 <- result.
+sum_routine:
+        moveq   #0, %d0
+        moveq   #16 - 1, %d1
+1:      add.w   (%a0)+, %d0
+        dbra    %d1, 1b
+        rts
+sum_routine_end:
+
+fold_routine:
+        moveq   #0, %d0
+        moveq   #16 - 1, %d1
+1:      move.w  (%a0)+, %d2
+        eor.w   %d2, %d0
+        rol.w   #1, %d0
+        dbra    %d1, 1b
+        rts
+fold_routine_end:
+
+        .even
+sum_table:
+        .word   0, 0x1234, 0x0F0F, 0x8001, 7, 0xFFFF, 0x4000, 0x00FF
+        .word   0x5A5A, 3, 0x7777, 0x0100, 0xABCD, 0x1111, 0x2468, 0x9999
 
 finish_nothing:
         moveq   #1, %d1

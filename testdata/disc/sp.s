@@ -27,7 +27,7 @@
         .equ    FILE_PRG,   0x010000        | PRG-RAM copy of DATA.BIN
         .equ    FILE_WORD,  WORD_RAM        | word-RAM copy of DATA.BIN
 
-        .equ    SCENE_COUNT, 9
+        .equ    SCENE_COUNT, 10
 
         .text
         .globl  _start
@@ -83,6 +83,7 @@ scene_table:
         .word   scene_asic - scene_table    | 6 graphics ASIC
         .word   scene_bram - scene_table    | 7 backup RAM
         .word   scene_cdda - scene_table    | 8 CD audio
+        .word   scene_none - scene_table    | 9 code in word RAM: the main CPU's alone, it ends the scene
 
 scene_none:
         rts

@@ -52,8 +52,8 @@ void disc_frames_interpreted(benchmark::State& state) { disc_frames(state, false
 void disc_frames_recompiled(benchmark::State& state) { disc_frames(state, true); }
 
 // Argument: the scene (0 the plain screen with both CPUs talking, 4 all three
-// sound chips, 6 the graphics ASIC).
-BENCHMARK(disc_frames_interpreted)->Arg(0)->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond);
-BENCHMARK(disc_frames_recompiled)->Arg(0)->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond);
+// sound chips, 6 the graphics ASIC, 9 code in word RAM, verified through the bus).
+BENCHMARK(disc_frames_interpreted)->Arg(0)->Arg(4)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(disc_frames_recompiled)->Arg(0)->Arg(4)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -53,4 +53,19 @@ TEST(shipped_tables, every_placement_stands_in_an_image)
     EXPECT_GT(placements, 0);
 }
 
+// The test disc's recording loads one routine over another in word RAM; the
+// images from before and after the swap give its address two candidates.
+TEST(shipped_tables, code_loaded_over_later_is_translated_too)
+{
+    if (!CK_RC_FROM_TEST_DISC) GTEST_SKIP() << "made from another disc";
+    int shared_word_ram_keys = 0;
+    for (uint32_t r = 1; r < rc_entry_count; r++) {
+        uint32_t key = rc_entry_keys[r];
+        bool word_ram = (key >> 24) == 0 && (key & 0xFC0000) == 0x200000;
+        if (word_ram && key == rc_entry_keys[r - 1] && (rc_entry_values[r] >> 8) != (rc_entry_values[r - 1] >> 8))
+            shared_word_ram_keys++;
+    }
+    EXPECT_GT(shared_word_ram_keys, 0) << "no word-RAM address has blocks of both routines";
+}
+
 }  // namespace

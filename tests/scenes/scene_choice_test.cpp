@@ -35,7 +35,7 @@ TEST_P(scene_choice, runs_the_plain_screen)
 }
 
 INSTANTIATE_TEST_SUITE_P(scenes, scene_choice,
-                         testing::Values(choice_case{"none", 0}, choice_case{"past_the_last", 9},
+                         testing::Values(choice_case{"none", 0}, choice_case{"past_the_last", 10},
                                          choice_case{"far_past_the_last", 0xC5}),
                          [](const testing::TestParamInfo<choice_case>& i) { return std::string(i.param.name); });
 
