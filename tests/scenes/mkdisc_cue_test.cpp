@@ -20,7 +20,7 @@ void write_bytes(const std::string& path, size_t n)
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_TRUE(f) << path;
     std::vector<uint8_t> zeros(n);
-    fwrite(zeros.data(), 1, n, f);
+    if (n) fwrite(zeros.data(), 1, n, f);   // an empty vector has no buffer to pass
     fclose(f);
 }
 
