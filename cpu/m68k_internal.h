@@ -51,6 +51,29 @@ M68K_INLINE int size_from_bits(int bits) { return bits == 0 ? 1 : bits == 1 ? 2 
 // A byte access through A7 keeps the stack word-aligned.
 M68K_INLINE uint32_t step_for(int reg, int size) { return (size == 1 && reg == 7) ? 2 : uint32_t(size); }
 
+// Flags of dst + src + carry_in, result masked to the size; ADDX and ABCD-like
+// extended forms only ever clear Z. The interpreter and recompiled code share it.
+M68K_INLINE uint32_t add_with_flags(m68k_context* c, uint32_t src, uint32_t dst, int size, uint32_t carry_in,
+                                    bool extended)
+{
+    uint32_t m = size_mask(size), msb = size_msb(size);
+    src &= m;
+    dst &= m;
+    uint64_t wide = uint64_t(src) + dst + carry_in;
+    uint32_t r = uint32_t(wide) & m;
+    uint16_t f = 0;
+    if (wide > m) f |= SR_C | SR_X;
+    if ((src ^ r) & (dst ^ r) & msb) f |= SR_V;
+    if (r & msb) f |= SR_N;
+    if (extended) {
+        if (r == 0) f |= c->sr & SR_Z;
+    } else if (r == 0) {
+        f |= SR_Z;
+    }
+    c->sr = uint16_t((c->sr & 0xFFE0) | f);
+    return r;
+}
+
 M68K_INLINE uint32_t bus_read(m68k_context* c, uint32_t address, int size)
 {
     if (size == 1) return c->read8(address & 0xFFFFFF);

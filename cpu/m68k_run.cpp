@@ -1,6 +1,7 @@
 // cpu/m68k_run.cpp — the dispatcher: before every step it chooses between a
 // recompiled block whose words still stand in memory and one interpreted step.
 #include "cpu/m68k_run.h"
+#include "cpu/rc_runtime.h"
 #include <cstdlib>
 
 rc_cache_slot rc_cache[16384];
@@ -12,32 +13,11 @@ const uint8_t* rc_work_ram;
 
 static constexpr uint32_t hotspot_granules = 1u << 20;
 
-uint16_t rc_read_code_word(m68k_context* c, uint32_t address)
-{
-    uint32_t a = address & 0xFFFFFE;
-    if (c->cpu_id != 0) {
-        if ((address & 0xF80000) == 0 && rc_prg_ram) return uint16_t(rc_prg_ram[a] << 8 | rc_prg_ram[a + 1]);
-    } else if (a >= 0xFF0000 && rc_work_ram) {
-        uint32_t o = a & 0xFFFF;
-        return uint16_t(rc_work_ram[o] << 8 | rc_work_ram[o + 1]);
-    }
-    return c->read16(a);
-}
-
-// Where a run of n code words at pc can be read straight from PRG-RAM (sub
-// CPU) or work RAM (main CPU), the same words read16 would return; null where
-// they must go through the bus.
-static inline const uint8_t* direct_code(const m68k_context* c, uint32_t pc, uint32_t n)
-{
-    uint32_t a = pc & 0xFFFFFE;
-    if (c->cpu_id != 0) return (a + 2 * n <= 0x80000 && rc_prg_ram) ? rc_prg_ram + a : nullptr;
-    if (a >= 0xFF0000 && (a & 0xFFFF) + 2 * n <= 0x10000 && rc_work_ram) return rc_work_ram + (a & 0xFFFF);
-    return nullptr;
-}
+uint16_t rc_read_code_word(m68k_context* c, uint32_t address) { return rc_code_word(c, address); }
 
 static inline bool words_match(m68k_context* c, const uint16_t* want, uint32_t n)
 {
-    if (const uint8_t* code = direct_code(c, c->pc, n)) {
+    if (const uint8_t* code = rc_code_span(c, c->pc, 2 * n)) {
         for (uint32_t i = 0; i < n; i++)
             if (uint16_t(code[2 * i] << 8 | code[2 * i + 1]) != want[i]) return false;
         return true;

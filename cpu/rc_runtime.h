@@ -41,24 +41,9 @@ M68K_INLINE bool rc_may_continue(const m68k_context* c, int32_t limit)
     return c->cycles < limit && !(c->sr & SR_T) && !m68k_irq_pending(c);
 }
 
-// m68k_add_flags, inline: flags of dst + src + carry_in, result masked.
+// m68k_add_flags, inline.
 M68K_INLINE uint32_t rc_add_flags(m68k_context* c, uint32_t src, uint32_t dst, int size, uint32_t carry_in,
                                   bool extended)
 {
-    uint32_t m = size_mask(size), msb = size_msb(size);
-    src &= m;
-    dst &= m;
-    uint64_t wide = uint64_t(src) + dst + carry_in;
-    uint32_t r = uint32_t(wide) & m;
-    uint16_t f = 0;
-    if (wide > m) f |= SR_C | SR_X;
-    if ((src ^ r) & (dst ^ r) & msb) f |= SR_V;
-    if (r & msb) f |= SR_N;
-    if (extended) {
-        if (r == 0) f |= c->sr & SR_Z;
-    } else if (r == 0) {
-        f |= SR_Z;
-    }
-    c->sr = uint16_t((c->sr & 0xFFE0) | f);
-    return r;
+    return add_with_flags(c, src, dst, size, carry_in, extended);
 }
