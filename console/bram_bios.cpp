@@ -42,12 +42,28 @@ static bool call_read(m68k_context* c)
     return true;
 }
 
+// The file header a write or verify names at A0: name, mode byte, block count.
+struct file_header {
+    uint8_t name[BRAM_NAME_BYTES];
+    uint8_t mode;
+    uint32_t blocks;
+};
+
+static file_header read_header(uint32_t address)
+{
+    file_header h;
+    read_name(address, h.name);
+    h.mode = sub_read8(address + 11);
+    h.blocks = uint32_t(sub_read8(address + 12)) << 8 | sub_read8(address + 13);
+    return h;
+}
+
 static bool call_write(m68k_context* c)
 {
-    uint8_t name[BRAM_NAME_BYTES];
-    read_name(c->a[0], name);
-    uint8_t mode = sub_read8(c->a[0] + 11);
-    uint32_t blocks = uint32_t(sub_read8(c->a[0] + 12)) << 8 | sub_read8(c->a[0] + 13);
+    file_header h = read_header(c->a[0]);
+    const uint8_t* name = h.name;
+    uint8_t mode = h.mode;
+    uint32_t blocks = h.blocks;
     int i = find_index(name);
     uint32_t existing = i < 0 ? 0 : bram.files[i].blocks;
     uint32_t free_blocks = uint32_t(BRAM_CAPACITY_BLOCKS - bram_used_blocks()) + existing;
@@ -68,13 +84,10 @@ static bool call_write(m68k_context* c)
 
 static bool call_verify(m68k_context* c)
 {
-    uint8_t name[BRAM_NAME_BYTES];
-    read_name(c->a[0], name);
-    uint8_t mode = sub_read8(c->a[0] + 11);
-    uint32_t blocks = uint32_t(sub_read8(c->a[0] + 12)) << 8 | sub_read8(c->a[0] + 13);
-    int i = find_index(name);
-    if (i < 0 || bram.files[i].blocks != blocks) return false;
-    uint32_t size = clamped_size(mode, blocks);
+    file_header h = read_header(c->a[0]);
+    int i = find_index(h.name);
+    if (i < 0 || bram.files[i].blocks != h.blocks) return false;
+    uint32_t size = clamped_size(h.mode, h.blocks);
     for (uint32_t k = 0; k < size; k++)
         if (bram.files[i].data[k] != sub_read8(c->a[1] + k)) return false;
     return true;
