@@ -2,6 +2,7 @@
 // core: both CPUs run a busy loop, the devices are whatever the console has
 // linked, so the scheduler's own overhead shows.
 #include "console/machine.h"
+#include "bench_vdp_scene.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
 
@@ -46,5 +47,16 @@ void console_frame_sub_held(benchmark::State& state)
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(console_frame_sub_held)->Unit(benchmark::kMicrosecond);
+
+// The frame loop with the VDP in: the busy scene on screen while both CPUs
+// run their loops, every line rendered.
+void console_frame_display_on(benchmark::State& state)
+{
+    boot_busy_loops();
+    busy_scene(0, false);
+    for (auto _ : state) sys_run_frame();
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(console_frame_display_on)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // full of varied tiles with per-line scroll, the window off, 80 sprites of
 // 2 x 2 cells spread over the screen; H40, with and without the extra columns
 // and with shadow/highlight.
+#include "bench_vdp_scene.h"
 #include <benchmark/benchmark.h>
 #include "console/vdp.h"
 
@@ -11,7 +12,7 @@ static void vram_word(uint32_t a, uint16_t w)
     vdp_vram_write8(uint16_t(a + 1), uint8_t(w));
 }
 
-static void busy_scene(int extra, bool shadow_highlight)
+void busy_scene(int extra, bool shadow_highlight)
 {
     vdp_reset();
     const uint8_t regs[][2] = {{1, 0x44}, {2, 0x30}, {4, 0x07}, {5, 0x6C}, {7, 0x01}, {11, 0x03},
