@@ -61,24 +61,21 @@ static file_header read_header(uint32_t address)
 static bool call_write(m68k_context* c)
 {
     file_header h = read_header(c->a[0]);
-    const uint8_t* name = h.name;
-    uint8_t mode = h.mode;
-    uint32_t blocks = h.blocks;
-    int i = find_index(name);
+    int i = find_index(h.name);
     uint32_t existing = i < 0 ? 0 : bram.files[i].blocks;
     uint32_t free_blocks = uint32_t(BRAM_CAPACITY_BLOCKS - bram_used_blocks()) + existing;
-    if (blocks > free_blocks || blocks > uint32_t(BRAM_CAPACITY_BLOCKS)) return false;
+    if (h.blocks > free_blocks || h.blocks > uint32_t(BRAM_CAPACITY_BLOCKS)) return false;
     if (i < 0 && bram.count == BRAM_MAX_FILES) return false;
     if (i < 0) i = bram.count++;
     bram_file& f = bram.files[i];
-    memcpy(f.name, name, BRAM_NAME_BYTES);
-    f.mode = mode;
-    f.blocks = uint16_t(blocks);
+    memcpy(f.name, h.name, BRAM_NAME_BYTES);
+    f.mode = h.mode;
+    f.blocks = uint16_t(h.blocks);
     memset(f.data, 0, sizeof f.data);
-    uint32_t size = clamped_size(mode, blocks);
+    uint32_t size = clamped_size(h.mode, h.blocks);
     for (uint32_t k = 0; k < size; k++) f.data[k] = sub_read8(c->a[1] + k);
     bram.dirty = 1;
-    c->cycles += int32_t(blocks) * (mode ? 512 : 1024);
+    c->cycles += int32_t(h.blocks) * (h.mode ? 512 : 1024);
     return true;
 }
 

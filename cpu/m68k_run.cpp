@@ -49,14 +49,12 @@ static inline void resolve_entry(rc_cache_entry& r, uint32_t value)
     r = {value, end - first, record.words + first, record.fn};
 }
 
-static inline bool verify_entry(m68k_context* c, uint32_t value)
+bool rc_verify_entry(m68k_context* c, uint32_t value)
 {
     rc_cache_entry r;
     resolve_entry(r, value);
     return words_match(c, r.words, r.word_count);
 }
-
-bool rc_verify_entry(m68k_context* c, uint32_t value) { return verify_entry(c, value); }
 
 // The tests of m68k_step that keep blocks away: nothing but a plain
 // instruction may come next.
@@ -84,9 +82,11 @@ static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t
         return RC_NO_BLOCK;
     }
     for (uint32_t r = lo; r < rc_entry_count && rc_entry_keys[r] == key; r++) {
-        if (verify_entry(c, rc_entry_values[r])) {
+        rc_cache_entry candidate;
+        resolve_entry(candidate, rc_entry_values[r]);
+        if (words_match(c, candidate.words, candidate.word_count)) {
             slot = {key, rc_entry_values[r]};
-            resolve_entry(rc_cache_entries[index], rc_entry_values[r]);
+            rc_cache_entries[index] = candidate;
             return rc_entry_values[r];
         }
     }
