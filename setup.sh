@@ -4,6 +4,7 @@
 set -e
 
 # clang and its sanitizer/fuzzer runtime: the disc readers run briefly under libFuzzer in the tests.
+# SDL2 and OpenGL headers for the window; Xvfb and Mesa's software OpenGL for the window tests.
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
@@ -11,6 +12,7 @@ zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libstb-dev
 mame-tools flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev
+libsdl2-dev libgl-dev xvfb libgl1-mesa-dri libglx-mesa0
 "
 
 missing=""

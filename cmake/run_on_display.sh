@@ -1,0 +1,41 @@
+#!/bin/sh
+# Runs a command on a private X display: its own Xvfb (software OpenGL through
+# Mesa), SDL's silent audio driver, and a throw-away HOME and XDG folders, so
+# window tests never touch a real desktop or the user's files. The exit code is
+# the command's. Usage: run_on_display.sh COMMAND [ARGS...]
+set -u
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "run_on_display: Xvfb is missing (./setup.sh installs it)" >&2
+    exit 1
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/ck_display.XXXXXX") || exit 1
+xvfb_pid=
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+tries=0
+while ! grep -q '^[0-9]' "$work/display" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 400 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "run_on_display: Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.025
+done
+DISPLAY=:$(head -n 1 "$work/display")
+mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache" "$work/runtime"
+chmod 700 "$work/runtime"
+export DISPLAY SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 HOME="$work/home" \
+    XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+    XDG_RUNTIME_DIR="$work/runtime"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+"$@"

@@ -1,0 +1,124 @@
+// platform/platform.h — everything the front end needs from the operating
+// system, behind one narrow seam: the main window with its OpenGL context and
+// events, borderless full screen, the per-user data folder, the error box,
+// threads, the clock, folders, the audio device, gamepads, opening a web page
+// and dropped files. One backend file implements it (platform_sdl.cpp).
+//
+// Keys reach the program as Windows virtual-key codes (the settings file and
+// the bindings store them): Left and Right Shift apart (160, 161), both Ctrl
+// keys as 17, both Alt keys as 18.
+//
+// The window's events go to handlers the program registers (win_set_handlers),
+// so this layer knows nothing of the presenter, the menu or the main loop.
+// Everything except the thread start routine runs on the main thread.
+#pragma once
+#include <cstdint>
+
+// ---- Window, OpenGL context and events -------------------------------------
+
+enum win_key_kind : int {
+    WIN_KEY_DOWN = 0,      // a key went down (repeat true for the keyboard's auto-repeat)
+    WIN_KEY_UP = 1,        // a key came up
+    WIN_FOCUS_LOST = 2,    // the window lost the keyboard: every held key counts as released
+};
+
+// Window event handlers; any of them may be null. They run inside
+// win_pump_messages, on the main thread, and get the table's user pointer.
+struct win_handlers {
+    void* user;
+    void (*resize)(void* user, int width, int height);           // new client size in pixels
+    void (*close)(void* user);                                   // the user asked to close the window
+    void (*toggle_fullscreen)(void* user);                       // Alt+Enter
+    void (*pointer)(void* user, int x, int y, bool down, int wheel);  // move/left button: x, y, held; wheel: -1, -1, false, +1 or -1
+    void (*key)(void* user, int kind, int vk, bool repeat);      // win_key_kind, virtual key (0 with WIN_FOCUS_LOST)
+    void (*drop)(void* user, const char* path);                  // a file dropped on the window (UTF-8)
+};
+
+void win_set_handlers(const win_handlers& handlers);   // replaces the table (a zeroed table drops every event)
+
+// The main window: title "Vasko CD", client 1,280 x 800, resizable, with an
+// OpenGL 2.1 compatibility context (double-buffered, no depth buffer) made
+// current. False with a readable error when either cannot be made.
+bool win_create_window(char* err, int err_size);
+void win_destroy_window();                        // also ends full screen; harmless without a window
+bool win_window_exists();
+void win_client_size(int* width, int* height);    // the drawable size in pixels (0, 0 without a window)
+// An OpenGL entry point by name, or null. Some drivers hand out an entry for
+// any name, so check the version or extension before relying on one.
+void* win_gl_proc(const char* name);
+void win_swap();                                  // presents the back buffer
+bool win_set_swap_interval(int interval);         // 1 vsync, 0 none; false when the driver refuses
+void win_pump_messages();                         // handles every waiting event without blocking
+bool win_set_fullscreen(bool on);                 // borderless over the window's monitor; off restores the saved size and place
+bool win_is_fullscreen();
+
+// ---- Folders, messages, threads, clock, web pages --------------------------
+
+// $XDG_DATA_HOME/copperkettle (default ~/.local/share/copperkettle), created
+// and made the working folder. When no folder can be found or made the working
+// folder stays as it is. Always true.
+bool win_enter_app_data_dir();
+bool win_app_data_dir(char* out, int out_size);   // that folder's path, without creating it
+void win_error_box(const char* text);             // a modal error box captioned "Vasko CD"; standard error without a display
+void win_make_dir(const char* path);              // one folder; an existing one or a failure is ignored
+double win_time_seconds();                        // monotonic clock in seconds
+bool win_open_url(const char* url);               // in the user's browser
+
+struct win_thread;                                // opaque
+win_thread* win_thread_start(int (*fn)(void* user), void* user);  // null when no thread could be made
+void win_thread_join(win_thread* thread);         // waits for the end; null is ignored
+
+// ---- Audio device ----------------------------------------------------------
+
+// 48,000 Hz, 16-bit stereo frames (left, right). Frames are written in chunks
+// of at most 1,024; at most eight chunks wait to be played.
+constexpr int AUDIO_DEVICE_RATE = 48000;
+constexpr int AUDIO_DEVICE_CHUNK = 1024;
+constexpr int AUDIO_DEVICE_CHUNKS = 8;
+
+bool audio_device_open();                          // the default output, playing; false when there is none
+void audio_device_close();
+bool audio_device_is_open();
+bool audio_device_write(const int16_t* frames, int count);  // count <= 1,024 frames; false while eight chunks wait
+int audio_device_queued();                         // frames written but not yet played; 8,192 without a device
+
+// ---- Gamepads ----------------------------------------------------------------
+
+// Buttons by position, whatever the pad's labels say.
+enum win_pad_button : int {
+    WIN_PAD_SOUTH, WIN_PAD_EAST, WIN_PAD_WEST, WIN_PAD_NORTH,
+    WIN_PAD_LEFT_SHOULDER, WIN_PAD_RIGHT_SHOULDER, WIN_PAD_BACK, WIN_PAD_START,
+    WIN_PAD_LEFT_STICK, WIN_PAD_RIGHT_STICK, WIN_PAD_GUIDE,
+    WIN_PAD_DPAD_UP, WIN_PAD_DPAD_DOWN, WIN_PAD_DPAD_LEFT, WIN_PAD_DPAD_RIGHT,
+    WIN_PAD_BUTTON_COUNT
+};
+enum win_pad_axis : int {
+    WIN_PAD_LEFT_X, WIN_PAD_LEFT_Y,            // -32,768 (left, up) to 32,767
+    WIN_PAD_LEFT_TRIGGER, WIN_PAD_RIGHT_TRIGGER,  // 0 to 32,767
+    WIN_PAD_AXIS_COUNT
+};
+enum win_pad_event_kind : int { WIN_PAD_ADDED, WIN_PAD_REMOVED, WIN_PAD_BUTTON_DOWN };
+
+struct win_pad_event {
+    int kind;          // win_pad_event_kind
+    int device;        // WIN_PAD_ADDED: the index to open it by
+    int32_t id;        // the pad's id while it stays connected (not set for WIN_PAD_ADDED before opening)
+    int button;        // WIN_PAD_BUTTON_DOWN: win_pad_button
+};
+
+struct win_pad;                                    // an open gamepad (opaque)
+bool win_pads_start();                             // starts gamepad support; pads already present arrive as WIN_PAD_ADDED
+bool win_pad_next_event(win_pad_event* e);         // takes the next waiting gamepad event; false when none
+int32_t win_pad_device_id(int device);             // the id a device index will have once opened; -1 when gone
+win_pad* win_pad_open(int device);                 // null on failure
+void win_pad_close(win_pad* pad);
+int32_t win_pad_id(win_pad* pad);
+const char* win_pad_name(win_pad* pad);            // null when the pad has none
+bool win_pad_button(win_pad* pad, int button);     // currently held
+int win_pad_axis(win_pad* pad, int axis);          // current position
+
+// ---- Keys ------------------------------------------------------------------
+
+// The keyboard layout's name of a virtual key ("Q", "Page Up", "Keypad 5");
+// false when the key has no name here.
+bool win_key_display_name(int vk, char* out, int out_size);

@@ -1,0 +1,566 @@
+// platform/platform_sdl.cpp — the platform seam on SDL2 (with POSIX for folders).
+#include "platform/platform.h"
+
+#include <SDL2/SDL.h>
+
+#include <cerrno>
+#include <new>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct window_state {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    win_handlers handlers = {};
+    bool fullscreen = false;
+    bool fullscreen_native = false;     // full screen through the compositor (Wayland)
+    int saved_x = 0, saved_y = 0, saved_w = 0, saved_h = 0;
+};
+
+struct audio_state {
+    SDL_AudioDeviceID device = 0;
+    uint32_t written = 0;                 // frames handed to the device since it was opened
+    uint32_t chunk_end[AUDIO_DEVICE_CHUNKS] = {};  // value of written after each waiting chunk, oldest first
+    int chunks = 0;
+};
+
+window_state win;
+audio_state audio;
+
+// Pad events waiting for win_pad_next_event. The window's pump leaves
+// joystick and gamepad events in SDL's queue; they are taken here.
+constexpr Uint32 first_pad_event = SDL_JOYAXISMOTION;
+constexpr Uint32 last_pad_event = SDL_FINGERDOWN - 1;
+
+bool start_subsystem(Uint32 flags, char* err, int err_size)
+{
+    if (SDL_WasInit(flags) == flags) return true;
+    if (SDL_InitSubSystem(flags) == 0) return true;
+    if (err && err_size > 0) snprintf(err, size_t(err_size), "%s", SDL_GetError());
+    return false;
+}
+
+}  // namespace
+
+// ---- Keys ------------------------------------------------------------------
+
+namespace {
+
+struct key_map_row {
+    SDL_Scancode scancode;
+    uint8_t vk;
+};
+
+// Keys whose virtual-key code follows their place on the board. Letters follow
+// the layout instead (see vk_of), as the system's own codes do.
+const key_map_row key_map[] = {
+    {SDL_SCANCODE_BACKSPACE, 8}, {SDL_SCANCODE_TAB, 9}, {SDL_SCANCODE_RETURN, 13}, {SDL_SCANCODE_KP_ENTER, 13},
+    {SDL_SCANCODE_LSHIFT, 160}, {SDL_SCANCODE_RSHIFT, 161}, {SDL_SCANCODE_LCTRL, 17}, {SDL_SCANCODE_RCTRL, 17},
+    {SDL_SCANCODE_LALT, 18}, {SDL_SCANCODE_RALT, 18}, {SDL_SCANCODE_PAUSE, 19}, {SDL_SCANCODE_CAPSLOCK, 20},
+    {SDL_SCANCODE_ESCAPE, 27}, {SDL_SCANCODE_SPACE, 32}, {SDL_SCANCODE_PAGEUP, 33}, {SDL_SCANCODE_PAGEDOWN, 34},
+    {SDL_SCANCODE_END, 35}, {SDL_SCANCODE_HOME, 36}, {SDL_SCANCODE_LEFT, 37}, {SDL_SCANCODE_UP, 38},
+    {SDL_SCANCODE_RIGHT, 39}, {SDL_SCANCODE_DOWN, 40}, {SDL_SCANCODE_PRINTSCREEN, 44}, {SDL_SCANCODE_INSERT, 45},
+    {SDL_SCANCODE_DELETE, 46},
+    {SDL_SCANCODE_0, 48}, {SDL_SCANCODE_1, 49}, {SDL_SCANCODE_2, 50}, {SDL_SCANCODE_3, 51}, {SDL_SCANCODE_4, 52},
+    {SDL_SCANCODE_5, 53}, {SDL_SCANCODE_6, 54}, {SDL_SCANCODE_7, 55}, {SDL_SCANCODE_8, 56}, {SDL_SCANCODE_9, 57},
+    {SDL_SCANCODE_LGUI, 91}, {SDL_SCANCODE_RGUI, 92}, {SDL_SCANCODE_APPLICATION, 93},
+    {SDL_SCANCODE_KP_0, 96}, {SDL_SCANCODE_KP_1, 97}, {SDL_SCANCODE_KP_2, 98}, {SDL_SCANCODE_KP_3, 99},
+    {SDL_SCANCODE_KP_4, 100}, {SDL_SCANCODE_KP_5, 101}, {SDL_SCANCODE_KP_6, 102}, {SDL_SCANCODE_KP_7, 103},
+    {SDL_SCANCODE_KP_8, 104}, {SDL_SCANCODE_KP_9, 105}, {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
+    {SDL_SCANCODE_KP_MINUS, 109}, {SDL_SCANCODE_KP_PERIOD, 110}, {SDL_SCANCODE_KP_DIVIDE, 111},
+    {SDL_SCANCODE_F1, 112}, {SDL_SCANCODE_F2, 113}, {SDL_SCANCODE_F3, 114}, {SDL_SCANCODE_F4, 115},
+    {SDL_SCANCODE_F5, 116}, {SDL_SCANCODE_F6, 117}, {SDL_SCANCODE_F7, 118}, {SDL_SCANCODE_F8, 119},
+    {SDL_SCANCODE_F9, 120}, {SDL_SCANCODE_F10, 121}, {SDL_SCANCODE_F11, 122}, {SDL_SCANCODE_F12, 123},
+    {SDL_SCANCODE_F13, 124}, {SDL_SCANCODE_F14, 125}, {SDL_SCANCODE_F15, 126}, {SDL_SCANCODE_F16, 127},
+    {SDL_SCANCODE_F17, 128}, {SDL_SCANCODE_F18, 129}, {SDL_SCANCODE_F19, 130}, {SDL_SCANCODE_F20, 131},
+    {SDL_SCANCODE_F21, 132}, {SDL_SCANCODE_F22, 133}, {SDL_SCANCODE_F23, 134}, {SDL_SCANCODE_F24, 135},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145},
+    {SDL_SCANCODE_SEMICOLON, 186}, {SDL_SCANCODE_EQUALS, 187}, {SDL_SCANCODE_COMMA, 188}, {SDL_SCANCODE_MINUS, 189},
+    {SDL_SCANCODE_PERIOD, 190}, {SDL_SCANCODE_SLASH, 191}, {SDL_SCANCODE_GRAVE, 192}, {SDL_SCANCODE_LEFTBRACKET, 219},
+    {SDL_SCANCODE_BACKSLASH, 220}, {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_APOSTROPHE, 222},
+    {SDL_SCANCODE_NONUSBACKSLASH, 226},
+};
+
+int vk_of(SDL_Scancode scancode, SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + int(key - SDLK_a);
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + int(scancode - SDL_SCANCODE_A);
+    for (const key_map_row& row : key_map)
+        if (row.scancode == scancode) return row.vk;
+    return 0;
+}
+
+}  // namespace
+
+bool win_key_display_name(int vk, char* out, int out_size)
+{
+    if (!out || out_size <= 0) return false;
+    out[0] = 0;
+    SDL_Keycode key = SDLK_UNKNOWN;
+    if (vk >= 'A' && vk <= 'Z') {
+        key = SDLK_a + (vk - 'A');
+    } else {
+        for (const key_map_row& row : key_map)
+            if (row.vk == vk) { key = SDL_GetKeyFromScancode(row.scancode); break; }
+    }
+    if (key == SDLK_UNKNOWN) return false;
+    const char* name = SDL_GetKeyName(key);
+    if (!name || !name[0]) return false;
+    snprintf(out, size_t(out_size), "%s", name);
+    return true;
+}
+
+// ---- Window ----------------------------------------------------------------
+
+void win_set_handlers(const win_handlers& handlers) { win.handlers = handlers; }
+
+bool win_create_window(char* err, int err_size)
+{
+    if (win.window) return true;
+    if (!start_subsystem(SDL_INIT_VIDEO, err, err_size)) return false;
+    // Borderless full screen must not minimise when another window takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    win.window = SDL_CreateWindow("Vasko CD", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 800,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!win.window) {
+        if (err && err_size > 0) snprintf(err, size_t(err_size), "no window: %s", SDL_GetError());
+        return false;
+    }
+    win.context = SDL_GL_CreateContext(win.window);
+    if (!win.context || SDL_GL_MakeCurrent(win.window, win.context) != 0) {
+        if (err && err_size > 0) snprintf(err, size_t(err_size), "no OpenGL context: %s", SDL_GetError());
+        win_destroy_window();
+        return false;
+    }
+    // Keys arrive as key events only; no on-screen text composition is wanted.
+    SDL_StopTextInput();
+    win.fullscreen = false;
+    return true;
+}
+
+void win_destroy_window()
+{
+    if (win.context) SDL_GL_DeleteContext(win.context);
+    if (win.window) SDL_DestroyWindow(win.window);
+    win.context = nullptr;
+    win.window = nullptr;
+    win.fullscreen = false;
+    win.fullscreen_native = false;
+}
+
+bool win_window_exists() { return win.window != nullptr; }
+
+void win_client_size(int* width, int* height)
+{
+    int w = 0, h = 0;
+    if (win.window) SDL_GL_GetDrawableSize(win.window, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void* win_gl_proc(const char* name) { return win.context ? SDL_GL_GetProcAddress(name) : nullptr; }
+
+void win_swap()
+{
+    if (win.window) SDL_GL_SwapWindow(win.window);
+}
+
+bool win_set_swap_interval(int interval)
+{
+    return win.context && SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+bool win_is_fullscreen() { return win.fullscreen; }
+
+bool win_set_fullscreen(bool on)
+{
+    if (!win.window) return false;
+    if (on == win.fullscreen) return true;
+    // Wayland places windows itself, so there the compositor's own full screen
+    // is the only way; elsewhere a borderless window over the monitor is, and
+    // works with or without a window manager.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool native = driver && strcmp(driver, "wayland") == 0;
+    if (on) {
+        SDL_GetWindowPosition(win.window, &win.saved_x, &win.saved_y);
+        SDL_GetWindowSize(win.window, &win.saved_w, &win.saved_h);
+        if (native) {
+            if (SDL_SetWindowFullscreen(win.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+        } else {
+            int display = SDL_GetWindowDisplayIndex(win.window);
+            SDL_Rect r;
+            if (display < 0 || SDL_GetDisplayBounds(display, &r) != 0) return false;
+            SDL_SetWindowBordered(win.window, SDL_FALSE);
+            SDL_SetWindowPosition(win.window, r.x, r.y);
+            SDL_SetWindowSize(win.window, r.w, r.h);
+            SDL_RaiseWindow(win.window);
+        }
+        win.fullscreen_native = native;
+    } else {
+        if (win.fullscreen_native) {
+            SDL_SetWindowFullscreen(win.window, 0);
+        } else {
+            SDL_SetWindowBordered(win.window, SDL_TRUE);
+            SDL_SetWindowSize(win.window, win.saved_w, win.saved_h);
+            SDL_SetWindowPosition(win.window, win.saved_x, win.saved_y);
+        }
+        win.fullscreen_native = false;
+    }
+    win.fullscreen = on;
+    return true;
+}
+
+namespace {
+
+void handle_window_event(const SDL_WindowEvent& e)
+{
+    const win_handlers& h = win.handlers;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (h.resize) {
+            int w, ht;
+            win_client_size(&w, &ht);
+            h.resize(h.user, w, ht);
+        }
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        if (h.close) h.close(h.user);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (h.key) h.key(h.user, WIN_FOCUS_LOST, 0, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void handle_event(const SDL_Event& e)
+{
+    const win_handlers& h = win.handlers;
+    switch (e.type) {
+    case SDL_QUIT:
+        if (h.close) h.close(h.user);
+        break;
+    case SDL_WINDOWEVENT:
+        handle_window_event(e.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int vk = vk_of(e.key.keysym.scancode, e.key.keysym.sym);
+        if (vk && h.key) h.key(h.user, e.type == SDL_KEYDOWN ? WIN_KEY_DOWN : WIN_KEY_UP, vk, e.key.repeat != 0);
+        // Alt+Enter switches full screen once per press; Alt with other keys does nothing.
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && vk == 13 && (e.key.keysym.mod & KMOD_ALT) && h.toggle_fullscreen)
+            h.toggle_fullscreen(h.user);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (h.pointer) h.pointer(h.user, e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) != 0, 0);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && h.pointer)
+            h.pointer(h.user, e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN, 0);
+        break;
+    case SDL_MOUSEWHEEL: {
+        int notch = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notch != 0 && h.pointer) h.pointer(h.user, -1, -1, false, notch > 0 ? 1 : -1);
+        break;
+    }
+    case SDL_DROPFILE:
+        if (e.drop.file) {
+            if (h.drop) h.drop(h.user, e.drop.file);
+            SDL_free(e.drop.file);
+        }
+        break;
+    case SDL_DROPTEXT:
+        if (e.drop.file) SDL_free(e.drop.file);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void win_pump_messages()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_PumpEvents();
+    // Everything but joystick and gamepad events, which input_poll takes.
+    SDL_Event events[64];
+    for (;;) {
+        int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, first_pad_event - 1);
+        if (n <= 0) {
+            n = SDL_PeepEvents(events, 64, SDL_GETEVENT, last_pad_event + 1, SDL_LASTEVENT);
+            if (n <= 0) break;
+        }
+        for (int i = 0; i < n; i++) handle_event(events[i]);
+    }
+}
+
+// ---- Folders, messages, threads, clock, web pages --------------------------
+
+bool win_app_data_dir(char* out, int out_size)
+{
+    if (!out || out_size <= 0) return false;
+    out[0] = 0;
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
+    const char* xdg = getenv("XDG_DATA_HOME");
+    int n;
+    if (xdg && xdg[0] == '/') {
+        n = snprintf(out, size_t(out_size), "%s/copperkettle", xdg);
+    } else {
+        const char* home = getenv("HOME");
+        if (!home || home[0] != '/') return false;
+        n = snprintf(out, size_t(out_size), "%s/.local/share/copperkettle", home);
+    }
+    if (n < 0 || n >= out_size) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+bool win_enter_app_data_dir()
+{
+    char path[4096];
+    if (!win_app_data_dir(path, sizeof path)) return true;
+    // Make every missing parent ($HOME/.local/share may not exist yet).
+    for (char* p = path + 1; *p; p++) {
+        if (*p != '/') continue;
+        *p = 0;
+        mkdir(path, 0755);
+        *p = '/';
+    }
+    mkdir(path, 0755);
+    if (chdir(path) != 0) fprintf(stderr, "copperkettle: cannot use %s: %s\n", path, strerror(errno));
+    return true;
+}
+
+void win_error_box(const char* text)
+{
+    if (!text) text = "";
+    bool shown = false;
+    if (getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"))
+        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vasko CD", text, win.window) == 0;
+    if (!shown) fprintf(stderr, "Vasko CD: %s\n", text);
+}
+
+void win_make_dir(const char* path)
+{
+    if (path && path[0]) mkdir(path, 0755);
+}
+
+double win_time_seconds()
+{
+    static const double period = 1.0 / double(SDL_GetPerformanceFrequency());
+    return double(SDL_GetPerformanceCounter()) * period;
+}
+
+bool win_open_url(const char* url) { return url && SDL_OpenURL(url) == 0; }
+
+struct win_thread {
+    SDL_Thread* thread;
+};
+
+win_thread* win_thread_start(int (*fn)(void* user), void* user)
+{
+    if (!fn) return nullptr;
+    SDL_Thread* t = SDL_CreateThread(fn, "copperkettle", user);
+    if (!t) return nullptr;
+    win_thread* handle = new (std::nothrow) win_thread{t};
+    if (!handle) SDL_WaitThread(t, nullptr);
+    return handle;
+}
+
+void win_thread_join(win_thread* thread)
+{
+    if (!thread) return;
+    SDL_WaitThread(thread->thread, nullptr);
+    delete thread;
+}
+
+// ---- Audio device ----------------------------------------------------------
+
+bool audio_device_open()
+{
+    if (audio.device) return true;
+    if (!start_subsystem(SDL_INIT_AUDIO, nullptr, 0)) return false;
+    SDL_AudioSpec want = {};
+    want.freq = AUDIO_DEVICE_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = AUDIO_DEVICE_CHUNK;
+    SDL_AudioSpec have;
+    // SDL converts when the hardware differs, so the program always writes 48 kHz s16 stereo.
+    audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio.device) return false;
+    audio.chunks = 0;
+    SDL_PauseAudioDevice(audio.device, 0);
+    return true;
+}
+
+void audio_device_close()
+{
+    if (audio.device) SDL_CloseAudioDevice(audio.device);
+    audio.device = 0;
+    audio.chunks = 0;
+}
+
+bool audio_device_is_open() { return audio.device != 0; }
+
+namespace {
+
+// Retires the chunks the device has played; the rest are still queued.
+void audio_retire_played()
+{
+    uint32_t waiting = SDL_GetQueuedAudioSize(audio.device) / 4;
+    uint32_t played = audio.written - waiting;
+    int done = 0;
+    while (done < audio.chunks && int32_t(audio.chunk_end[done] - played) <= 0) done++;
+    if (done == 0) return;
+    memmove(audio.chunk_end, audio.chunk_end + done, sizeof(uint32_t) * size_t(audio.chunks - done));
+    audio.chunks -= done;
+}
+
+}  // namespace
+
+bool audio_device_write(const int16_t* frames, int count)
+{
+    if (!audio.device || !frames || count < 0 || count > AUDIO_DEVICE_CHUNK) return false;
+    audio_retire_played();
+    if (audio.chunks == AUDIO_DEVICE_CHUNKS) return false;
+    if (count == 0) return true;
+    if (SDL_QueueAudio(audio.device, frames, Uint32(count) * 4) != 0) return false;
+    audio.written += uint32_t(count);
+    audio.chunk_end[audio.chunks++] = audio.written;
+    return true;
+}
+
+int audio_device_queued()
+{
+    if (!audio.device) return AUDIO_DEVICE_CHUNKS * AUDIO_DEVICE_CHUNK;
+    audio_retire_played();
+    uint32_t waiting = SDL_GetQueuedAudioSize(audio.device) / 4;
+    return waiting <= uint32_t(AUDIO_DEVICE_CHUNKS * AUDIO_DEVICE_CHUNK) ? int(waiting)
+                                                                          : AUDIO_DEVICE_CHUNKS * AUDIO_DEVICE_CHUNK;
+}
+
+// ---- Gamepads ----------------------------------------------------------------
+
+namespace {
+
+const SDL_GameControllerButton pad_buttons[WIN_PAD_BUTTON_COUNT] = {
+    SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+};
+const SDL_GameControllerAxis pad_axes[WIN_PAD_AXIS_COUNT] = {
+    SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+    SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+};
+
+int pad_button_of(int sdl_button)
+{
+    for (int i = 0; i < WIN_PAD_BUTTON_COUNT; i++)
+        if (pad_buttons[i] == sdl_button) return i;
+    return -1;
+}
+
+SDL_GameController* controller_of(win_pad* pad) { return reinterpret_cast<SDL_GameController*>(pad); }
+
+}  // namespace
+
+bool win_pads_start()
+{
+    // SDL reads the devices on its own thread; buttons are named by position
+    // (south, east, ...), not by the letters printed on them.
+    SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "1");
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    return start_subsystem(SDL_INIT_GAMECONTROLLER, nullptr, 0);
+}
+
+bool win_pad_next_event(win_pad_event* out)
+{
+    if (!out || !SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return false;
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, first_pad_event, last_pad_event) == 1) {
+        *out = {};
+        switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            out->kind = WIN_PAD_ADDED;
+            out->device = e.cdevice.which;
+            out->id = SDL_JoystickGetDeviceInstanceID(e.cdevice.which);
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            out->kind = WIN_PAD_REMOVED;
+            out->id = e.cdevice.which;
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN: {
+            int button = pad_button_of(e.cbutton.button);
+            if (button < 0) break;
+            out->kind = WIN_PAD_BUTTON_DOWN;
+            out->id = e.cbutton.which;
+            out->button = button;
+            return true;
+        }
+        default:   // raw joystick events and the rest: the gamepad view covers them
+            break;
+        }
+    }
+    return false;
+}
+
+int32_t win_pad_device_id(int device) { return SDL_JoystickGetDeviceInstanceID(device); }
+
+win_pad* win_pad_open(int device)
+{
+    if (!SDL_IsGameController(device)) return nullptr;
+    return reinterpret_cast<win_pad*>(SDL_GameControllerOpen(device));
+}
+
+void win_pad_close(win_pad* pad)
+{
+    if (pad) SDL_GameControllerClose(controller_of(pad));
+}
+
+int32_t win_pad_id(win_pad* pad)
+{
+    if (!pad) return -1;
+    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_of(pad)));
+}
+
+const char* win_pad_name(win_pad* pad)
+{
+    const char* name = pad ? SDL_GameControllerName(controller_of(pad)) : nullptr;
+    return name && name[0] ? name : nullptr;
+}
+
+bool win_pad_button(win_pad* pad, int button)
+{
+    if (!pad || button < 0 || button >= WIN_PAD_BUTTON_COUNT) return false;
+    return SDL_GameControllerGetButton(controller_of(pad), pad_buttons[button]) != 0;
+}
+
+int win_pad_axis(win_pad* pad, int axis)
+{
+    if (!pad || axis < 0 || axis >= WIN_PAD_AXIS_COUNT) return 0;
+    return SDL_GameControllerGetAxis(controller_of(pad), pad_axes[axis]);
+}

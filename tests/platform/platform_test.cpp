@@ -1,0 +1,195 @@
+// The platform seam without a window: the per-user folder, the error box's
+// fallback, threads, the clock and the audio device's queue on SDL's dummy
+// driver (which plays in real time and so drains the queue).
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string make_temp_dir()
+{
+    std::string pattern = testing::TempDir() + "ck_platform_XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) return "";
+    return buf.data();
+}
+
+bool is_dir(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string cwd()
+{
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+// Sets or clears an environment variable for one test and puts it back after.
+struct env_override {
+    std::string name;
+    bool had;
+    std::string old;
+    env_override(const char* n, const char* value) : name(n)
+    {
+        const char* v = getenv(n);
+        had = v != nullptr;
+        if (v) old = v;
+        if (value) setenv(n, value, 1);
+        else unsetenv(n);
+    }
+    ~env_override()
+    {
+        if (had) setenv(name.c_str(), old.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+TEST(platform_folders, the_data_folder_follows_xdg_and_becomes_the_working_folder)
+{
+    std::string root = make_temp_dir();
+    ASSERT_FALSE(root.empty());
+    std::string start = cwd();
+    struct dir_case {
+        const char* name;
+        std::string xdg;      // empty: unset
+        std::string home;
+        std::string want;     // empty: the working folder stays
+    };
+    const dir_case cases[] = {
+        {"XDG_DATA_HOME names the parent", root + "/xdg", root + "/h1", root + "/xdg/copperkettle"},
+        {"without it, HOME/.local/share (made with its parents)", "", root + "/h2",
+         root + "/h2/.local/share/copperkettle"},
+        {"a relative XDG_DATA_HOME is ignored", "relative/data", root + "/h3", root + "/h3/.local/share/copperkettle"},
+        {"no usable folder: nothing changes", "", "", ""},
+    };
+    for (const dir_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chdir(start.c_str()), 0);
+        env_override xdg("XDG_DATA_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
+        env_override home("HOME", c.home.empty() ? nullptr : c.home.c_str());
+        EXPECT_TRUE(win_enter_app_data_dir());
+        if (c.want.empty()) {
+            EXPECT_EQ(cwd(), start);
+            char path[64];
+            EXPECT_FALSE(win_app_data_dir(path, sizeof path));
+        } else {
+            EXPECT_TRUE(is_dir(c.want));
+            EXPECT_EQ(cwd(), c.want);
+            EXPECT_TRUE(win_enter_app_data_dir()) << "an existing folder is fine";
+            EXPECT_EQ(cwd(), c.want);
+        }
+    }
+    ASSERT_EQ(chdir(start.c_str()), 0);
+    char small[8];
+    env_override xdg("XDG_DATA_HOME", (root + "/xdg").c_str());
+    EXPECT_FALSE(win_app_data_dir(small, sizeof small)) << "a path that does not fit is no path";
+    EXPECT_STREQ(small, "");
+}
+
+TEST(platform_folders, make_dir_ignores_what_exists_and_what_fails)
+{
+    std::string root = make_temp_dir();
+    win_make_dir((root + "/saves").c_str());
+    EXPECT_TRUE(is_dir(root + "/saves"));
+    win_make_dir((root + "/saves").c_str());
+    EXPECT_TRUE(is_dir(root + "/saves"));
+    win_make_dir((root + "/missing/parent").c_str());
+    EXPECT_FALSE(is_dir(root + "/missing/parent"));
+    win_make_dir("");
+    win_make_dir(nullptr);
+}
+
+TEST(platform_messages, the_error_box_writes_to_standard_error_without_a_display)
+{
+    env_override display("DISPLAY", nullptr);
+    env_override wayland("WAYLAND_DISPLAY", nullptr);
+    testing::internal::CaptureStderr();
+    win_error_box("OpenGL initialisation failed.");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vasko CD: OpenGL initialisation failed.\n");
+}
+
+TEST(platform_threads, a_thread_runs_its_function_with_its_argument_and_joins)
+{
+    int value = 0;
+    win_thread* t = win_thread_start([](void* user) { *static_cast<int*>(user) = 42; return 0; }, &value);
+    ASSERT_NE(t, nullptr);
+    win_thread_join(t);
+    EXPECT_EQ(value, 42);
+    win_thread_join(nullptr);
+    EXPECT_EQ(win_thread_start(nullptr, nullptr), nullptr);
+}
+
+TEST(platform_clock, the_clock_is_monotonic_seconds)
+{
+    double a = win_time_seconds();
+    usleep(20000);
+    double b = win_time_seconds();
+    EXPECT_GE(b - a, 0.019);
+    EXPECT_LT(b - a, 5.0);
+}
+
+// Waits (bounded) until the dummy device has played some frames.
+bool wait_for_queue_below(int frames)
+{
+    double end = win_time_seconds() + 3.0;
+    while (audio_device_queued() >= frames) {
+        if (win_time_seconds() > end) return false;
+        usleep(2000);
+    }
+    return true;
+}
+
+TEST(platform_audio, the_queue_holds_eight_chunks_and_drains_as_the_device_plays)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<int16_t> chunk(2 * AUDIO_DEVICE_CHUNK, 1000);
+
+    ASSERT_FALSE(audio_device_is_open());
+    EXPECT_EQ(audio_device_queued(), 8192) << "without a device every buffer counts as busy";
+    EXPECT_FALSE(audio_device_write(chunk.data(), 1024));
+
+    ASSERT_TRUE(audio_device_open());
+    EXPECT_TRUE(audio_device_open()) << "a second open keeps the device";
+    EXPECT_EQ(audio_device_queued(), 0);
+    EXPECT_FALSE(audio_device_write(chunk.data(), 1025)) << "more than one chunk at once";
+
+    // Fill until the device refuses: at that moment all eight chunks wait, so
+    // the queue holds exactly 8 x 1,024 frames however many were played meanwhile.
+    int accepted = 0;
+    while (audio_device_write(chunk.data(), 1024)) {
+        accepted++;
+        ASSERT_LT(accepted, 64) << "the device never refused";
+    }
+    EXPECT_GE(accepted, 8);
+    EXPECT_EQ(audio_device_queued(), 8192);
+
+    ASSERT_TRUE(wait_for_queue_below(8192)) << "the device played nothing";
+    EXPECT_TRUE(audio_device_write(chunk.data(), 1024)) << "a played chunk frees a buffer";
+    EXPECT_LE(audio_device_queued(), 8192);
+
+    // Short chunks still take a whole buffer each: eight of 100 frames fill the device.
+    ASSERT_TRUE(wait_for_queue_below(1));
+    for (int i = 0; i < 8; i++) ASSERT_TRUE(audio_device_write(chunk.data(), 100)) << i;
+    int queued = audio_device_queued();
+    if (queued == 800) {
+        EXPECT_FALSE(audio_device_write(chunk.data(), 100)) << "eight buffers wait";
+    }
+    EXPECT_LE(queued, 800);
+
+    audio_device_close();
+    EXPECT_FALSE(audio_device_is_open());
+    EXPECT_EQ(audio_device_queued(), 8192);
+}
+
+}  // namespace
