@@ -1,4 +1,4 @@
-// ui/canvas.h — the vector canvas: anti-aliased shapes into 32-bit ARGB buffers
+// ui/canvas.h — the vector canvas: anti-aliased shapes and text into 32-bit ARGB buffers
 //
 // One process-wide state. Callers bind a pixel buffer, set a transform, build
 // a path (contours of points, transformed as they are added) and fill it with
@@ -12,7 +12,7 @@ struct canvas_point { float x, y; };
 // x' = a·x + c·y + e, y' = b·x + d·y + f
 struct canvas_matrix { float a, b, c, d, e, f; };
 
-enum { canvas_stack_max = 16 };
+enum { canvas_stack_max = 16, canvas_font_slots = 5 };
 
 struct canvas_state {
     uint32_t* target;                 // not owned
@@ -63,3 +63,16 @@ void canvas_stroke_polyline(const canvas_point* points, int32_t count, float wid
 // (with no target bound or an empty path it does nothing and keeps the path).
 void canvas_fill(uint32_t colour);
 void canvas_accumulate_edge(float x0, float y0, float x1, float y1);  // one edge in box coordinates
+
+// Text. Slots: 0 Archivo black expanded, 1 Archivo black extra-condensed,
+// 2 Archivo bold, 3 Archivo medium, 4 Dela Gothic One. Characters a slot lacks
+// come from slot 2 (below U+3000) or slot 4. Size is ascender minus descender
+// in pixels; y is the baseline. Text adds outlines to the path: fill after.
+void canvas_init_fonts();                                    // once; every text call does it
+bool canvas_font_loaded(int32_t slot);
+float canvas_font_ascent(int32_t slot, float size);          // pixels above the baseline
+float canvas_text(int32_t slot, float size, float x, float y, const char* text);  // returns the advance
+float canvas_measure_text(int32_t slot, float size, const char* text);            // same advance, no path
+float canvas_text_wrapped(int32_t slot, float size, float x, float y, float max_width, float line_height,
+                          const char* text);                 // greedy at spaces; returns lines × line height
+float canvas_text_run(int32_t slot, float size, float x, float y, const char* text, bool draw);
