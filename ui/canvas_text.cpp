@@ -8,14 +8,7 @@
 
 #include <cstring>
 
-// The parser is compiled into this file alone, with private linkage.
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
+#include "ui/truetype_private.h"
 
 struct canvas_font_state {
     stbtt_fontinfo fonts[canvas_font_slots];

@@ -4,13 +4,7 @@
 
 #include "ui/canvas_fonts.h"
 
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
+#include "ui/truetype_private.h"   // a second parser, apart from the canvas's own
 
 static stbtt_fontinfo* font(int slot) {
     static stbtt_fontinfo fonts[canvas_font_slots];
