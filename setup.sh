@@ -5,6 +5,8 @@ set -e
 
 # clang and its sanitizer/fuzzer runtime: the disc readers run briefly under libFuzzer in the tests.
 # SDL2 and OpenGL headers for the window; Xvfb and Mesa's software OpenGL for the window tests.
+# libcurl for the update check; OpenSSL (library and command) for its tests' HTTPS server;
+# git gives the build its commit id.
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +15,7 @@ mame-tools flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb libgl1-mesa-dri libglx-mesa0
+libcurl4-openssl-dev libssl-dev openssl git
 "
 
 missing=""

@@ -1,0 +1,180 @@
+// app/update_check.cpp — the check thread, its start and back-off, and what
+// the menu reads from it.
+#include "app/update_check.h"
+#include "app/build_commit.h"
+#include "app/update_settings.h"
+#include <curl/curl.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+update_check_state update_check;
+
+namespace {
+
+constexpr const char latest_release_path[] = "/repos/wexfold/copperkettle/releases/latest";
+constexpr const char tag_ref_path[] = "/repos/wexfold/copperkettle/git/ref/tags/%s";
+constexpr int32_t max_attempts = 2;   // the first check and one retry
+
+int64_t steady_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The string value of the first "key" in a JSON text, read strictly: after the
+// key only blanks and colons, then a quoted value of at most out_size - 1
+// characters without escapes. Anything else is no value.
+bool json_string_value(const char* text, const char* key, char* out, size_t out_size)
+{
+    char quoted[32];
+    snprintf(quoted, sizeof quoted, "\"%s\"", key);
+    const char* p = strstr(text, quoted);
+    if (!p) return false;
+    p += strlen(quoted);
+    while (is_blank(*p) || *p == ':') p++;
+    if (*p++ != '"') return false;
+    size_t n = 0;
+    for (; *p != '"'; p++, n++) {
+        if (*p == 0 || *p == '\\' || n == out_size - 1) return false;
+        out[n] = *p;
+    }
+    out[n] = 0;
+    return true;
+}
+
+// A tag goes into a request path and a web address: plain characters only,
+// and not a dot segment, which would name another resource.
+bool tag_is_plain(const char* tag)
+{
+    if (!tag[0] || strspn(tag, ".") == strlen(tag)) return false;
+    return strspn(tag, "-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz") == strlen(tag);
+}
+
+int32_t run_check()
+{
+    update_check_state& u = update_check;
+    char tag[sizeof u.tag];
+    char sha[64];
+    char path[128];
+    if (!http_get(latest_release_path, u.response, sizeof u.response)) return update_idle;
+    if (!json_string_value(u.response, "tag_name", tag, sizeof tag) || !tag_is_plain(tag)) {
+        snprintf(u.error, sizeof u.error, "no usable \"tag_name\" in the latest release");
+        return update_idle;
+    }
+    snprintf(path, sizeof path, tag_ref_path, tag);
+    if (!http_get(path, u.response, sizeof u.response)) return update_idle;
+    if (!json_string_value(u.response, "sha", sha, sizeof sha) || strlen(sha) != 40) {
+        snprintf(u.error, sizeof u.error, "no 40-character \"sha\" for tag %s", tag);
+        return update_idle;
+    }
+    memcpy(u.tag, tag, sizeof tag);
+    return strcmp(sha, u.build_commit) == 0 ? update_up_to_date : update_newer;
+}
+
+void update_check_thread()
+{
+    int32_t result = run_check();
+    if (result == update_idle) update_check.failed_at_ms = update_check.now_ms();
+    // Everything the menu may read is written; nothing is touched after this.
+    update_check.state.store(result, std::memory_order_release);
+}
+
+// An override from the environment; false when it is set but malformed.
+bool read_override(const char* name, char* out, size_t out_size, const char* allowed)
+{
+    const char* v = getenv(name);
+    if (!v) return true;
+    if (!v[0] || strlen(v) >= out_size || (allowed && strspn(v, allowed) != strlen(v))) return false;
+    snprintf(out, out_size, "%s", v);
+    return true;
+}
+
+} // namespace
+
+void update_check_reset()
+{
+    update_check_state& u = update_check;
+    u.state.store(update_idle, std::memory_order_relaxed);
+    u.tag[0] = 0;
+    u.response[0] = 0;
+    u.error[0] = 0;
+    u.failed_at_ms = 0;
+    u.attempts = 0;
+    u.build_commit = CK_BUILD_COMMIT;
+    u.release_page_base = CK_RELEASE_PAGE_URL;
+    u.connect_timeout_ms = 5000;
+    u.transfer_timeout_ms = 15000;
+    u.retry_after_ms = 60000;
+    u.now_ms = steady_ms;
+
+    snprintf(u.host, sizeof u.host, "%s", CK_UPDATE_HOST_DEFAULT);
+    snprintf(u.ca_file, sizeof u.ca_file, "%s", CK_UPDATE_CA_FILE_DEFAULT);
+    char port[8];
+    snprintf(port, sizeof port, "%d", CK_UPDATE_PORT_DEFAULT);
+    // The host ends up in a URL: letters, digits, dots and dashes only, so an
+    // override cannot smuggle in a user name, a path or another port.
+    bool ok = read_override("CK_UPDATE_HOST", u.host, sizeof u.host,
+                            "-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+           && read_override("CK_UPDATE_PORT", port, sizeof port, "0123456789")
+           && read_override("CK_UPDATE_CA_FILE", u.ca_file, sizeof u.ca_file, nullptr);
+    u.port = atoi(port);
+    u.disabled = !ok || u.port < 1 || u.port > 65535;
+    u.configured = true;
+}
+
+void update_check_start()
+{
+    update_check_state& u = update_check;
+    if (!u.configured) update_check_reset();
+    if (u.disabled || u.ui_test_mode || strlen(u.build_commit) != 40) return;
+    if (u.state.load(std::memory_order_acquire) != update_idle) return;
+    // Without network every check fails: one retry after a while, then quiet,
+    // rather than a thread and a request on every menu frame.
+    if (u.attempts >= max_attempts) return;
+    if (u.attempts > 0 && u.now_ms() - u.failed_at_ms < u.retry_after_ms) return;
+    static bool library_ready = false;
+    if (!library_ready) {
+        // Once, on this thread: the library's set-up is not safe to race.
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            u.attempts = max_attempts;
+            return;
+        }
+        library_ready = true;
+    }
+    u.attempts++;
+    u.state.store(update_checking, std::memory_order_relaxed);
+    try {
+        std::thread(update_check_thread).detach();   // never joined: it ends by itself
+    } catch (const std::system_error&) {
+        u.failed_at_ms = u.now_ms();
+        u.state.store(update_idle, std::memory_order_relaxed);
+    }
+}
+
+const char* update_status_text()
+{
+    switch (update_check.state.load(std::memory_order_acquire)) {
+    case update_up_to_date: return "Up to date";
+    case update_newer: return "Update";
+    default: return nullptr;
+    }
+}
+
+bool update_available()
+{
+    return update_check.state.load(std::memory_order_acquire) == update_newer;
+}
+
+void open_release_page()
+{
+    if (!update_available() || !update_check.open_url) return;
+    char url[512];
+    snprintf(url, sizeof url, "%s%s", update_check.release_page_base, update_check.tag);
+    update_check.open_url(url);
+}
