@@ -4,6 +4,7 @@
 #include "app/build_commit.h"
 #include "app/update_settings.h"
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,8 +141,11 @@ void update_check_start()
     if (u.attempts > 0 && u.now_ms() - u.failed_at_ms < u.retry_after_ms) return;
     static bool library_ready = false;
     if (!library_ready) {
-        // Once, on this thread: the library's set-up is not safe to race.
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        // Once, on this thread: the libraries' set-up is not safe to race. The
+        // check thread is never joined and may still be inside TLS when the
+        // program quits, so TLS must not free its state at exit under it.
+        if (OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1 ||
+            curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             u.attempts = max_attempts;
             return;
         }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
 
@@ -27,18 +28,19 @@ struct certificates {
 
 const certificates& certs()
 {
-    static certificates c = [] {
-        certificates made;
+    // Never destroyed: the exit handler that removes the folder still reads it.
+    static certificates* c = [] {
+        certificates* made = new certificates;
         char tmpl[] = "/tmp/ck_update_test_XXXXXX";
         if (!mkdtemp(tmpl)) return made;
-        made.dir = tmpl;
-        made.ok = make_test_certificate(made.dir, "loopback", "IP:127.0.0.1") &&
-                  make_test_certificate(made.dir, "stranger", "IP:127.0.0.1") &&
-                  make_test_certificate(made.dir, "elsewhere", "DNS:other.invalid");
+        made->dir = tmpl;
+        made->ok = make_test_certificate(made->dir, "loopback", "IP:127.0.0.1") &&
+                   make_test_certificate(made->dir, "stranger", "IP:127.0.0.1") &&
+                   make_test_certificate(made->dir, "elsewhere", "DNS:other.invalid");
         atexit([] { std::filesystem::remove_all(certs().dir); });
         return made;
     }();
-    return c;
+    return *c;
 }
 
 int64_t fake_clock_ms = 0;
@@ -154,6 +156,7 @@ TEST_F(update_check_test, up_to_date_and_update_available)
         EXPECT_EQ(requests[1].rfind("GET " + tag_path + c.tag + " HTTP/1.1\r\n", 0), 0u) << requests[1];
         EXPECT_NE(requests[0].find("\r\nUser-Agent: CopperKettle\r\n"), std::string::npos) << requests[0];
 
+        fake_clock_ms += 24 * 3600 * 1000;
         update_check_start();
         EXPECT_EQ(update_check.state.load(), c.want) << "a finished check is not repeated";
         EXPECT_EQ(test_server_connections(server), 2);
@@ -220,13 +223,14 @@ TEST_F(update_check_test, connections_that_fail_end_quickly_and_quietly)
         server_mode mode;
         const char* server_cert;
         const char* trusted;
+        int32_t transfer_timeout_ms;   // long where the connect time-out alone must end it
     };
     const connection_case cases[] = {
-        {"server never answers the handshake", true, server_mode::never_handshake, "loopback", "loopback"},
-        {"server never replies to the request", true, server_mode::never_reply, "loopback", "loopback"},
-        {"no server at all", false, server_mode::answer, "loopback", "loopback"},
-        {"certificate from an authority not trusted", true, server_mode::answer, "stranger", "loopback"},
-        {"certificate for another host", true, server_mode::answer, "elsewhere", "elsewhere"},
+        {"server never answers the handshake", true, server_mode::never_handshake, "loopback", "loopback", 600000},
+        {"server never replies to the request", true, server_mode::never_reply, "loopback", "loopback", 1000},
+        {"no server at all", false, server_mode::answer, "loopback", "loopback", 1000},
+        {"certificate from an authority not trusted", true, server_mode::answer, "stranger", "loopback", 1000},
+        {"certificate for another host", true, server_mode::answer, "elsewhere", "elsewhere", 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +243,8 @@ TEST_F(update_check_test, connections_that_fail_end_quickly_and_quietly)
             port = server.port;
         }
         point_at(port, c.trusted);
-        EXPECT_EQ(check_once(), update_idle) << "the check outlived its time-outs";
+        update_check.transfer_timeout_ms = c.transfer_timeout_ms;
+        ASSERT_EQ(check_once(), update_idle) << "the check outlived its time-outs";
         EXPECT_EQ(update_status_text(), nullptr);
         EXPECT_NE(update_check.error[0], 0);
         if (c.server_runs && c.mode == server_mode::answer) {
@@ -344,6 +349,23 @@ TEST_F(update_check_test, never_started_without_a_commit_id_in_the_ui_test_mode_
     }
     update_check.ui_test_mode = false;
     EXPECT_EQ(test_server_connections(server), 0);
+}
+
+TEST_F(update_check_test, quitting_while_a_check_runs_ends_the_program_cleanly)
+{
+    for (server_mode mode : {server_mode::never_handshake, server_mode::never_reply}) {
+        ASSERT_TRUE(serve(mode));
+        point_at(server.port);
+        for (int delay_us : {0, 1000, 5000, 20000}) {
+            for (int run = 0; run < 2; run++) {
+                SCOPED_TRACE(delay_us);
+                std::string cmd = std::string(CK_EXIT_PROBE) + " " + std::to_string(delay_us);
+                int status = system(cmd.c_str());   // through the shell: a signal shows as 128 + its number
+                ASSERT_TRUE(WIFEXITED(status));
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the program did not end cleanly";
+            }
+        }
+    }
 }
 
 TEST(update_check_build, commit_id_is_the_checkout_head_or_empty)
