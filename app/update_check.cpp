@@ -19,6 +19,7 @@ namespace {
 constexpr const char latest_release_path[] = "/repos/wexfold/copperkettle/releases/latest";
 constexpr const char tag_ref_path[] = "/repos/wexfold/copperkettle/git/ref/tags/%s";
 constexpr int32_t max_attempts = 2;   // the first check and one retry
+#define LETTERS_AND_DIGITS "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 
 int64_t steady_ms()
 {
@@ -54,7 +55,7 @@ bool json_string_value(const char* text, const char* key, char* out, size_t out_
 bool tag_is_plain(const char* tag)
 {
     if (!tag[0] || strspn(tag, ".") == strlen(tag)) return false;
-    return strspn(tag, "-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz") == strlen(tag);
+    return strspn(tag, "-._" LETTERS_AND_DIGITS) == strlen(tag);
 }
 
 int32_t run_check()
@@ -86,12 +87,13 @@ void update_check_thread()
     update_check.state.store(result, std::memory_order_release);
 }
 
-// An override from the environment; false when it is set but malformed.
+// An override from the environment (unset or empty: none); false when it is
+// malformed.
 bool read_override(const char* name, char* out, size_t out_size, const char* allowed)
 {
     const char* v = getenv(name);
-    if (!v) return true;
-    if (!v[0] || strlen(v) >= out_size || (allowed && strspn(v, allowed) != strlen(v))) return false;
+    if (!v || !v[0]) return true;
+    if (strlen(v) >= out_size || (allowed && strspn(v, allowed) != strlen(v))) return false;
     snprintf(out, out_size, "%s", v);
     return true;
 }
@@ -120,8 +122,7 @@ void update_check_reset()
     snprintf(port, sizeof port, "%d", CK_UPDATE_PORT_DEFAULT);
     // The host ends up in a URL: letters, digits, dots and dashes only, so an
     // override cannot smuggle in a user name, a path or another port.
-    bool ok = read_override("CK_UPDATE_HOST", u.host, sizeof u.host,
-                            "-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+    bool ok = read_override("CK_UPDATE_HOST", u.host, sizeof u.host, "-." LETTERS_AND_DIGITS)
            && read_override("CK_UPDATE_PORT", port, sizeof port, "0123456789")
            && read_override("CK_UPDATE_CA_FILE", u.ca_file, sizeof u.ca_file, nullptr);
     u.port = atoi(port);

@@ -78,11 +78,12 @@ protected:
 
     // Points the check at port through the environment, as a test run of the
     // whole program would, then starts from a fresh run.
+    // An empty ca leaves the system's certificate store.
     void point_at(int port, const char* ca = "loopback")
     {
         setenv("CK_UPDATE_HOST", "127.0.0.1", 1);
         setenv("CK_UPDATE_PORT", std::to_string(port).c_str(), 1);
-        setenv("CK_UPDATE_CA_FILE", certs().crt(ca).c_str(), 1);
+        setenv("CK_UPDATE_CA_FILE", ca[0] ? certs().crt(ca).c_str() : "", 1);
         update_check_reset();
         update_check.build_commit = our_commit;
         update_check.connect_timeout_ms = 300;
@@ -231,6 +232,7 @@ TEST_F(update_check_test, connections_that_fail_end_quickly_and_quietly)
         {"no server at all", false, server_mode::answer, "loopback", "loopback", 1000},
         {"certificate from an authority not trusted", true, server_mode::answer, "stranger", "loopback", 1000},
         {"certificate for another host", true, server_mode::answer, "elsewhere", "elsewhere", 1000},
+        {"only the system's authorities trusted", true, server_mode::answer, "loopback", "", 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
