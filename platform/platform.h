@@ -43,6 +43,7 @@ bool win_create_window(char* err, int err_size);
 void win_destroy_window();                        // also ends full screen; harmless without a window
 bool win_window_exists();
 void win_client_size(int* width, int* height);    // the drawable size in pixels (0, 0 without a window)
+void win_set_client_size(int width, int height);  // resizes a window that is not full screen (the resize handler follows)
 // An OpenGL entry point by name, or null. Some drivers hand out an entry for
 // any name, so check the version or extension before relying on one.
 void* win_gl_proc(const char* name);

@@ -172,6 +172,11 @@ void win_client_size(int* width, int* height)
     if (height) *height = h;
 }
 
+void win_set_client_size(int width, int height)
+{
+    if (win.window && !win.fullscreen && width > 0 && height > 0) SDL_SetWindowSize(win.window, width, height);
+}
+
 void* win_gl_proc(const char* name) { return win.context ? SDL_GL_GetProcAddress(name) : nullptr; }
 
 void win_swap()
