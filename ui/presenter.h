@@ -79,3 +79,7 @@ void gl_read_back(uint32_t* pixels);
 
 void gl_swap();
 void gl_finish();
+
+// The hooks of the platform layer's window context (win_gl_proc, win_swap,
+// win_set_swap_interval).
+gl_context_hooks gl_platform_hooks(bool fixed_function);
