@@ -44,3 +44,51 @@ std::vector<uint32_t> rig_read()
     gl_read_back(px.data());
     return px;
 }
+
+static void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool rig_picture(const char* path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f) return false;
+    uint8_t h[54] = {'B', 'M'};
+    put32(h + 2, uint32_t(width) * uint32_t(height) * 4 + 54);
+    put32(h + 10, 54);
+    put32(h + 14, 40);
+    put32(h + 18, uint32_t(width));
+    put32(h + 22, uint32_t(-height));  // rows top-down
+    h[26] = 1;
+    h[28] = 32;
+    bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
+    for (size_t i = 0; ok && i < pixels.size(); i++) {
+        uint8_t b[4];
+        put32(b, pixels[i]);
+        ok = fwrite(b, 1, 4, f) == 4;
+    }
+    return fclose(f) == 0 && ok;
+}
+
+bool rig_read_bmp(const char* path, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    uint8_t h[54];
+    bool ok = fread(h, 1, sizeof h, f) == sizeof h && h[0] == 'B' && h[1] == 'M' && h[28] == 32;
+    if (ok) {
+        width = int32_t(h[18] | h[19] << 8 | h[20] << 16 | uint32_t(h[21]) << 24);
+        height = -int32_t(h[22] | h[23] << 8 | h[24] << 16 | uint32_t(h[25]) << 24);  // stored top-down
+        ok = width > 0 && width <= 4096 && height > 0 && height <= 4096;
+    }
+    if (ok) {
+        pixels.assign(size_t(width) * size_t(height), 0);
+        std::vector<uint8_t> raw(pixels.size() * 4);
+        ok = fread(raw.data(), 1, raw.size(), f) == raw.size();
+        for (size_t i = 0; ok && i < pixels.size(); i++)
+            pixels[i] = raw[4 * i] | raw[4 * i + 1] << 8 | raw[4 * i + 2] << 16 | uint32_t(raw[4 * i + 3]) << 24;
+    }
+    fclose(f);
+    return ok;
+}

@@ -20,8 +20,10 @@ void rig_window_size(int32_t width, int32_t height);
 // The back buffer as read by gl_read_back.
 std::vector<uint32_t> rig_read();
 
-// Writes pixels as a PNG under build/ for a person to look at.
-void rig_picture(const char* name, const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+// Pictures for a person to look at (32-bit BMP, rows top-down), and the
+// runner's shots read back.
+bool rig_picture(const char* path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+bool rig_read_bmp(const char* path, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 
 inline int chan(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
 inline int red(uint32_t p) { return chan(p, 16); }
