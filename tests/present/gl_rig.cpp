@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include "platform/platform.h"
+#include "ui/png_write.h"
 
 bool rig_window(char* err, int err_size)
 {
@@ -38,6 +39,15 @@ bool rig_start(bool fixed, int32_t width, int32_t height)
     return true;
 }
 
+std::vector<uint32_t> rig_draw(const std::vector<uint32_t>& pic, int32_t width, int32_t height,
+                               const present_look& look, gl_rect r, float s0, float t0, float s1, float t1)
+{
+    gl_upload_frame(pic.data(), width, height);
+    gl_begin_frame(0, 0, 0, 0);
+    gl_draw_frame(look, r, s0, t0, s1, t1);
+    return rig_read();
+}
+
 std::vector<uint32_t> rig_read()
 {
     std::vector<uint32_t> px(size_t(gl_output_width()) * size_t(gl_output_height()));
@@ -45,30 +55,12 @@ std::vector<uint32_t> rig_read()
     return px;
 }
 
-static void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-
 bool rig_picture(const char* path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
 {
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    uint8_t h[54] = {'B', 'M'};
-    put32(h + 2, uint32_t(width) * uint32_t(height) * 4 + 54);
-    put32(h + 10, 54);
-    put32(h + 14, 40);
-    put32(h + 18, uint32_t(width));
-    put32(h + 22, uint32_t(-height));  // rows top-down
-    h[26] = 1;
-    h[28] = 32;
-    bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
-    for (size_t i = 0; ok && i < pixels.size(); i++) {
-        uint8_t b[4];
-        put32(b, pixels[i]);
-        ok = fwrite(b, 1, 4, f) == 4;
-    }
-    return fclose(f) == 0 && ok;
+    char err[256];
+    if (png_write(path, pixels.data(), width, height, err, sizeof err)) return true;
+    fprintf(stderr, "%s\n", err);
+    return false;
 }
 
 bool rig_read_bmp(const char* path, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)

@@ -20,8 +20,12 @@ void rig_window_size(int32_t width, int32_t height);
 // The back buffer as read by gl_read_back.
 std::vector<uint32_t> rig_read();
 
-// Pictures for a person to look at (32-bit BMP, rows top-down), and the
-// runner's shots read back.
+// Uploads a game picture, draws it on black with the look into r, reads back.
+std::vector<uint32_t> rig_draw(const std::vector<uint32_t>& pic, int32_t width, int32_t height,
+                               const present_look& look, gl_rect r, float s0 = 0, float t0 = 0, float s1 = 1,
+                               float t1 = 1);
+
+// A picture for a person to look at (PNG), and the runner's BMP shots read back.
 bool rig_picture(const char* path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
 bool rig_read_bmp(const char* path, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 

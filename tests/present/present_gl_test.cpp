@@ -130,10 +130,7 @@ TEST_F(present_gl, picture_edges_on_the_window)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(rig_start(c.fixed, c.out_w, c.out_h));
         std::vector<uint32_t> pic = solid(c.tex_w, c.tex_h, white);
-        gl_upload_frame(pic.data(), c.tex_w, c.tex_h);
-        gl_begin_frame(0, 0, 0, 0);
-        gl_draw_frame(c.look, c.r, c.s0, c.t0, c.s1, c.t1);
-        std::vector<uint32_t> px = rig_read();
+        std::vector<uint32_t> px = rig_draw(pic, c.tex_w, c.tex_h, c.look, c.r, c.s0, c.t0, c.s1, c.t1);
         int failures = 0;
         for (int32_t y = 0; y < c.out_h && failures < 5; y++)
             for (int32_t x = 0; x < c.out_w && failures < 5; x++) {
@@ -157,10 +154,7 @@ TEST_F(present_gl, sharp_shows_exact_texels)
         SCOPED_TRACE(fixed ? "fixed-function nearest" : "sharp program");
         ASSERT_TRUE(rig_start(fixed, 1280, 800));
         std::vector<uint32_t> pic = noise(320, 224);
-        gl_upload_frame(pic.data(), 320, 224);
-        gl_begin_frame(0, 0, 0, 0);
-        gl_draw_frame(look(0, 0), {0, 0, 1280, 800}, 0, 0, 1, 1);
-        std::vector<uint32_t> px = rig_read();
+        std::vector<uint32_t> px = rig_draw(pic, 320, 224, look(0, 0), {0, 0, 1280, 800});
         // Picture (106, 0, 1067, 800): each pixel is the texel under its centre
         // (either neighbour where the centre sits on a texel border).
         int failures = 0;
@@ -212,10 +206,7 @@ TEST_F(present_gl, smooth_blends_only_at_texel_borders)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(rig_start(c.fixed, 1280, 800));
         std::vector<uint32_t> pic = stripes(320, 224, c.rows);
-        gl_upload_frame(pic.data(), 320, 224);
-        gl_begin_frame(0, 0, 0, 0);
-        gl_draw_frame(look(1, 0), {0, 0, 1280, 800}, 0, 0, 1, 1);
-        std::vector<uint32_t> px = rig_read();
+        std::vector<uint32_t> px = rig_draw(pic, 320, 224, look(1, 0), {0, 0, 1280, 800});
         int total = 0;
         int longest = c.rows ? longest_blend(px, 640, 1280, 800, &total) : longest_blend(px, size_t(400) * 1280 + 106, 1, 1067, &total);
         if (c.max_run == 1) {
@@ -233,12 +224,8 @@ TEST_F(present_gl, smooth_blends_only_at_texel_borders)
 TEST_F(present_gl, smooth_below_one_pixel_per_texel_averages)
 {
     ASSERT_TRUE(rig_start(false, 640, 480));
-    std::vector<uint32_t> pic = stripes(1280, 896, false);
-    gl_upload_frame(pic.data(), 1280, 896);
-    gl_begin_frame(0, 0, 0, 0);
     // 1280 x 896 counts as 320 x 224: 4:3 in 640 x 480 fills it, half a pixel per texel.
-    gl_draw_frame(look(2, 0), {0, 0, 640, 480}, 0, 0, 1, 1);
-    std::vector<uint32_t> px = rig_read();
+    std::vector<uint32_t> px = rig_draw(stripes(1280, 896, false), 1280, 896, look(2, 0), {0, 0, 640, 480});
     int bad = 0;
     for (int32_t x = 0; x < 640; x++)
         if (std::abs(green(px[size_t(240) * 640 + x]) - 128) > 3) bad++;
@@ -250,13 +237,9 @@ TEST_F(present_gl, crt_curvature_blackens_the_corners)
     for (int curved : {1, 0}) {
         SCOPED_TRACE(curved ? "curved" : "flat");
         ASSERT_TRUE(rig_start(false, 1280, 800));
-        std::vector<uint32_t> pic = solid(320, 224, white);
-        gl_upload_frame(pic.data(), 320, 224);
-        gl_begin_frame(0, 0, 0, 0);
         present_look l = look(3, 0);
         l.crt_curvature = curved;
-        gl_draw_frame(l, {0, 0, 1280, 800}, 0, 0, 1, 1);
-        std::vector<uint32_t> px = rig_read();
+        std::vector<uint32_t> px = rig_draw(solid(320, 224, white), 320, 224, l, {0, 0, 1280, 800});
         const int32_t corners[4][2] = {{106, 0}, {1172, 0}, {106, 799}, {1172, 799}};
         for (const auto& c : corners) {
             uint32_t p = px[size_t(c[1]) * 1280 + c[0]];
@@ -279,14 +262,10 @@ TEST_F(present_gl, crt_mask_period_and_threshold)
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(rig_start(false, c.out_w, c.out_h));
-        std::vector<uint32_t> pic = solid(320, 224, white);
-        gl_upload_frame(pic.data(), 320, 224);
-        gl_begin_frame(0, 0, 0, 0);
         present_look l = {3, 0, 0, 0, 0, 0, 1, c.integer};
         gl_rect r = {0, 0, c.out_w, c.out_h};
-        gl_draw_frame(l, r, 0, 0, 1, 1);
+        std::vector<uint32_t> px = rig_draw(solid(320, 224, white), 320, 224, l, r);
         gl_rect p = present_frame_layout(l, 320, 224, r, 0, 0, 1, 1, true, true).picture;
-        std::vector<uint32_t> px = rig_read();
         int32_t y = p.y + p.height / 2;
         for (int32_t x = p.x + 6; x < p.x + p.width - 6; x++) {
             uint32_t v = px[size_t(y) * c.out_w + x];
@@ -312,12 +291,8 @@ TEST_F(present_gl, crt_scanlines_modulate_brightness)
     for (int32_t scan : {100, 0}) {
         SCOPED_TRACE(scan);
         ASSERT_TRUE(rig_start(false, 1280, 800));
-        std::vector<uint32_t> pic = solid(320, 224, 0xFF808080u);
-        gl_upload_frame(pic.data(), 320, 224);
-        gl_begin_frame(0, 0, 0, 0);
         present_look l = {3, 0, 0, scan, 0, 0, 1, 0};
-        gl_draw_frame(l, {0, 0, 1280, 800}, 0, 0, 1, 1);
-        std::vector<uint32_t> px = rig_read();
+        std::vector<uint32_t> px = rig_draw(solid(320, 224, 0xFF808080u), 320, 224, l, {0, 0, 1280, 800});
         std::vector<int> v(800);
         for (int y = 0; y < 800; y++) {
             uint32_t p = px[size_t(y) * 1280 + 640];
@@ -642,10 +617,7 @@ TEST_F(present_gl, fixed_function_crt_is_smooth)
 {
     ASSERT_TRUE(rig_start(true, 1280, 800));
     std::vector<uint32_t> pic = solid(320, 224, white);
-    gl_upload_frame(pic.data(), 320, 224);
-    gl_begin_frame(0, 0, 0, 0);
-    gl_draw_frame(look(3, 0), {0, 0, 1280, 800}, 0, 0, 1, 1);
-    std::vector<uint32_t> px = rig_read();
+    std::vector<uint32_t> px = rig_draw(pic, 320, 224, look(3, 0), {0, 0, 1280, 800});
     for (int32_t x : {106, 500, 1172})
         for (int32_t y : {0, 400, 799}) EXPECT_EQ(px[size_t(y) * 1280 + x], white) << where(x, y, px[size_t(y) * 1280 + x]);
     gl_draw_movie_frame(nullptr, {0, 0, 1, 1}, 1.0f);

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
             gl_draw_frame(row.look, {0, 0, W, H}, 0, 0, 1, 1);
         }
         std::vector<uint32_t> px = rig_read();
-        std::string path = std::string(argv[3]) + "/" + row.name + ".bmp";
+        std::string path = std::string(argv[3]) + "/" + row.name + ".png";
         if (!rig_picture(path.c_str(), px, W, H)) {
             fprintf(stderr, "present_looks: can't write %s\n", path.c_str());
             return 1;
