@@ -101,15 +101,18 @@ bool win_key_display_name(int vk, char* out, int out_size)
 {
     if (!out || out_size <= 0) return false;
     out[0] = 0;
-    SDL_Keycode key = SDLK_UNKNOWN;
+    const char* name = nullptr;
     if (vk >= 'A' && vk <= 'Z') {
-        key = SDLK_a + (vk - 'A');
+        name = SDL_GetKeyName(SDLK_a + (vk - 'A'));
     } else {
-        for (const key_map_row& row : key_map)
-            if (row.vk == vk) { key = SDL_GetKeyFromScancode(row.scancode); break; }
+        for (const key_map_row& row : key_map) {
+            if (row.vk != vk) continue;
+            // The layout's name once the window exists, the key's place before.
+            SDL_Keycode key = SDL_GetKeyFromScancode(row.scancode);
+            name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : SDL_GetScancodeName(row.scancode);
+            break;
+        }
     }
-    if (key == SDLK_UNKNOWN) return false;
-    const char* name = SDL_GetKeyName(key);
     if (!name || !name[0]) return false;
     snprintf(out, size_t(out_size), "%s", name);
     return true;

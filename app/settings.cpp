@@ -1,0 +1,257 @@
+// app/settings.cpp — the settings block, its text file and the bindings.
+#include "app/settings.h"
+
+#include "app/input.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+settings_block settings;
+
+namespace {
+
+struct option_row {
+    const char* key;
+    int32_t settings_block::*field;
+    int32_t value;   // default
+};
+
+// The options in file order.
+const option_row options[] = {
+    {"filter", &settings_block::filter, 1},
+    {"crt_mask", &settings_block::crt_mask, 0},
+    {"crt_curvature", &settings_block::crt_curvature, 1},
+    {"crt_scanlines", &settings_block::crt_scanlines, 70},
+    {"crt_glow", &settings_block::crt_glow, 40},
+    {"screen", &settings_block::screen, 2},
+    {"wide_fill", &settings_block::wide_fill, 1},
+    {"integer_scale", &settings_block::integer_scale, 0},
+    {"fullscreen", &settings_block::fullscreen, 0},
+    {"vsync", &settings_block::vsync, 1},
+    {"show_fps", &settings_block::show_fps, 0},
+    {"sound", &settings_block::sound, 1},
+    {"volume", &settings_block::volume, 100},
+    {"ff_speed", &settings_block::ff_speed, 4},
+    {"six_button", &settings_block::six_button, 0},
+    {"intro", &settings_block::intro, 0},
+};
+
+struct binding_row {
+    int32_t key, pad;
+    uint16_t console_bit;   // for slots 0 to 11
+};
+
+const binding_row default_bindings[BINDING_SLOTS] = {
+    {38, 14, CONSOLE_UP}, {40, 15, CONSOLE_DOWN}, {37, 16, CONSOLE_LEFT}, {39, 17, CONSOLE_RIGHT},
+    {90, 3, CONSOLE_A}, {88, 1, CONSOLE_B}, {67, 2, CONSOLE_C}, {13, 10, CONSOLE_START},
+    {65, 5, CONSOLE_X}, {83, 4, CONSOLE_Y}, {68, 6, CONSOLE_Z}, {161, 9, CONSOLE_MODE},
+    {9, 8, 0}, {113, 0, 0}, {115, 0, 0}, {27, 13, 0},
+};
+
+const char* const pad_names[PAD_BIT_COUNT] = {
+    "South (A/Cross)", "East (B/Circle)", "West (X/Square)", "North (Y/Triangle)", "L1/LB", "R1/RB", "L2/LT",
+    "R2/RT", "Select/Back", "Start", "L3", "R3", "Home/Guide", "D-pad Up", "D-pad Down", "D-pad Left",
+    "D-pad Right", "Stick Up", "Stick Down", "Stick Left", "Stick Right",
+};
+
+// Reads one line as the pattern " %63[^= ] = %d" does: blanks, a key of 1 to
+// 63 characters up to a space or "=", blanks, "=", blanks, a signed decimal.
+// A value beyond the 32-bit range saturates instead of wrapping.
+bool parse_line(const char* p, char* key, int32_t* value)
+{
+    while (isspace((unsigned char)*p)) p++;
+    int n = 0;
+    while (*p && *p != '=' && *p != ' ' && n < 63) key[n++] = *p++;
+    key[n] = 0;
+    if (n == 0) return false;
+    while (isspace((unsigned char)*p)) p++;
+    if (*p++ != '=') return false;
+    while (isspace((unsigned char)*p)) p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    if (!isdigit((unsigned char)*p)) return false;
+    int64_t v = 0;
+    while (isdigit((unsigned char)*p)) {
+        if (v <= int64_t(INT32_MAX) + 1) v = v * 10 + (*p - '0');
+        p++;
+    }
+    if (negative) v = -v;
+    *value = int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    return true;
+}
+
+// "key_N" or "pad_N" with N 0 to 15 in plain digits: the slot, else -1.
+int slot_of(const char* key, const char* prefix)
+{
+    size_t len = strlen(prefix);
+    if (strncmp(key, prefix, len) != 0) return -1;
+    const char* digits = key + len;
+    if (!digits[0] || strlen(digits) > 2) return -1;
+    int slot = 0;
+    for (const char* d = digits; *d; d++) {
+        if (!isdigit((unsigned char)*d)) return -1;
+        slot = slot * 10 + (*d - '0');
+    }
+    return slot < BINDING_SLOTS ? slot : -1;
+}
+
+void apply(settings_block& s, const char* key, int32_t value)
+{
+    for (const option_row& o : options)
+        if (strcmp(key, o.key) == 0) {
+            s.*o.field = value;
+            return;
+        }
+    int slot = slot_of(key, "key_");
+    if (slot >= 0) {
+        s.bindings.key[slot] = value;
+        return;
+    }
+    slot = slot_of(key, "pad_");
+    if (slot >= 0) s.bindings.pad[slot] = value;
+}
+
+void clamp(settings_block& s)
+{
+    if (uint32_t(s.filter) > 3) s.filter = 1;
+    if (uint32_t(s.screen) > 2) s.screen = 2;
+    if (uint32_t(s.sound) > 1) s.sound = 1;
+    if (uint32_t(s.intro) > 1) s.intro = 0;
+    // A hand-edited volume outside 0..100 would overflow the scaled samples.
+    if (s.volume < 0) s.volume = 0;
+    if (s.volume > 100) s.volume = 100;
+}
+
+void set_err(char* err, size_t err_size, const char* what, const char* path, int code)
+{
+    if (err && err_size) snprintf(err, err_size, "settings not saved: cannot %s %s (%s)", what, path, strerror(code));
+}
+
+bool pad_bit_set(int32_t value)
+{
+    return value > 0 && (pad_bits() >> ((value - 1) & 31) & 1) != 0;
+}
+
+}  // namespace
+
+const char* const binding_slot_names[BINDING_SLOTS] = {
+    "Up", "Down", "Left", "Right", "A", "B", "C", "Start",
+    "X", "Y", "Z", "Mode", "Fast forward", "Save state", "Load state", "Menu",
+};
+
+void bindings_reset_defaults(settings_block& s)
+{
+    for (int i = 0; i < BINDING_SLOTS; i++) {
+        s.bindings.key[i] = default_bindings[i].key;
+        s.bindings.pad[i] = default_bindings[i].pad;
+    }
+}
+
+void settings_defaults(settings_block& s)
+{
+    for (const option_row& o : options) s.*o.field = o.value;
+    bindings_reset_defaults(s);
+}
+
+void settings_load(const char* path)
+{
+    settings_defaults(settings);
+    FILE* f = path ? fopen(path, "r") : nullptr;
+    if (!f) return;
+    // A line longer than the buffer arrives in pieces, each read as a line.
+    char line[256];
+    char key[64];
+    int32_t value;
+    while (fgets(line, sizeof line, f))
+        if (parse_line(line, key, &value)) apply(settings, key, value);
+    fclose(f);
+    clamp(settings);
+}
+
+bool settings_save(const char* path, char* err, size_t err_size)
+{
+    char tmp[4200];
+    int len = path ? snprintf(tmp, sizeof tmp, "%s.tmp", path) : -1;
+    if (len < 0 || size_t(len) >= sizeof tmp) {
+        set_err(err, err_size, "use", path ? path : "(no path)", ENAMETOOLONG);
+        return false;
+    }
+    // A stale temporary file from an earlier crash is ours to replace; the new
+    // one is created exclusively so nothing else is written through.
+    unlink(tmp);
+    int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        set_err(err, err_size, "create", tmp, errno);
+        return false;
+    }
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        int code = errno;
+        close(fd);
+        unlink(tmp);
+        set_err(err, err_size, "write", tmp, code);
+        return false;
+    }
+    bool ok = fprintf(f, "; Copper Kettle settings (also editable from the in-game menu)\n") > 0;
+    for (const option_row& o : options) ok = ok && fprintf(f, "%s = %d\n", o.key, settings.*o.field) > 0;
+    for (int i = 0; i < BINDING_SLOTS; i++)
+        ok = ok && fprintf(f, "key_%d = %d ; %s (virtual key)\npad_%d = %d ; %s (pad button + 1)\n", i,
+                           settings.bindings.key[i], binding_slot_names[i], i, settings.bindings.pad[i],
+                           binding_slot_names[i]) > 0;
+    if (ok && fflush(f) != 0) ok = false;
+    if (ok && fsync(fileno(f)) != 0) ok = false;
+    int code = ok ? 0 : errno;
+    if (fclose(f) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        unlink(tmp);
+        set_err(err, err_size, "write", tmp, code ? code : EIO);
+        return false;
+    }
+    if (rename(tmp, path) != 0) {
+        code = errno;
+        unlink(tmp);
+        set_err(err, err_size, "replace", path, code);
+        return false;
+    }
+    return true;
+}
+
+bool binding_pressed(int slot)
+{
+    if (slot < 0 || slot >= BINDING_SLOTS) return false;
+    return key_down(settings.bindings.key[slot]) || pad_bit_set(settings.bindings.pad[slot]);
+}
+
+console_pad_bits bindings_pad_bits()
+{
+    uint32_t word = 0;
+    for (int slot = 0; slot <= SLOT_MODE; slot++)
+        if (binding_pressed(slot)) word |= default_bindings[slot].console_bit;
+    uint32_t pad = pad_bits();
+    if (pad & (1u << PAD_STICK_UP)) word |= CONSOLE_UP;
+    if (pad & (1u << PAD_STICK_DOWN)) word |= CONSOLE_DOWN;
+    if (pad & (1u << PAD_STICK_LEFT)) word |= CONSOLE_LEFT;
+    if (pad & (1u << PAD_STICK_RIGHT)) word |= CONSOLE_RIGHT;
+    // Opposite directions cancel: no real pad can press both.
+    if ((word & (CONSOLE_UP | CONSOLE_DOWN)) == (CONSOLE_UP | CONSOLE_DOWN)) word &= ~uint32_t(CONSOLE_UP | CONSOLE_DOWN);
+    if ((word & (CONSOLE_LEFT | CONSOLE_RIGHT)) == (CONSOLE_LEFT | CONSOLE_RIGHT))
+        word &= ~uint32_t(CONSOLE_LEFT | CONSOLE_RIGHT);
+    if (!settings.six_button) word &= 0xF0FF;
+    return console_pad_bits(word);
+}
+
+const char* pad_button_name(int value)
+{
+    if (value < 1) return "-";
+    // The bit a binding tests wraps at 32; bits past the last button never set.
+    int bit = (value - 1) & 31;
+    return bit < PAD_BIT_COUNT ? pad_names[bit] : "-";
+}
