@@ -38,4 +38,7 @@ export DISPLAY SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 HOME="$work/home" \
     XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     XDG_RUNTIME_DIR="$work/runtime"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# Under a leak checker, the system libraries' own leaks are not reported.
+LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_system.supp}"
+export LSAN_OPTIONS
 "$@"

@@ -35,6 +35,7 @@ struct win_handlers {
 };
 
 void win_set_handlers(const win_handlers& handlers);   // replaces the table (a zeroed table drops every event)
+void win_shutdown();                              // at exit: closes the audio device, pads and window, releases the system's resources
 
 // The main window: title "Vasko CD", client 1,280 x 800, resizable, with an
 // OpenGL 2.1 compatibility context (double-buffered, no depth buffer) made

@@ -167,6 +167,13 @@ void win_destroy_window()
 
 bool win_window_exists() { return win.window != nullptr; }
 
+void win_shutdown()
+{
+    audio_device_close();
+    win_destroy_window();
+    SDL_Quit();
+}
+
 void win_client_size(int* width, int* height)
 {
     int w = 0, h = 0;

@@ -119,6 +119,35 @@ TEST(platform_messages, the_error_box_writes_to_standard_error_without_a_display
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vasko CD: OpenGL initialisation failed.\n");
 }
 
+TEST(platform_messages, a_web_page_opens_through_the_desktop_opener)
+{
+    // A stand-in opener on PATH records what it was asked to open.
+    std::string dir = make_temp_dir();
+    std::string log = dir + "/opened.txt";
+    std::string opener = dir + "/xdg-open";
+    FILE* f = fopen(opener.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "#!/bin/sh\nprintf '%%s' \"$1\" > '%s'\n", log.c_str());
+    fclose(f);
+    chmod(opener.c_str(), 0755);
+    std::string path = dir + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    env_override path_env("PATH", path.c_str());
+    const char* url = "https://example.invalid/releases/tag/v1.2";
+    ASSERT_TRUE(win_open_url(url));
+    std::string got;
+    for (int i = 0; i < 200 && got.empty(); i++) {   // the opener may still be running
+        FILE* in = fopen(log.c_str(), "r");
+        if (in) {
+            char buf[256] = "";
+            if (fgets(buf, sizeof buf, in)) got = buf;
+            fclose(in);
+        }
+        if (got.empty()) usleep(10000);
+    }
+    EXPECT_EQ(got, url);
+    EXPECT_FALSE(win_open_url(nullptr));
+}
+
 TEST(platform_threads, a_thread_runs_its_function_with_its_argument_and_joins)
 {
     int value = 0;

@@ -91,6 +91,32 @@ uint32_t clear_and_read(float r, float g, float b, int x, int y)
     return uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
 }
 
+// A 32-bit top-down BMP of a bottom-up RGBA read-back (red, green at the bottom).
+void write_bmp(const char* path, const std::vector<uint8_t>& rgba, int w, int h)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f) return;
+    uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) header[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(2, uint32_t(w * h * 4 + 54));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(-h));
+    header[26] = 1;
+    header[28] = 32;
+    fwrite(header, 1, 54, f);
+    for (int y = h - 1; y >= 0; y--)
+        for (int x = 0; x < w; x++) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            uint8_t bgra[4] = {p[2], p[1], p[0], 0xFF};
+            fwrite(bgra, 1, 4, f);
+        }
+    fclose(f);
+}
+
 class window : public testing::Test {
 protected:
     recorder seen;
@@ -129,6 +155,38 @@ TEST_F(window, has_a_current_gl_2_1_context_that_draws_into_the_client_area)
     EXPECT_EQ(depth, 0) << "no depth buffer is asked for";
     EXPECT_NE(doubled, 0);
     EXPECT_EQ(clear_and_read(1, 0, 0, 1279, 799), 0xFF0000u);
+
+    // Four quadrants through the scissor, read back whole: GL's rows start at
+    // the bottom of the window. The picture is kept for a person to look at.
+    auto enable = (void (*)(GLenum))win_gl_proc("glEnable");
+    auto disable = (void (*)(GLenum))win_gl_proc("glDisable");
+    auto scissor = (void (*)(GLint, GLint, GLsizei, GLsizei))win_gl_proc("glScissor");
+    auto clear_color = (clear_color_fn)win_gl_proc("glClearColor");
+    auto clear = (clear_fn)win_gl_proc("glClear");
+    auto read_pixels = (read_pixels_fn)win_gl_proc("glReadPixels");
+    struct quadrant {
+        int x, y;
+        float r, g, b;
+        uint32_t rgb;
+    };
+    const quadrant quads[4] = {{0, 0, 1, 0, 0, 0xFF0000}, {640, 0, 0, 1, 0, 0x00FF00},
+                               {0, 400, 0, 0, 1, 0x0000FF}, {640, 400, 1, 1, 1, 0xFFFFFF}};
+    enable(GL_SCISSOR_TEST);
+    for (const quadrant& q : quads) {
+        scissor(q.x, q.y, 640, 400);
+        clear_color(q.r, q.g, q.b, 1);
+        clear(GL_COLOR_BUFFER_BIT);
+    }
+    disable(GL_SCISSOR_TEST);
+    std::vector<uint8_t> rgba(size_t(1280) * 800 * 4);
+    read_pixels(0, 0, 1280, 800, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (const quadrant& q : quads)
+        for (int dy : {0, 399})
+            for (int dx : {0, 639}) {
+                const uint8_t* p = &rgba[(size_t(q.y + dy) * 1280 + size_t(q.x + dx)) * 4];
+                EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], q.rgb) << q.x + dx << "," << q.y + dy;
+            }
+    write_bmp("platform_window_quadrants.bmp", rgba, 1280, 800);
     win_set_swap_interval(1);   // a virtual display may refuse; the call must still be safe
 }
 
