@@ -6,24 +6,25 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include "gl_rig.h"
+#include "present_settings.h"
 #include "ui/upscale.h"
 
 namespace {
 
 struct bench_look {
     const char* name;
-    present_look look;
+    settings_block look;
     bool scale4x;
 };
 
-// filter, crt_mask, crt_curvature, crt_scanlines, crt_glow, screen, wide_fill, integer_scale
+// present_settings(filter, crt_mask, crt_curvature, crt_scanlines, crt_glow, screen, wide_fill, integer_scale)
 const bench_look looks[] = {
-    {"sharp", {0, 0, 1, 70, 40, 0, 1, 0}, false},
-    {"smooth", {1, 0, 1, 70, 40, 0, 1, 0}, false},
-    {"scale4x", {2, 0, 1, 70, 40, 0, 1, 0}, true},
-    {"crt", {3, 0, 1, 70, 40, 0, 1, 0}, false},
-    {"smooth_blur_fill", {1, 0, 1, 70, 40, 1, 1, 0}, false},
-    {"crt_true169_blur_fill", {3, 0, 1, 70, 40, 2, 1, 0}, false},
+    {"sharp", present_settings(0, 0, 1, 70, 40, 0, 1, 0), false},
+    {"smooth", present_settings(1, 0, 1, 70, 40, 0, 1, 0), false},
+    {"scale4x", present_settings(2, 0, 1, 70, 40, 0, 1, 0), true},
+    {"crt", present_settings(3, 0, 1, 70, 40, 0, 1, 0), false},
+    {"smooth_blur_fill", present_settings(1, 0, 1, 70, 40, 1, 1, 0), false},
+    {"crt_true169_blur_fill", present_settings(3, 0, 1, 70, 40, 2, 1, 0), false},
 };
 
 std::vector<uint32_t> picture(int w, int h)
@@ -51,11 +52,11 @@ void BM_draw_frame(benchmark::State& state, const bench_look* l, int32_t w, int3
     }
     // The first draw builds the driver's code for the program; not part of a frame.
     gl_begin_frame(0, 0, 0, 0);
-    gl_draw_frame(l->look, {0, 0, w, h}, 0, 0, 1, 1);
+    gl_draw_frame(&l->look, {0, 0, w, h}, 0, 0, 1, 1);
     gl_finish();
     for (auto _ : state) {
         gl_begin_frame(0, 0, 0, 0);
-        gl_draw_frame(l->look, {0, 0, w, h}, 0, 0, 1, 1);
+        gl_draw_frame(&l->look, {0, 0, w, h}, 0, 0, 1, 1);
         gl_finish();
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

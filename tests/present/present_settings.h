@@ -1,0 +1,18 @@
+// The settings block with the presenter's fields set and every other one zero.
+#pragma once
+#include "app/settings.h"
+
+inline settings_block present_settings(int32_t filter, int32_t crt_mask, int32_t crt_curvature, int32_t crt_scanlines,
+                                       int32_t crt_glow, int32_t screen, int32_t wide_fill, int32_t integer_scale)
+{
+    settings_block s = {};
+    s.filter = filter;
+    s.crt_mask = crt_mask;
+    s.crt_curvature = crt_curvature;
+    s.crt_scanlines = crt_scanlines;
+    s.crt_glow = crt_glow;
+    s.screen = screen;
+    s.wide_fill = wide_fill;
+    s.integer_scale = integer_scale;
+    return s;
+}
