@@ -1,0 +1,255 @@
+// The menu's drawing into its frame buffer: the layout's figures at several
+// window sizes, rows as they are drawn, and what each page shows where.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/update_check.h"
+#include "tests/menu/menu_rig.h"
+#include "ui/canvas.h"
+#include "ui/menu.h"
+#include "ui/menu_draw.h"
+
+namespace {
+
+using namespace menu_colour;
+
+class menu_draw_test : public testing::Test {
+protected:
+    void SetUp() override { rig_reset(); }
+
+    // One frame at a size, drawn.
+    void draw(bool booted, int32_t width, int32_t height, double t = 0)
+    {
+        rig_frame(t, {}, 0, booted, width, height);
+        menu_compose(booted);
+    }
+    uint32_t at(int32_t x, int32_t y) const { return menu_draw.frame[size_t(y) * size_t(menu_draw.w) + size_t(x)]; }
+    // Pixels of one colour inside a window rectangle.
+    int count(uint32_t colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+    {
+        int n = 0;
+        for (int32_t y = y0; y < y1; y++)
+            for (int32_t x = x0; x < x1; x++) n += at(x, y) == colour;
+        return n;
+    }
+};
+
+struct fit_case {
+    int32_t width, height;
+    float s, ox, oy;
+    menu_rect picture, magnifier;
+};
+
+const fit_case fit_cases[] = {
+    {1280, 800, 1, 0, 0, {650, 182, 560, 420}, {1011, 450, 187, 140}},
+    {2560, 800, 1, 640, 0, {1290, 182, 560, 420}, {1651, 450, 187, 140}},
+    {2560, 1440, 1.8f, 128, 0, {1298, 328, 1008, 756}, {1948, 810, 336, 252}},
+    {1280, 1000, 1, 0, 100, {650, 282, 560, 420}, {1011, 550, 187, 140}},
+    {640, 400, 0.5f, 0, 0, {325, 91, 280, 210}, {506, 225, 93, 70}},
+};
+
+TEST_F(menu_draw_test, the_layout_fits_and_centres_the_logical_canvas)
+{
+    const uint32_t* scenes[2];
+    std::vector<uint32_t> scene(320 * 224, 0xFF336699);
+    scenes[0] = scenes[1] = scene.data();
+    const int32_t widths[2] = {320, 320};
+    for (const fit_case& c : fit_cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        rig_reset();
+        menu_set_previews(scenes, widths, 0);
+        menu_set_page(1, 0);   // Filter: a scene row, so the magnifier is drawn
+        draw(false, c.width, c.height);
+        EXPECT_FLOAT_EQ(menu_draw.s, c.s);
+        EXPECT_FLOAT_EQ(menu_draw.ox, c.ox);
+        EXPECT_FLOAT_EQ(menu_draw.oy, c.oy);
+        const menu_rect& p = menu_draw.picture;
+        EXPECT_EQ(p.x, c.picture.x);
+        EXPECT_EQ(p.y, c.picture.y);
+        EXPECT_EQ(p.width, c.picture.width);
+        EXPECT_EQ(p.height, c.picture.height);
+        ASSERT_TRUE(menu_draw.magnifier_shown);
+        const menu_rect& m = menu_draw.magnifier;
+        EXPECT_EQ(m.x, c.magnifier.x);
+        EXPECT_EQ(m.y, c.magnifier.y);
+        EXPECT_EQ(m.width, c.magnifier.width);
+        EXPECT_EQ(m.height, c.magnifier.height);
+    }
+}
+
+TEST_F(menu_draw_test, row_heights_follow_the_item_count)
+{
+    EXPECT_NEAR(menu_row_height(19), 22.42f, 0.005f);
+    EXPECT_FLOAT_EQ(menu_row_height(20), 21.3f);
+    EXPECT_FLOAT_EQ(menu_row_height(10), 30.0f) << "at most 30 units";
+}
+
+TEST_F(menu_draw_test, a_wide_window_has_white_margins_and_the_band_across)
+{
+    draw(false, 2560, 800);
+    EXPECT_EQ(at(5, 400), white);
+    EXPECT_EQ(at(2554, 400), white);
+    EXPECT_EQ(at(5, 795), black) << "the bottom band spans the margins";
+    EXPECT_EQ(at(2554, 795), black);
+    EXPECT_EQ(at(640 + 700, 400), black) << "the preview box moved with the layout";
+    EXPECT_EQ(at(700, 400), white);
+}
+
+TEST_F(menu_draw_test, rows_show_values_ticks_and_out_of_range_values_safely)
+{
+    settings.filter = 3;
+    settings.crt_mask = 7;        // hand-edited, outside the choices
+    settings.volume = 250;        // hand-edited, above the slider
+    settings.crt_scanlines = -30;
+    settings.crt_glow = 40;
+    settings.ff_speed = 6;
+    menu_build(false);
+    menu_fill_rows(menu.items, menu.item_count, menu_draw.rows);
+    struct row_case {
+        int32_t row;
+        const char* value;   // null: none
+        int32_t filled, ticks;
+        bool arrows;
+    };
+    static const row_case rows[] = {
+        {0, nullptr, 0, 0, false}, {1, "CRT", 0, 0, true},  {2, "7", 0, 0, true},
+        {3, nullptr, 0, 10, false}, {4, nullptr, 4, 10, false}, {10, nullptr, 10, 10, false},
+        {14, "6x", 0, 0, true},    {15, "Remastered", 0, 0, true},
+    };
+    for (const row_case& c : rows) {
+        SCOPED_TRACE(c.row);
+        const menu_row& r = menu_draw.rows[c.row];
+        if (c.value) EXPECT_STREQ(r.value_text, c.value);
+        else EXPECT_EQ(r.value_text, nullptr);
+        EXPECT_EQ(r.filled, c.filled);
+        EXPECT_EQ(r.ticks, c.ticks);
+        EXPECT_EQ(bool(r.arrows), c.arrows);
+    }
+}
+
+TEST_F(menu_draw_test, a_disabled_row_is_grey)
+{
+    // Rows 2 to 5 are the CRT rows: grey unless the filter is CRT. Their first
+    // tick (Scanlines at 70: solid) and the labels show it; anti-aliased edges
+    // may hit the grey by chance, so labels are compared by count.
+    const int32_t y0 = 296 + 2 * 426 / 19, y1 = 296 + 6 * 426 / 19;
+    settings.filter = 1;
+    draw(false, 1280, 800);
+    int grey_off = count(grey, 80, y0, 600, y1);
+    EXPECT_EQ(at(436, 373), grey) << "a tick of the disabled Scanlines";
+    settings.filter = 3;
+    draw(false, 1280, 800, 0.1);
+    int grey_on = count(grey, 80, y0, 600, y1);
+    EXPECT_EQ(at(436, 373), black);
+    EXPECT_GT(grey_off, 20 * (grey_on + 1)) << grey_off << " grey pixels disabled, " << grey_on << " enabled";
+}
+
+TEST_F(menu_draw_test, the_controls_page_has_no_preview)
+{
+    draw(false, 1280, 800);
+    EXPECT_EQ(at(900, 300), black) << "the list page's preview box";
+    menu_set_page(0, PAGE_CONTROLS);
+    draw(false, 1280, 800, 0.1);
+    EXPECT_EQ(at(1220, 200), white) << "no preview box behind the controls";
+    EXPECT_EQ(at(1225, 500), white);
+    EXPECT_EQ(count(blue, 640, 620, 1230, 730), 0) << "no help box";
+}
+
+TEST_F(menu_draw_test, the_update_button_is_clicked_or_reached_by_u)
+{
+    update_check.state.store(update_newer);
+    snprintf(update_check.tag, sizeof update_check.tag, "v1.2");
+    for (int32_t width : {1280, 2560}) {
+        SCOPED_TRACE(width);
+        rig_opened.clear();
+        draw(false, width, 800);
+        menu_rect b = menu.update_button;
+        float w = canvas_measure_text(2, 16, "Update");
+        float ox = (width - 1280) / 2.0f;
+        EXPECT_EQ(b.x, std::lround(1240 - w - 24 + ox));
+        EXPECT_EQ(b.y, 756);
+        EXPECT_EQ(b.width, std::lround(w + 24));
+        EXPECT_EQ(b.height, 30);
+        EXPECT_EQ(at(b.x + b.width - 4, b.y + 4), yellow);
+
+        menu_pointer_event(b.x - 1, b.y + 10, true, 0);
+        rig_frame(0.1, {}, 0, false, width, 800);
+        EXPECT_TRUE(rig_opened.empty()) << "a click beside the button";
+        menu_pointer_event(b.x - 1, b.y + 10, false, 0);
+        menu_pointer_event(b.x, b.y + 10, true, 0);
+        rig_frame(0.2, {}, 0, false, width, 800);
+        ASSERT_EQ(rig_opened.size(), 1u);
+        EXPECT_EQ(rig_opened[0].substr(rig_opened[0].size() - 4), "v1.2");
+        menu_pointer_event(b.x, b.y + 10, false, 0);
+        rig_frame(0.3, {'U'}, 0, false, width, 800);
+        rig_frame(0.4, {'U'}, 0, false, width, 800);
+        EXPECT_EQ(rig_opened.size(), 2u) << "U opens it once per press";
+        rig_frame(0.5, {}, 0, false, width, 800);
+    }
+    update_check.state.store(update_up_to_date);
+    rig_opened.clear();
+    draw(false, 1280, 800, 1);
+    EXPECT_EQ(menu.update_button.width, 0) << "up to date: a plain text, no button";
+    rig_frame(1.1, {'U'});
+    EXPECT_TRUE(rig_opened.empty());
+    draw(true, 1280, 800, 1.2);
+    EXPECT_EQ(count(white, 1000, 760, 1240, 790), 0) << "no update text during a game";
+}
+
+TEST_F(menu_draw_test, the_background_is_cached_per_page_and_state)
+{
+    draw(false, 1280, 800);
+    EXPECT_EQ(menu_draw.cache_key, 0);
+    menu_draw.background[0] = 0xFF123456;   // a mark that a redraw would clear
+    draw(false, 1280, 800, 0.1);
+    EXPECT_EQ(menu_draw.frame[0], 0xFF123456u) << "same page and state: copied, not redrawn";
+    draw(true, 1280, 800, 0.2);
+    EXPECT_EQ(menu_draw.cache_key, 1);
+    EXPECT_EQ(menu_draw.frame[0], white);
+    menu_set_page(0, PAGE_CONTROLS);
+    draw(true, 1280, 800, 0.3);
+    EXPECT_EQ(menu_draw.cache_key, 3);
+    menu_draw.background[0] = 0xFF123456;
+    draw(true, 1000, 700, 0.4);
+    EXPECT_EQ(menu_draw.frame[0], white) << "a new size redraws";
+}
+
+// ---- Pictures a person looked at -------------------------------------------------
+
+struct picture_case {
+    const char* file;
+    bool booted;
+    int32_t page, selected;
+    int32_t filter;
+    uint64_t checksum;
+};
+
+}  // namespace
+
+namespace {
+
+TEST_F(menu_draw_test, cpu_pictures)
+{
+    static const picture_case pictures[] = {
+        {"menu_cpu_list.png", false, 0, 0, 1, 0},
+        {"menu_cpu_list_booted.png", true, 0, 3, 3, 0},
+        {"menu_cpu_crt_disabled.png", false, 0, 2, 1, 0},
+        {"menu_cpu_controls.png", false, 1, 0, 1, 0},
+    };
+    for (const picture_case& c : pictures) {
+        rig_reset();
+        settings.filter = c.filter;
+        menu_set_page(c.selected, c.page);
+        menu.controls_row = 4;
+        menu.controls_column = 1;
+        menu.capture = c.page == 1 ? CAPTURE_PAD : 0;
+        menu_pointer_event(300, 296 + 7 * 22 + 5, false, 0);
+        draw(c.booted, 1280, 800);
+        rig_save_png(c.file, menu_draw.frame, menu_draw.w, menu_draw.h);
+    }
+}
+
+}  // namespace
