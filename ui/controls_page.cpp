@@ -54,12 +54,7 @@ void capture_pad()
 
 void controls_cell(float x, float y, float w, float h, const char* text, bool focused, bool capturing)
 {
-    if (focused || capturing) {
-        canvas_begin_path();
-        canvas_rect(x - 8, y + 2, w, h - 4);
-        canvas_fill(menu_colour::yellow);
-        rect_outline(x - 8, y + 2, w, h - 4, 2, menu_colour::black);
-    }
+    if (focused || capturing) boxed_rect(x - 8, y + 2, w, h - 4, menu_colour::yellow, 2);
     float g = std::fmin(18.0f, 0.6f * h);
     text_fill(2, g, x, y + h / 2 + 0.36f * g, menu_colour::black, text);
 }

@@ -122,7 +122,7 @@ int32_t list_page_input(bool booted)
     bool enter = menu.pressed[MKEY_ENTER];
 
     if (update_available()) {
-        const menu_rect& b = menu.update_button;
+        const gl_rect& b = menu.update_button;
         bool inside = menu.pointer_x >= b.x && menu.pointer_x < b.x + b.width && menu.pointer_y >= b.y &&
                       menu.pointer_y < b.y + b.height;
         bool u_now = key_down(VK_U);

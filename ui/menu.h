@@ -4,12 +4,14 @@
 // Drawing lives in ui/menu_draw.h, the controls page in ui/controls_page.h.
 //
 // One frame is input, then drawing, then presenting: menu_frame does all three;
-// menu_input and menu_compose are the first two on their own, so a test can
-// drive the menu with no window. The clock is menu.now (the platform's clock
+// menu_input, menu_compose and menu_present are the three on their own, so a
+// test can drive the menu with no window. The clock is menu.now (the platform's clock
 // unless a test puts its own there); keys and pad buttons come from the input
 // layer (app/input.h). Main thread only.
 #pragma once
 #include <cstdint>
+
+#include "ui/present_layout.h"   // gl_rect
 
 enum menu_result : int32_t { MENU_STAY = 0, MENU_START = 1, MENU_RESUME = 2, MENU_QUIT = 3, MENU_RESET = 4 };
 enum menu_kind : int32_t { MENU_ACTION = 0, MENU_CHOICE = 1, MENU_SLIDER = 2 };
@@ -30,11 +32,6 @@ constexpr int32_t CONTROLS_ROWS = 18;          // sixteen slots, "Reset to defau
 constexpr double KEY_REPEAT_FIRST = 0.4;       // seconds from a press to its first repeat
 constexpr double KEY_REPEAT_NEXT = 0.12;       // between later repeats
 constexpr double KEY_RELEASE_GUARD = 0.06;     // a release shorter than this is no release
-
-// A rectangle in window pixels, y downward.
-struct menu_rect {
-    int32_t x, y, width, height;
-};
 
 struct menu_item {
     const char* label;
@@ -70,7 +67,7 @@ struct menu_state {
     int32_t wheel = 0;                         // notches since the last frame, away from the user positive
     uint8_t click = 0, button = 0;
     bool u_down = false;                       // the U key at the previous frame (update button shortcut)
-    menu_rect update_button = {};              // the update button, from the last drawn footer
+    gl_rect update_button = {};              // the update button, from the last drawn footer
 
     // Previews handed over by the main loop; all absent until then.
     const uint32_t* scenes[2] = {};            // 224 rows of scene_width pixels
@@ -100,6 +97,7 @@ void menu_set_image(int32_t index, const uint32_t* pixels, int32_t width, int32_
 // menu_result; menu_compose draws the frame into the drawing's frame buffer.
 int32_t menu_input(bool booted, int32_t width, int32_t height);
 void menu_compose(bool booted);
+void menu_present(bool booted);      // the frame buffer and the live previews through the presenter
 
 // The model, for the drawing and the tests.
 void menu_build(bool booted);                       // the item table of this frame

@@ -29,13 +29,6 @@ void ring(float cx, float cy, float r, float width, uint32_t colour)
     canvas_fill(colour);
 }
 
-void square(float x, float y, float side, uint32_t colour)
-{
-    canvas_begin_path();
-    canvas_rect(x, y, side, side);
-    canvas_fill(colour);
-}
-
 void quad(const canvas_point (&q)[4], uint32_t colour)
 {
     canvas_begin_path();
@@ -125,9 +118,7 @@ void credit_badge()
     canvas_save();
     canvas_translate(1062, 76);
     canvas_rotate(4);
-    canvas_begin_path();
-    canvas_rect(-142, -41, 300, 98);
-    canvas_fill(black);
+    fill_rect(-142, -41, 300, 98, black);
     canvas_begin_path();
     canvas_rect(-132, 47, 264, 30);
     for (int i = 0; i < 20; i++) {
@@ -137,10 +128,7 @@ void credit_badge()
     }
     canvas_fill(black);
     centred_spaced(1, 17, 7, 70, white, "IN THE WORLD");
-    canvas_begin_path();
-    canvas_rect(-150, -49, 300, 98);
-    canvas_fill(yellow);
-    rect_outline(-150, -49, 300, 98, 4, black);
+    boxed_rect(-150, -49, 300, 98, yellow, 4);
     centred_text(1, 36, -7, black, "THE MOST FAMOUS");
     centred_spaced(1, 40, 5, 35, black, "PROGRAMMER");
     canvas_restore();
@@ -164,7 +152,7 @@ void menu_background(bool booted)
     wave_line(636, 40, 150, 9, 2.5f, 8, 5, black);
     triangle_marker(716, 126, 22, 14, 4, blue);
     triangle_marker(712, 122, 22, 14, 4, black);
-    for (int k = 0; k < 4; k++) square(780 + 17.0f * float(k), 112, 11, black);
+    for (int k = 0; k < 4; k++) fill_rect(780 + 17.0f * float(k), 112, 11, 11, black);
     wave_line_n(800, 150, 108, 12, 12, -4, 4, green);
     wave_line_n(796, 146, 108, 12, 12, -4, 4, black);
     gauge();
@@ -174,9 +162,9 @@ void menu_background(bool booted)
     wave_line(22, 560, 120, 7, 2, 90, 4, blue);
     wave_line(18, 556, 120, 7, 2, 90, 4, black);
     wave_line_n(1246, 250, 230, 11, 13, 90, 4, black);
-    square(1244, 520, 12, yellow);
-    square(1244, 540, 12, black);
-    square(1244, 560, 12, red);
+    fill_rect(1244, 520, 12, 12, yellow);
+    fill_rect(1244, 540, 12, 12, black);
+    fill_rect(1244, 560, 12, 12, red);
     title_logo();
     credit_badge();
     bottom_band();

@@ -64,7 +64,7 @@ void menu_pointer_to_layout(int32_t x, int32_t y, float* lx, float* ly)
     *ly = (float(y) - menu_draw.oy) / menu_draw.s;
 }
 
-menu_rect menu_pixel_rect(float x, float y, float width, float height)
+gl_rect menu_pixel_rect(float x, float y, float width, float height)
 {
     const float s = menu_draw.s;
     return {int32_t(std::lround(s * x + menu_draw.ox)), int32_t(std::lround(s * y + menu_draw.oy)),
@@ -96,6 +96,19 @@ void rect_outline(float x, float y, float w, float h, float t, uint32_t colour)
     canvas_rect(x, y, t, h);
     canvas_rect(x + w - t, y, t, h);
     canvas_fill(colour);
+}
+
+void fill_rect(float x, float y, float w, float h, uint32_t colour)
+{
+    canvas_begin_path();
+    canvas_rect(x, y, w, h);
+    canvas_fill(colour);
+}
+
+void boxed_rect(float x, float y, float w, float h, uint32_t colour, float t)
+{
+    fill_rect(x, y, w, h, colour);
+    rect_outline(x, y, w, h, t, black);
 }
 
 void text_fill(int32_t font, float size, float x, float baseline, uint32_t colour, const char* text)
@@ -229,13 +242,8 @@ void menu_list(const menu_row* rows, int32_t count, float top, float h, float hi
             float x0 = 400 + (180 - (float(row.ticks) * p - 0.45f * q)) / 2, y0 = y + (h - 2 - q) / 2;
             for (int32_t k = 0; k < row.ticks; k++) {
                 float x = x0 + float(k) * p;
-                if (k < row.filled) {
-                    canvas_begin_path();
-                    canvas_rect(x, y0, q, q);
-                    canvas_fill(colour);
-                } else {
-                    rect_outline(x, y0, q, q, 0.18f * q, colour);
-                }
+                if (k < row.filled) fill_rect(x, y0, q, q, colour);
+                else rect_outline(x, y0, q, q, 0.18f * q, colour);
             }
         } else if (row.value_text) {
             float w = canvas_measure_text(2, t, row.value_text);
@@ -250,13 +258,8 @@ void menu_list(const menu_row* rows, int32_t count, float top, float h, float hi
 
 void help_box(const char* text)
 {
-    canvas_begin_path();
-    canvas_rect(658, 636, 560, 86);
-    canvas_fill(blue);
-    canvas_begin_path();
-    canvas_rect(650, 628, 560, 86);
-    canvas_fill(white);
-    rect_outline(650, 628, 560, 86, 3, black);
+    fill_rect(658, 636, 560, 86, blue);
+    boxed_rect(650, 628, 560, 86, white, 3);
     canvas_begin_path();
     canvas_text_wrapped(3, 18, 668, 660, 524, 24, text ? text : "");
     canvas_fill(black);
@@ -285,28 +288,21 @@ void menu_footer(const char* const* keys, const char* const* labels, int32_t cou
     }
 }
 
-menu_rect update_button_rect() { return menu_draw.update_button; }
+gl_rect update_button_rect() { return menu_draw.update_button; }
 
-menu_rect preview_box(bool draw)
+gl_rect preview_box(bool draw)
 {
     if (draw) {
-        canvas_begin_path();
-        canvas_rect(660, 192, 572, 432);
-        canvas_fill(red);
-        canvas_begin_path();
-        canvas_rect(644, 176, 572, 432);
-        canvas_fill(black);
+        fill_rect(660, 192, 572, 432, red);
+        fill_rect(644, 176, 572, 432, black);
     }
     return menu_pixel_rect(650, 182, 560, 420);
 }
 
-menu_rect magnifier_box()
+gl_rect magnifier_box()
 {
     const float x = 1007.3333f, y = 446, w = 194.66667f, h = 148;
-    canvas_begin_path();
-    canvas_rect(x, y, w, h);
-    canvas_fill(white);
-    rect_outline(x, y, w, h, 2, black);
+    boxed_rect(x, y, w, h, white, 2);
     return menu_pixel_rect(x + 4, y + 4, w - 8, h - 8);
 }
 

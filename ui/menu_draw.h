@@ -30,9 +30,9 @@ struct menu_draw_state {
     uint32_t* frame = nullptr;        // what goes on screen this frame
     int32_t cache_key = -1;           // (booted ? 1 : 0) + 2 x page of the background; -1 invalid
     menu_row rows[MENU_MAX_ITEMS] = {};
-    menu_rect update_button = {};     // the footer's button, zero when there is none
-    menu_rect picture = {};           // the preview box's picture area
-    menu_rect magnifier = {};         // the magnifier's picture area, when it is drawn
+    gl_rect update_button = {};     // the footer's button, zero when there is none
+    gl_rect picture = {};           // the preview box's picture area
+    gl_rect magnifier = {};         // the magnifier's picture area, when it is drawn
     bool magnifier_shown = false;
 };
 extern menu_draw_state menu_draw;
@@ -43,12 +43,14 @@ bool menu_buffers_fit(int32_t width, int32_t height);
 void menu_fit(int32_t width, int32_t height);                // s, ox, oy for a window size
 void menu_layout(uint32_t* buffer, int32_t width, int32_t height);  // binds the canvas and sets the layout matrix
 void menu_pointer_to_layout(int32_t x, int32_t y, float* lx, float* ly);
-menu_rect menu_pixel_rect(float x, float y, float width, float height);   // logical to window pixels
+gl_rect menu_pixel_rect(float x, float y, float width, float height);   // logical to window pixels
 
 // Drawing primitives (each one fill).
 void slanted_quad(float x, float y, float w, float h, float skew, uint32_t colour);
 void slanted_bar(float x, float y, float w, float h);
 void rect_outline(float x, float y, float w, float h, float t, uint32_t colour);
+void fill_rect(float x, float y, float w, float h, uint32_t colour);
+void boxed_rect(float x, float y, float w, float h, uint32_t colour, float t);   // filled, with a black outline t wide
 void text_fill(int32_t font, float size, float x, float baseline, uint32_t colour, const char* text);
 void triangle_marker(float cx, float cy, float r, float angle, float stroke, uint32_t colour);
 void wave_line(float x, float y, float length, float amplitude, float cycles, float angle, float width, uint32_t colour);
@@ -70,9 +72,9 @@ void menu_list(const menu_row* rows, int32_t count, float top, float row_height,
 void help_box(const char* text);
 void menu_footer(const char* const* keys, const char* const* labels, int32_t count, const char* right_text,
                  bool right_is_button);
-menu_rect update_button_rect();
-menu_rect preview_box(bool draw);    // draw false only works out the picture area
-menu_rect magnifier_box();
+gl_rect update_button_rect();
+gl_rect preview_box(bool draw);    // draw false only works out the picture area
+gl_rect magnifier_box();
 void preview_placeholder(const char* text);
 void pause_banner();
 

@@ -63,10 +63,7 @@ void fps_toast_render(uint32_t* pixels, int32_t width, int32_t height, float s, 
     }
     if (counter_text) {
         float w = canvas_measure_text(1, 20, counter_text);
-        canvas_begin_path();
-        canvas_rect(8, y, w + 20, 30);
-        canvas_fill(yellow);
-        rect_outline(8, y, w + 20, 30, 2, black);
+        boxed_rect(8, y, w + 20, 30, yellow, 2);
         text_fill(1, 20, 18, y + 23, black, counter_text);
     }
 }

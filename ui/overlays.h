@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui/present_layout.h"   // gl_rect
+
 constexpr size_t TOAST_TEXT_SIZE = 160;          // 159 bytes and the terminator
 constexpr double TOAST_SECONDS = 2.5;
 
@@ -39,7 +41,6 @@ void fps_toast_render(uint32_t* pixels, int32_t width, int32_t height, float s, 
                       const char* counter_text);
 
 // The caption badge in the lower right of rect (window pixels) at alpha 0..1.
-struct gl_rect;
 void toast_draw(const char* text, float alpha, gl_rect rect);
 void toast_measure(const char* text, float s, int32_t* width, int32_t* height);
 void toast_render(uint32_t* pixels, int32_t width, int32_t height, float s, const char* text);

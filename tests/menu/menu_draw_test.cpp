@@ -40,7 +40,7 @@ protected:
 struct fit_case {
     int32_t width, height;
     float s, ox, oy;
-    menu_rect picture, magnifier;
+    gl_rect picture, magnifier;
 };
 
 const fit_case fit_cases[] = {
@@ -66,13 +66,13 @@ TEST_F(menu_draw_test, the_layout_fits_and_centres_the_logical_canvas)
         EXPECT_FLOAT_EQ(menu_draw.s, c.s);
         EXPECT_FLOAT_EQ(menu_draw.ox, c.ox);
         EXPECT_FLOAT_EQ(menu_draw.oy, c.oy);
-        const menu_rect& p = menu_draw.picture;
+        const gl_rect& p = menu_draw.picture;
         EXPECT_EQ(p.x, c.picture.x);
         EXPECT_EQ(p.y, c.picture.y);
         EXPECT_EQ(p.width, c.picture.width);
         EXPECT_EQ(p.height, c.picture.height);
         ASSERT_TRUE(menu_draw.magnifier_shown);
-        const menu_rect& m = menu_draw.magnifier;
+        const gl_rect& m = menu_draw.magnifier;
         EXPECT_EQ(m.x, c.magnifier.x);
         EXPECT_EQ(m.y, c.magnifier.y);
         EXPECT_EQ(m.width, c.magnifier.width);
@@ -166,7 +166,7 @@ TEST_F(menu_draw_test, the_update_button_is_clicked_or_reached_by_u)
         SCOPED_TRACE(width);
         rig_opened.clear();
         draw(false, width, 800);
-        menu_rect b = menu.update_button;
+        gl_rect b = menu.update_button;
         float w = canvas_measure_text(2, 16, "Update");
         float ox = (width - 1280) / 2.0f;
         EXPECT_EQ(b.x, std::lround(1240 - w - 24 + ox));
@@ -215,41 +215,6 @@ TEST_F(menu_draw_test, the_background_is_cached_per_page_and_state)
     menu_draw.background[0] = 0xFF123456;
     draw(true, 1000, 700, 0.4);
     EXPECT_EQ(menu_draw.frame[0], white) << "a new size redraws";
-}
-
-// ---- Pictures a person looked at -------------------------------------------------
-
-struct picture_case {
-    const char* file;
-    bool booted;
-    int32_t page, selected;
-    int32_t filter;
-    uint64_t checksum;
-};
-
-}  // namespace
-
-namespace {
-
-TEST_F(menu_draw_test, cpu_pictures)
-{
-    static const picture_case pictures[] = {
-        {"menu_cpu_list.png", false, 0, 0, 1, 0},
-        {"menu_cpu_list_booted.png", true, 0, 3, 3, 0},
-        {"menu_cpu_crt_disabled.png", false, 0, 2, 1, 0},
-        {"menu_cpu_controls.png", false, 1, 0, 1, 0},
-    };
-    for (const picture_case& c : pictures) {
-        rig_reset();
-        settings.filter = c.filter;
-        menu_set_page(c.selected, c.page);
-        menu.controls_row = 4;
-        menu.controls_column = 1;
-        menu.capture = c.page == 1 ? CAPTURE_PAD : 0;
-        menu_pointer_event(300, 296 + 7 * 22 + 5, false, 0);
-        draw(c.booted, 1280, 800);
-        rig_save_png(c.file, menu_draw.frame, menu_draw.w, menu_draw.h);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,356 @@
+// The menu and the overlays on a real OpenGL context (Mesa's software
+// renderer under Xvfb), read back: the live previews in the preview box and
+// the magnifier, the intro picture, the toast and the FPS counter, and the
+// reference pictures a person looked at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/update_check.h"
+#include "tests/menu/menu_rig.h"
+#include "tests/present/gl_rig.h"
+#include "ui/menu.h"
+#include "ui/menu_draw.h"
+#include "ui/overlays.h"
+#include "ui/presenter.h"
+
+namespace {
+
+constexpr uint32_t sky = 0xFF2040C0, mark0 = 0xFFFFE000, grass = 0xFF20A040, mark1 = 0xFFE02020,
+                   side = 0xFFC020C0, title_colour = 0xFF804000, movie_colour = 0xFF00C0C0;
+constexpr int32_t WIDE = 428, WIDE_X = 54;
+constexpr int32_t ROW_CRT_MASK = 2, ROW_ASPECT = 6, ROW_INTRO = 15;
+
+// Two scenes in flat colours, each with a 16 x 16 mark where the magnifier
+// looks; their wide forms add magenta columns on both sides.
+struct previews {
+    std::vector<uint32_t> scene[2], wide[2], title, movie;
+    previews()
+    {
+        const uint32_t ground[2] = {sky, grass}, mark[2] = {mark0, mark1};
+        const int32_t mx[2] = {134, 96}, my[2] = {63, 139};   // (0.42, 0.28) and (0.3, 0.62) of 320 x 224
+        for (int k = 0; k < 2; k++) {
+            scene[k].assign(320 * 224, ground[k]);
+            for (int32_t y = my[k] - 8; y < my[k] + 8; y++)
+                for (int32_t x = mx[k] - 8; x < mx[k] + 8; x++) scene[k][size_t(y) * 320 + x] = mark[k];
+            wide[k].assign(size_t(WIDE) * 224, side);
+            for (int32_t y = 0; y < 224; y++)
+                memcpy(&wide[k][size_t(y) * WIDE + WIDE_X], &scene[k][size_t(y) * 320], 320 * 4);
+        }
+        title.assign(320 * 224, title_colour);
+        movie.assign(640 * 360, movie_colour);
+    }
+    void hand_over(bool with_movie) const
+    {
+        const uint32_t* s[2] = {scene[0].data(), scene[1].data()};
+        const uint32_t* w[2] = {wide[0].data(), wide[1].data()};
+        const int32_t widths[2] = {320, 320}, wide_widths[2] = {WIDE, WIDE}, offsets[2] = {WIDE_X, WIDE_X};
+        menu_set_previews(s, widths, 240000);
+        menu_set_wide_previews(w, wide_widths, offsets);
+        menu_set_image(0, title.data(), 320, 224);
+        if (with_movie) menu_set_image(1, movie.data(), 640, 360);
+    }
+};
+
+bool near(uint32_t a, uint32_t b, int tol = 6)
+{
+    return std::abs(red(a) - red(b)) <= tol && std::abs(green(a) - green(b)) <= tol &&
+           std::abs(blue(a) - blue(b)) <= tol;
+}
+
+std::string hex(uint32_t p)
+{
+    char b[16];
+    snprintf(b, sizeof b, "%08X", p);
+    return b;
+}
+
+class menu_gl : public testing::Test {
+protected:
+    previews pics;
+    std::vector<uint32_t> px;
+    int32_t w = 1280;
+
+    void SetUp() override
+    {
+        char err[256] = "";
+        if (!rig_window(err, sizeof err)) GTEST_FAIL() << "no window: " << err;
+        rig_reset();
+        start(1280, 800);
+    }
+    void start(int32_t width, int32_t height)
+    {
+        ASSERT_TRUE(rig_start(false, width, height));
+        w = width;
+    }
+    // One menu frame as the main loop runs it, then the window read back.
+    int32_t frame(double t, std::vector<int> keys = {}, bool booted = false)
+    {
+        rig_now = t;
+        rig_hold(keys);
+        int32_t result = menu_frame(booted);
+        px = rig_read();
+        return result;
+    }
+    uint32_t at(int32_t x, int32_t y) const { return px[size_t(y) * size_t(w) + size_t(x)] | 0xFF000000u; }
+    void centre_is(const gl_rect& r, uint32_t want, const char* what)
+    {
+        uint32_t p = at(r.x + r.width / 2, r.y + r.height / 2);
+        EXPECT_TRUE(near(p, want)) << what << ": " << hex(p) << ", want " << hex(want);
+    }
+};
+
+TEST_F(menu_gl, the_frame_fills_the_window_at_the_presenters_size)
+{
+    start(1000, 700);
+    frame(0);
+    EXPECT_EQ(menu_draw.w, 1000);
+    EXPECT_EQ(menu_draw.h, 700);
+    EXPECT_EQ(at(5, 350), 0xFFFFFFFFu) << "a white margin";
+    EXPECT_EQ(at(500, 695), 0xFF000000u) << "the bottom band";
+    for (int32_t i = 0; i < 700 * 1000; i += 997) ASSERT_EQ(px[i] | 0xFF000000u, menu_draw.frame[i] | 0xFF000000u) << i;
+}
+
+TEST_F(menu_gl, the_preview_box_shows_the_rows_scene_and_the_magnifier_its_mark)
+{
+    pics.hand_over(false);
+    settings.filter = 0;
+    settings.screen = 0;
+    frame(0);   // "Start game": no particular preview, scene 0
+    ASSERT_TRUE(menu_draw.magnifier_shown);
+    centre_is(menu_draw.picture, sky, "scene 0");
+    centre_is(menu_draw.magnifier, mark0, "the magnifier on scene 0's mark");
+    uint32_t edge = at(menu_draw.magnifier.x + 2, menu_draw.magnifier.y + 2);
+    EXPECT_TRUE(near(edge, sky)) << "around the mark: " << hex(edge);
+
+    menu_set_page(ROW_ASPECT, 0);
+    frame(0.1);
+    centre_is(menu_draw.magnifier, mark1, "Aspect shows scene 1");
+    frame(0.2, {VK_TAB});
+    centre_is(menu_draw.magnifier, mark0, "Tab: scene 0 everywhere");
+    EXPECT_EQ(presenter.tex_width, 320);
+
+    settings.screen = 2;
+    frame(0.3);
+    EXPECT_EQ(presenter.tex_width, WIDE) << "True16:9 uses the wide picture";
+    centre_is(menu_draw.magnifier, mark0, "the magnifier finds the mark inside the wide picture");
+    settings.filter = 2;
+    frame(0.4);
+    EXPECT_EQ(presenter.tex_width, 4 * WIDE) << "Scale4x uploads the picture four times larger";
+    EXPECT_EQ(presenter.tex_height, 896);
+    centre_is(menu_draw.magnifier, mark0, "Scale4x");
+}
+
+TEST_F(menu_gl, no_previews_yet_shows_the_placeholder_only)
+{
+    frame(0);
+    EXPECT_FALSE(menu_draw.magnifier_shown);
+    const gl_rect& r = menu_draw.picture;
+    int white = 0;
+    for (int32_t y = r.y; y < r.y + r.height; y++)
+        for (int32_t x = r.x; x < r.x + r.width; x++) {
+            uint32_t p = at(x, y);
+            if (p == 0xFFFFFFFFu) white++;
+            else ASSERT_TRUE(p == 0xFF000000u || (red(p) == green(p) && green(p) == blue(p))) << x << "," << y;
+        }
+    EXPECT_GT(white, 300) << "\"Warming up...\" in white on the black box";
+}
+
+TEST_F(menu_gl, the_intro_row_shows_the_movie_picture_or_the_title)
+{
+    pics.hand_over(true);
+    menu_set_page(ROW_INTRO, 0);
+    settings.intro = 0;
+    settings.screen = 0;   // the title then fills the 4:3 box
+    frame(0);
+    EXPECT_FALSE(menu_draw.magnifier_shown);
+    const gl_rect& r = menu_draw.picture;
+    // 640 x 360 across 560 pixels: 315 high, centred.
+    EXPECT_TRUE(near(at(r.x + 280, r.y + 52 + 3), movie_colour)) << hex(at(r.x + 280, r.y + 55));
+    EXPECT_TRUE(near(at(r.x + 280, r.y + 52 + 312), movie_colour));
+    EXPECT_EQ(at(r.x + 280, r.y + 50), 0xFF000000u) << "black above the letterbox";
+    EXPECT_EQ(at(r.x + 280, r.y + 52 + 316), 0xFF000000u) << "and below";
+
+    settings.intro = 1;
+    frame(0.1);
+    centre_is(r, title_colour, "the original opening shows the title");
+    EXPECT_TRUE(near(at(r.x + 280, r.y + 10), title_colour)) << "the title fills the 4:3 box";
+
+    menu_set_image(1, nullptr, 0, 0);
+    settings.intro = 0;
+    frame(0.2);
+    centre_is(r, title_colour, "no movie picture: the title");
+}
+
+TEST_F(menu_gl, the_controls_page_shows_no_preview)
+{
+    pics.hand_over(false);
+    menu_set_page(0, PAGE_CONTROLS);
+    frame(0);
+    EXPECT_EQ(at(930, 250), 0xFFFFFFFFu);
+    EXPECT_EQ(at(1100, 560), 0xFFFFFFFFu);
+}
+
+// ---- Overlays ----------------------------------------------------------------------
+
+class overlays_gl : public menu_gl {
+protected:
+    // A game frame: scene 1 over the whole window, then the overlays.
+    void game_frame(double t, double fps)
+    {
+        rig_now = t;
+        gl_begin_frame(0, 0, 0, 0);
+        gl_draw_overlay(pics.scene[1].data(), 320, 224, {0, 0, gl_output_width(), gl_output_height()}, false);
+        fps_overlay(fps);
+        px = rig_read();
+    }
+};
+
+TEST_F(overlays_gl, the_counter_sits_top_left_and_moves_under_a_toast)
+{
+    settings.show_fps = 1;
+    game_frame(0, 59.94);
+    EXPECT_STREQ(overlays.counter, "59.9 fps");
+    EXPECT_EQ(at(20, 30), 0xFFFFDD00u) << "the counter's box at (8, 8) of the overlay placed at (8, 8)";
+    EXPECT_EQ(at(20, 78), grass) << "nothing lower";
+
+    rig_now = 1;
+    toast_show("Saved state %d", 3);
+    game_frame(1, 60);
+    EXPECT_EQ(at(30, 30), 0xFF000000u) << "the toast's black tag";
+    EXPECT_EQ(at(20, 78), 0xFFFFDD00u) << "the counter moved down to 56";
+    game_frame(3.49, 60);
+    EXPECT_EQ(at(30, 30), 0xFF000000u) << "still there before 2.5 s";
+    game_frame(3.5, 60);
+    EXPECT_EQ(at(20, 30), 0xFFFFDD00u) << "gone after 2.5 s";
+
+    settings.show_fps = 0;
+    game_frame(4, 60);
+    EXPECT_EQ(at(20, 30), grass) << "nothing to show: nothing drawn";
+
+    start(1280, 400);   // scaled by 0.6 at most down
+    toast_show("Small");
+    game_frame(5, 60);
+    EXPECT_EQ(overlays.fps.width, 384);
+    EXPECT_EQ(overlays.fps.height, 66);
+    EXPECT_EQ(at(13, 19), 0xFF000000u) << "the tag, scaled by 0.6 from (4, 4)";
+}
+
+TEST_F(overlays_gl, the_caption_badge_sits_in_the_lower_right_of_its_rectangle)
+{
+    const gl_rect r = {100, 120, 640, 360};
+    for (float alpha : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(alpha);
+        rig_now = 0;
+        gl_begin_frame(1, 1, 1, 0);
+        toast_draw("remastered", alpha, r);
+        px = rig_read();
+        // s = 0.6: the badge is ceil((W + 40) x 0.6) by 22 pixels, 6 pixels in from the corner.
+        int32_t bw = overlays.caption.width, bh = overlays.caption.height;
+        EXPECT_EQ(bh, 22);
+        int32_t x = r.x + r.width - 6 - bw, y = r.y + r.height - 6 - bh;
+        uint32_t inside = at(x + 6, y + 14), below = at(x + bw / 2, y + bh + 2);
+        EXPECT_EQ(below, 0xFFFFFFFFu);
+        if (alpha == 1.0f) EXPECT_EQ(inside, 0xFF000000u);
+        else if (alpha == 0.5f) EXPECT_NEAR(red(inside), 127, 2) << "half of the black over white";
+        else EXPECT_EQ(inside, 0xFFFFFFFFu) << "alpha 0 draws nothing";
+    }
+}
+
+// ---- Reference pictures ------------------------------------------------------------
+//
+// A person looked at each picture when it was made; its pixels are held by a
+// checksum since. When a change to the drawing is meant, look at the picture
+// the failing run wrote under build/pictures/ and take its new checksum.
+
+struct picture_case {
+    const char* file;
+    void (*setup)(const previews& p);   // settings and state before the frame
+    bool booted;
+    uint64_t checksum;
+};
+
+void list_before_a_game(const previews& p)
+{
+    p.hand_over(true);
+    update_check.state.store(update_newer);
+    snprintf(update_check.tag, sizeof update_check.tag, "v2.0");
+    menu_pointer_event(200, 296 + 6 * 426 / 19 + 11, false, 0);   // over "Aspect"
+}
+
+void list_during_a_game(const previews& p)
+{
+    p.hand_over(true);
+    settings.filter = 3;
+    menu_set_page(ROW_ASPECT, 0);
+}
+
+void crt_row_disabled(const previews& p)
+{
+    p.hand_over(true);
+    settings.filter = 0;
+    settings.screen = 0;
+    update_check.state.store(update_up_to_date);
+    menu_set_page(ROW_CRT_MASK, 0);
+}
+
+void controls_mid_capture(const previews& p)
+{
+    p.hand_over(true);
+    ASSERT_TRUE(rig_pad_ready());
+    menu_set_page(0, PAGE_CONTROLS);
+    menu.controls_row = 4;
+    menu.controls_column = 1;
+    rig_now = 0.5;
+    rig_hold({VK_ENTER});
+    menu_input(false, 1280, 800);
+    rig_hold({});
+    ASSERT_EQ(menu.capture, CAPTURE_PAD);
+}
+
+const picture_case pictures[] = {
+    {"menu_list.png", list_before_a_game, false, 0x6819e02f5a2b5f6aull},
+    {"menu_list_during_game.png", list_during_a_game, true, 0xf66fef9eb12bb2f4ull},
+    {"menu_crt_row_disabled.png", crt_row_disabled, false, 0xa5405f9b70fce2bull},
+    {"menu_controls_capture.png", controls_mid_capture, false, 0x48e1ea1e184ae09full},
+};
+
+TEST_F(menu_gl, reference_pictures)
+{
+    for (const picture_case& c : pictures) {
+        SCOPED_TRACE(c.file);
+        rig_reset();
+        c.setup(pics);
+        frame(1, {}, c.booted);
+        ASSERT_TRUE(rig_save_png(c.file, px.data(), 1280, 800));
+        uint64_t sum = rig_checksum(px.data(), px.size());
+        EXPECT_EQ(sum, c.checksum) << "look at build/pictures/" << c.file << "; if it is right its checksum is 0x"
+                                   << std::hex << sum << "ull";
+    }
+}
+
+TEST_F(overlays_gl, reference_picture_of_a_toast_with_the_counter)
+{
+    settings.show_fps = 1;
+    rig_now = 10;
+    toast_show("Saved state %d", 3);
+    rig_now = 11;
+    settings.filter = 1;
+    settings.screen = 0;
+    gl_upload_frame(pics.scene[1].data(), 320, 224);
+    gl_begin_frame(0, 0, 0, 0);
+    gl_draw_frame(&settings, {0, 0, 1280, 800}, 0, 0, 1, 1);
+    fps_overlay(59.94);
+    px = rig_read();
+    ASSERT_TRUE(rig_save_png("overlay_toast_fps.png", px.data(), 1280, 800));
+    uint64_t sum = rig_checksum(px.data(), px.size());
+    EXPECT_EQ(sum, 0x718b0a9c188f669bull) << "look at build/pictures/overlay_toast_fps.png; if it is right its checksum is 0x"
+                         << std::hex << sum << "ull";
+}
+
+}  // namespace
