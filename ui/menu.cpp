@@ -254,10 +254,10 @@ float menu_row_height(int32_t count)
 
 int32_t menu_hover_row(int32_t x, int32_t y)
 {
-    if (x < 0) return -1;
+    if (x < 0 || !(menu_draw.s > 0)) return -1;   // no pointer yet, or a window of no size
     float lx, ly;
     menu_pointer_to_layout(x, y, &lx, &ly);
-    if (lx < MENU_LIST_LEFT || lx >= MENU_LIST_RIGHT || ly < MENU_LIST_TOP) return -1;
+    if (!(lx >= MENU_LIST_LEFT && lx < MENU_LIST_RIGHT && ly >= MENU_LIST_TOP)) return -1;
     int32_t row = int32_t((ly - MENU_LIST_TOP) / menu_row_height(menu.item_count));
     return row < menu.item_count ? row : -1;
 }

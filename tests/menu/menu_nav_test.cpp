@@ -360,6 +360,7 @@ const hover_case hover_cases[] = {
     {"2560 x 1440: scaled by 1.8 from x 128", 2560, 1440, false, 128 + 101, 533, 0},
     {"2560 x 1440: left of the list", 2560, 1440, false, 128 + 100, 533, -1},
     {"a pointer that never moved", 1280, 800, false, -1, -1, -1},
+    {"a window of no size (the pointer at its corner)", 0, 0, false, 0, 0, -1},
 };
 
 TEST_F(menu_nav, hover_rows_from_window_pixels)
