@@ -18,6 +18,7 @@ enum chd_error : int {
     CHDERR_HUNK_OUT_OF_RANGE,
     CHDERR_DECOMPRESSION_ERROR,
     CHDERR_METADATA_NOT_FOUND,
+    CHDERR_HUNK_CHECKSUM,      // the hunk decoded, but not to the bytes the map's checksum names
 };
 
 struct chd_header {
@@ -46,6 +47,8 @@ constexpr uint32_t CHD_CODEC_CD_FLAC = chd_tag('c', 'd', 'f', 'l');
 constexpr uint32_t CHD_CODEC_ZLIB = chd_tag('z', 'l', 'i', 'b');
 constexpr uint32_t CHD_CODEC_LZMA = chd_tag('l', 'z', 'm', 'a');
 constexpr uint32_t CHD_CODEC_ZSTD = chd_tag('z', 's', 't', 'd');
+constexpr uint32_t CHD_CODEC_HUFFMAN = chd_tag('h', 'u', 'f', 'f');
+constexpr uint32_t CHD_CODEC_FLAC = chd_tag('f', 'l', 'a', 'c');
 constexpr uint32_t chd_cd_frame_bytes = 2448;
 
 struct chd_file;

@@ -1,6 +1,7 @@
-// Hunk codecs: raw deflate, raw LZMA, Zstandard, and the CD codecs that split a hunk
-// into sector data and subchannel data, compress them apart and strip sync and ECC
-// from sectors that can be regenerated.
+// Hunk codecs: raw deflate, raw LZMA, Zstandard, Huffman-coded bytes, FLAC over the
+// hunk taken as 16-bit stereo samples, and the CD codecs that split a hunk into sector
+// data and subchannel data, compress them apart and strip sync and ECC from sectors
+// that can be regenerated.
 #include <FLAC/stream_decoder.h>
 #include <lzma.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 
 #include "disc/cd_sector.h"
 #include "disc/chd.h"
+#include "disc/chd_huffman.h"
 
 struct chd_codecs {
     uint32_t hunk_bytes;
@@ -20,6 +22,7 @@ struct chd_codecs {
     ZSTD_DCtx* zstd;
     FLAC__StreamDecoder* flac;
     uint8_t* split;  // sector bytes of all frames, then subchannel bytes of all frames
+    uint16_t* huffman_lookup;  // the byte code's table, 1 << 16 entries
     // The FLAC pass: the input (a made-up stream header, then the hunk's frames) and the output.
     const uint8_t* flac_src;
     uint32_t flac_src_len;
@@ -28,6 +31,7 @@ struct chd_codecs {
     uint8_t* flac_out;
     uint32_t flac_out_frames;
     uint32_t flac_done;
+    bool flac_big_endian;
     bool flac_bad;
 };
 
@@ -58,11 +62,12 @@ chd_codecs* chd_codecs_create(uint32_t hunk_bytes)
     if (!c) return nullptr;
     c->hunk_bytes = hunk_bytes;
     c->split = (uint8_t*)malloc(hunk_bytes);
+    c->huffman_lookup = (uint16_t*)malloc(sizeof(uint16_t) << 16);
     c->inflater_ready = inflateInit2(&c->inflater, -MAX_WBITS) == Z_OK;
     c->lzma = LZMA_STREAM_INIT;
     c->zstd = ZSTD_createDCtx();
     c->flac = FLAC__stream_decoder_new();
-    if (!c->split || !c->inflater_ready || !c->zstd || !c->flac) {
+    if (!c->split || !c->huffman_lookup || !c->inflater_ready || !c->zstd || !c->flac) {
         chd_codecs_destroy(c);
         return nullptr;
     }
@@ -77,13 +82,14 @@ void chd_codecs_destroy(chd_codecs* c)
     if (c->zstd) ZSTD_freeDCtx(c->zstd);
     if (c->flac) FLAC__stream_decoder_delete(c->flac);
     free(c->split);
+    free(c->huffman_lookup);
     free(c);
 }
 
 bool chd_codec_supported(uint32_t codec)
 {
     switch (codec) {
-    case CHD_CODEC_ZLIB: case CHD_CODEC_LZMA: case CHD_CODEC_ZSTD:
+    case CHD_CODEC_ZLIB: case CHD_CODEC_LZMA: case CHD_CODEC_ZSTD: case CHD_CODEC_HUFFMAN: case CHD_CODEC_FLAC:
     case CHD_CODEC_CD_ZLIB: case CHD_CODEC_CD_LZMA: case CHD_CODEC_CD_ZSTD: case CHD_CODEC_CD_FLAC:
         return true;
     default:
@@ -134,6 +140,20 @@ static bool zstd_frame(chd_codecs* c, const uint8_t* src, uint32_t src_len, uint
     return !ZSTD_isError(n) && n == dst_len;
 }
 
+// The code's lengths, then every byte of the hunk under that code.
+static bool huffman_bytes(chd_codecs* c, const uint8_t* src, uint32_t src_len, uint8_t* dst, uint32_t dst_len)
+{
+    chd_bits in = chd_bits_over(src, src_len);
+    chd_huffman code = {256, 16, {}, c->huffman_lookup};
+    if (!chd_huffman_read_coded_lengths(code, in)) return false;
+    for (uint32_t i = 0; i < dst_len; i++) {
+        uint32_t v;
+        if (!chd_huffman_decode(code, in, &v)) return false;
+        dst[i] = (uint8_t)v;
+    }
+    return !in.overflow();
+}
+
 // ---- FLAC pass over frames whose stream header the writer left out -------------
 
 static FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
@@ -164,13 +184,13 @@ static FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder*, con
         c->flac_bad = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    // Samples are stored most significant byte first.
+    int hi = c->flac_big_endian ? 0 : 1;
     for (uint32_t i = 0; i < frame->header.blocksize && c->flac_done < c->flac_out_frames; i++, c->flac_done++) {
         uint8_t* p = c->flac_out + (size_t)c->flac_done * 4;
         for (int ch = 0; ch < 2; ch++) {
             int32_t s = buffer[ch][i];
-            p[ch * 2] = (uint8_t)(s >> 8);
-            p[ch * 2 + 1] = (uint8_t)s;
+            p[ch * 2 + hi] = (uint8_t)(s >> 8);
+            p[ch * 2 + (hi ^ 1)] = (uint8_t)s;
         }
     }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -188,10 +208,21 @@ static void put_bits(uint8_t* p, int& bit, uint64_t value, int count)
     }
 }
 
-// Decodes audio_frames stereo frames into dst; *used = bytes of src the frames took.
-static bool flac_frames(chd_codecs* c, const uint8_t* src, uint32_t src_len, uint8_t* dst, uint32_t audio_frames,
-                        uint32_t block_size, uint32_t* used)
+// The block size the writer chose for a hunk area of `bytes` bytes: a quarter of it
+// (one stereo frame is 4 bytes), halved down to 2048 at most.
+static uint32_t flac_block_size(uint32_t bytes)
 {
+    uint32_t block = bytes / 4;
+    while (block > 2048) block /= 2;
+    return block;
+}
+
+// Decodes audio_frames stereo frames into dst, each sample in the byte order asked
+// for; *used = bytes of src the frames took.
+static bool flac_frames(chd_codecs* c, const uint8_t* src, uint32_t src_len, uint8_t* dst, uint32_t audio_frames,
+                        bool big_endian, uint32_t* used)
+{
+    uint32_t block_size = flac_block_size(audio_frames * 4);
     memset(c->flac_header, 0, sizeof c->flac_header);
     memcpy(c->flac_header, "fLaC", 4);
     c->flac_header[4] = 0x80;  // last metadata block, STREAMINFO
@@ -210,6 +241,7 @@ static bool flac_frames(chd_codecs* c, const uint8_t* src, uint32_t src_len, uin
     c->flac_out = dst;
     c->flac_out_frames = audio_frames;
     c->flac_done = 0;
+    c->flac_big_endian = big_endian;
     c->flac_bad = false;
     FLAC__stream_decoder_finish(c->flac);
     if (FLAC__stream_decoder_init_stream(c->flac, flac_read, nullptr, flac_tell, nullptr, nullptr, flac_write, nullptr,
@@ -228,6 +260,15 @@ static bool flac_frames(chd_codecs* c, const uint8_t* src, uint32_t src_len, uin
     *used = ok ? (uint32_t)(pos - sizeof c->flac_header) : 0;
     FLAC__stream_decoder_finish(c->flac);
     return ok;
+}
+
+// The whole hunk as stereo samples; a first byte 'L' or 'B' says in which byte order
+// they are stored (the writer keeps whichever compressed better).
+static bool flac_hunk(chd_codecs* c, const uint8_t* src, uint32_t src_len, uint8_t* dst, uint32_t dst_len)
+{
+    if (src_len < 1 || (src[0] != 'L' && src[0] != 'B') || dst_len % 4 != 0) return false;
+    uint32_t used = 0;
+    return flac_frames(c, src + 1, src_len - 1, dst, dst_len / 4, src[0] == 'B', &used) && used == src_len - 1;
 }
 
 // ---- CD codecs ------------------------------------------------------------------
@@ -257,10 +298,9 @@ static bool cd_decompress(chd_codecs* c, uint32_t codec, const uint8_t* src, uin
     if (frames == 0 || dst_len != frames * chd_cd_frame_bytes || dst_len > c->hunk_bytes) return false;
     uint8_t* split = c->split;
     if (codec == CHD_CODEC_CD_FLAC) {
-        uint32_t block = frames * 2352 / 4;
-        while (block > 2048) block /= 2;
+        // CD audio samples are stored most significant byte first.
         uint32_t used = 0;
-        if (!flac_frames(c, src, src_len, split, frames * 588, block, &used)) return false;
+        if (!flac_frames(c, src, src_len, split, frames * 588, true, &used)) return false;
         if (!inflate_raw(c, src + used, src_len - used, split + frames * 2352, frames * 96)) return false;
         join_frames(split, frames, dst);
         return true;
@@ -294,6 +334,10 @@ bool chd_decompress(chd_codecs* c, uint32_t codec, const uint8_t* src, uint32_t 
     switch (codec) {
     case CHD_CODEC_ZLIB: case CHD_CODEC_LZMA: case CHD_CODEC_ZSTD:
         return base_decompress(c, codec, src, src_len, dst, dst_len);
+    case CHD_CODEC_HUFFMAN:
+        return huffman_bytes(c, src, src_len, dst, dst_len);
+    case CHD_CODEC_FLAC:
+        return flac_hunk(c, src, src_len, dst, dst_len);
     case CHD_CODEC_CD_ZLIB: case CHD_CODEC_CD_LZMA: case CHD_CODEC_CD_ZSTD: case CHD_CODEC_CD_FLAC:
         return cd_decompress(c, codec, src, src_len, dst, dst_len);
     default:

@@ -138,7 +138,7 @@ static bool read_hunk(chd_file* chd, uint32_t hunk, uint8_t* out)
         return false;
     }
     if (chd_crc16(out, h.hunk_bytes) != m.crc) {
-        chd->last_error = CHDERR_DECOMPRESSION_ERROR;
+        chd->last_error = CHDERR_HUNK_CHECKSUM;
         return false;
     }
     return true;
@@ -177,6 +177,7 @@ const char* chd_error_string(chd_error err)
     case CHDERR_HUNK_OUT_OF_RANGE: return "hunk out of range";
     case CHDERR_DECOMPRESSION_ERROR: return "decompression error";
     case CHDERR_METADATA_NOT_FOUND: return "metadata not found";
+    case CHDERR_HUNK_CHECKSUM: return "hunk checksum mismatch";
     }
     return "unknown error";
 }

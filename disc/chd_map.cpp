@@ -3,98 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "disc/chd_huffman.h"
 #include "disc/chd_internal.h"
-
-namespace {
-
-struct bit_reader {
-    const uint8_t* data;
-    uint32_t size;
-    uint64_t bit;
-    bool overflow;
-    uint32_t read(int count)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < count; i++, bit++) {
-            uint32_t b = 0;
-            if (bit / 8 < size) b = (data[bit / 8] >> (7 - bit % 8)) & 1;
-            else overflow = true;
-            v = v << 1 | b;
-        }
-        return v;
-    }
-    uint32_t peek(int count)
-    {
-        uint64_t saved = bit;
-        bool saved_overflow = overflow;
-        uint32_t v = read(count);
-        bit = saved;
-        overflow = saved_overflow;
-        return v;
-    }
-};
-
-// Canonical Huffman code of the map: 16 symbols of at most 8 bits.
-struct map_huffman {
-    uint8_t bits[16];
-    uint16_t lookup[256];  // symbol << 4 | code length; 0 where no code starts
-
-    bool import(bit_reader& in)
-    {
-        int node = 0;
-        while (node < 16) {
-            uint32_t n = in.read(4);
-            if (n != 1) {
-                bits[node++] = (uint8_t)n;
-                continue;
-            }
-            n = in.read(4);
-            if (n == 1) {
-                bits[node++] = 1;
-                continue;
-            }
-            uint32_t repeat = in.read(4) + 3;
-            if (node + repeat > 16) return false;
-            while (repeat--) bits[node++] = (uint8_t)n;
-        }
-        if (in.overflow) return false;
-        // Codes are numbered from the longest length down.
-        uint32_t start_of[33] = {};
-        for (int i = 0; i < 16; i++) {
-            if (bits[i] > 8) return false;
-            start_of[bits[i]]++;
-        }
-        uint32_t start = 0;
-        for (int len = 32; len > 0; len--) {
-            uint32_t next = (start + start_of[len]) >> 1;
-            if (len != 1 && next * 2 != start + start_of[len]) return false;
-            start_of[len] = start;
-            start = next;
-        }
-        memset(lookup, 0, sizeof lookup);
-        for (int i = 0; i < 16; i++) {
-            if (bits[i] == 0) continue;
-            uint32_t code = start_of[bits[i]]++;
-            int shift = 8 - bits[i];
-            uint32_t first = code << shift, last = ((code + 1) << shift) - 1;
-            if (last > 255) return false;
-            for (uint32_t k = first; k <= last; k++) lookup[k] = (uint16_t)(i << 4 | bits[i]);
-        }
-        return true;
-    }
-
-    bool decode(bit_reader& in, uint32_t* symbol)
-    {
-        uint16_t e = lookup[in.peek(8)];
-        if ((e & 15) == 0) return false;
-        in.bit += e & 15;
-        if (in.bit > (uint64_t)in.size * 8) in.overflow = true;
-        *symbol = e >> 4;
-        return true;
-    }
-};
-
-}  // namespace
 
 chd_error chd_decode_compressed_map(chd_file* chd)
 {
@@ -113,10 +23,11 @@ chd_error chd_decode_compressed_map(chd_file* chd)
         free(packed);
         return CHDERR_READ_ERROR;
     }
-    bit_reader in = {packed, map_bytes, 0, false};
-    map_huffman huff;
+    chd_bits in = chd_bits_over(packed, map_bytes);
+    uint16_t table[1 << 8];
+    chd_huffman huff = {16, 8, {}, table};
     chd_error result = CHDERR_NONE;
-    if (!huff.import(in)) result = CHDERR_INVALID_DATA;
+    if (!chd_huffman_read_rle_lengths(huff, in)) result = CHDERR_INVALID_DATA;
 
     // First pass: the type of every hunk, with runs of repeats.
     uint32_t repeat = 0;
@@ -128,13 +39,13 @@ chd_error chd_decode_compressed_map(chd_file* chd)
             continue;
         }
         uint32_t v, a, b;
-        if (!huff.decode(in, &v)) { result = CHDERR_INVALID_DATA; break; }
+        if (!chd_huffman_decode(huff, in, &v)) { result = CHDERR_INVALID_DATA; break; }
         if (v == chd_map_rle_small) {
-            if (!huff.decode(in, &a)) { result = CHDERR_INVALID_DATA; break; }
+            if (!chd_huffman_decode(huff, in, &a)) { result = CHDERR_INVALID_DATA; break; }
             chd->map[i].type = (uint8_t)last_type;
             repeat = 2 + a;
         } else if (v == chd_map_rle_large) {
-            if (!huff.decode(in, &a) || !huff.decode(in, &b)) { result = CHDERR_INVALID_DATA; break; }
+            if (!chd_huffman_decode(huff, in, &a) || !chd_huffman_decode(huff, in, &b)) { result = CHDERR_INVALID_DATA; break; }
             chd->map[i].type = (uint8_t)last_type;
             repeat = 2 + 16 + (a << 4) + b;
         } else {
@@ -217,7 +128,7 @@ chd_error chd_decode_compressed_map(chd_file* chd)
         if (m.type <= chd_map_codec3 && !chd_codec_supported(h.compressors[m.type])) result = CHDERR_UNSUPPORTED_FORMAT;
     }
     free(packed);
-    if (result == CHDERR_NONE && (in.overflow || crc != map_crc)) result = CHDERR_INVALID_DATA;
+    if (result == CHDERR_NONE && (in.overflow() || crc != map_crc)) result = CHDERR_INVALID_DATA;
     return result;
 }
 

@@ -55,6 +55,7 @@ struct chd_reader {
     uint8_t* hunk_buffer;
     uint32_t frames_per_hunk;
     int64_t cached_hunk;
+    int64_t reported_hunk;  // the unreadable hunk last named on stderr, -1 none
 };
 
 struct disc_image {

@@ -45,6 +45,7 @@ bool disc_open_chd(const char* path, char* err, size_t err_size)
         return false;
     }
     r.cached_hunk = -1;
+    r.reported_hunk = -1;
     int file = disc.file_count++;
     memset(&disc.files[file], 0, sizeof disc.files[file]);
     disc.files[file].kind = disc_kind_chd;

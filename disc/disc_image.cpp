@@ -11,7 +11,7 @@
 #include "disc/chd.h"
 #include "disc/path_utf8.h"
 
-disc_image disc = {{}, 0, {}, 0, {}, -1, {nullptr, nullptr, nullptr, 0, -1}};
+disc_image disc = {{}, 0, {}, 0, {}, -1, {nullptr, nullptr, nullptr, 0, -1, -1}};
 
 void disc_error(char* err, size_t err_size, const char* fmt, ...)
 {
@@ -94,7 +94,7 @@ void disc_close()
     if (disc.chd.chd) chd_close(disc.chd.chd);
     if (disc.chd.fp) fclose(disc.chd.fp);
     free(disc.chd.hunk_buffer);
-    disc.chd = {nullptr, nullptr, nullptr, 0, -1};
+    disc.chd = {nullptr, nullptr, nullptr, 0, -1, -1};
 }
 
 static bool open_single_file(const char* path, char* err, size_t err_size)
@@ -189,6 +189,13 @@ bool span_read(const track_span& span, int32_t lba, uint8_t* out, uint32_t byte_
         int64_t hunk = frame / r.frames_per_hunk;
         if (hunk != r.cached_hunk) {
             if (!chd_read(r.chd, (uint32_t)hunk, r.hunk_buffer)) {
+                // The failed read may have left part of this hunk in the buffer.
+                r.cached_hunk = -1;
+                if (hunk != r.reported_hunk) {
+                    fprintf(stderr, "disc image: sector %d is in CHD hunk %lld, which can't be read (%s)\n", lba,
+                            (long long)hunk, chd_error_string(chd_last_error(r.chd)));
+                    r.reported_hunk = hunk;
+                }
                 memset(out, 0, count);
                 return false;
             }

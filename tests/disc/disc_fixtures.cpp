@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include "disc/cd_sector.h"
+#include "disc/chd.h"
 
-// Every CD codec the tool offers, alone and mixed (its default), and no compression.
+// Every CD codec the tool offers, alone and mixed (its default), the generic Huffman and
+// FLAC codecs on CD audio, the A/V codec (which takes no CD hunk, so all are stored as
+// they are), and no compression.
 const chd_form chd_codec_forms[] = {
-    {"cdzl", "cdzl"}, {"cdlz", "cdlz"}, {"cdfl", "cdfl"}, {"mixed", "cdlz,cdzl,cdfl"}, {"none", "none"}, {nullptr, nullptr},
+    {"cdzl", "cdzl"}, {"cdlz", "cdlz"}, {"cdfl", "cdfl"}, {"mixed", "cdlz,cdzl,cdfl"}, {"huff", "huff"},
+    {"flac", "flac"}, {"avhu", "avhu"}, {"none", "none"}, {nullptr, nullptr},
 };
 
 static void both16(uint8_t* p, uint16_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); p[2] = (uint8_t)(v >> 8); p[3] = (uint8_t)v; }
@@ -157,6 +161,45 @@ void run_tool(const std::string& command)
     std::string full = command + " >/dev/null 2>&1";
     if (system(full.c_str()) != 0) {
         fprintf(stderr, "disc fixtures: command failed (is the tool installed?): %s\n", command.c_str());
+        abort();
+    }
+}
+
+void retag_tracks_chtr(const std::string& chd_path)
+{
+    std::vector<std::string> items;
+    FILE* fp = fopen(chd_path.c_str(), "rb");
+    chd_file* chd = nullptr;
+    if (!fp || chd_open_file(fp, &chd) != CHDERR_NONE) {
+        fprintf(stderr, "disc fixtures: cannot read %s\n", chd_path.c_str());
+        abort();
+    }
+    char text[256];
+    while (chd_get_metadata(chd, CDROM_TRACK_METADATA2_TAG, (uint32_t)items.size(), text, sizeof text, nullptr) == CHDERR_NONE) {
+        int number = 0, frames = 0;
+        char type[32] = "", subtype[32] = "";
+        if (sscanf(text, "TRACK:%d TYPE:%31s SUBTYPE:%31s FRAMES:%d", &number, type, subtype, &frames) != 4) {
+            fprintf(stderr, "disc fixtures: unexpected track item %s\n", text);
+            abort();
+        }
+        items.push_back("TRACK:" + std::to_string(number) + " TYPE:" + type + " SUBTYPE:" + subtype +
+                        " FRAMES:" + std::to_string(frames));
+    }
+    chd_close(chd);
+    chd = nullptr;
+    fclose(fp);
+    for (size_t i = 0; i < items.size(); i++) run_tool("chdman delmeta -i '" + chd_path + "' -t CHT2 -ix 0");
+    for (size_t i = 0; i < items.size(); i++)
+        run_tool("chdman addmeta -i '" + chd_path + "' -t CHTR -ix " + std::to_string(i) + " -vt '" + items[i] + "'");
+    // Only the older items are left, as many as there were tracks.
+    fp = fopen(chd_path.c_str(), "rb");
+    bool retagged = fp && chd_open_file(fp, &chd) == CHDERR_NONE && !items.empty() &&
+                    chd_get_metadata(chd, CDROM_TRACK_METADATA2_TAG, 0, text, sizeof text, nullptr) == CHDERR_METADATA_NOT_FOUND &&
+                    chd_get_metadata(chd, CDROM_TRACK_METADATA_TAG, (uint32_t)items.size() - 1, text, sizeof text, nullptr) == CHDERR_NONE;
+    if (chd) chd_close(chd);
+    if (fp) fclose(fp);
+    if (!retagged) {
+        fprintf(stderr, "disc fixtures: the tool did not retag %s\n", chd_path.c_str());
         abort();
     }
 }

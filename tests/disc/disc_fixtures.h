@@ -34,6 +34,10 @@ void write_wav(const std::string& path, const int16_t* samples, int64_t frames, 
 void run_tool(const std::string& command);       // fails the program loudly when the tool fails
 std::string make_temp_dir(const char* tag);
 
+// Replaces the CHD's CHT2 track items by CHTR items of the same tracks, with the tool
+// (which edits the metadata of uncompressed files only). Fails the program loudly.
+void retag_tracks_chtr(const std::string& chd_path);
+
 struct chd_form { const char* label; const char* option; };
 extern const chd_form chd_codec_forms[];         // image_<label>.chd made with -c <option>; null-ended
 

@@ -83,6 +83,7 @@ int main(int argc, char** argv)
         {fuzz_cue, "image.cue", 4}, {fuzz_cue, "flac.cue", 2}, {fuzz_cue, "wav.cue", 2}, {fuzz_cue, "ogg.cue", 1},
         {fuzz_cue, "mp3.cue", 1}, {fuzz_ccd, "image.ccd", 4}, {fuzz_chd, "image_cdzl.chd", 3},
         {fuzz_chd, "image_cdlz.chd", 2}, {fuzz_chd, "image_cdfl.chd", 2}, {fuzz_chd, "image_none.chd", 1},
+        {fuzz_chd, "image_huff.chd", 2}, {fuzz_chd, "image_flac.chd", 2},
     };
     int total_share = 0;
     for (const seed& s : seeds) total_share += s.share;

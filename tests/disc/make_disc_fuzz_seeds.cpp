@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     write_bytes(d.file("small.bin"), bin);
     d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
                         "  TRACK 02 AUDIO\n    INDEX 01 00:00:24\n");
-    for (const char* codec : {"cdzl", "cdlz", "cdfl", "cdlz,cdzl,cdfl"}) {
+    for (const char* codec : {"cdzl", "cdlz", "cdfl", "cdlz,cdzl,cdfl", "huff", "flac"}) {
         run_tool(std::string("chdman createcd -f -c ") + codec + " -i '" + d.file("small.cue") + "' -o '" + d.file("small.chd") + "'");
         std::string name = std::string("chd_") + codec;
         for (char& c : name) if (c == ',') c = '_';

@@ -1,12 +1,15 @@
 // CHD specifics: stripped sync/ECC rebuilt, the track metadata's gaps and padding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "disc/cd_sector.h"
 #include "disc/chd.h"
+#include "disc/chd_huffman.h"
 #include "disc/disc.h"
 #include "disc_fixtures.h"
 
@@ -59,6 +62,40 @@ TEST(chd_sectors, ecc_of_a_known_sector_survives_a_round_trip)
     }
 }
 
+TEST(chd_huffman, codes_number_from_the_longest_length_and_bad_lengths_are_refused)
+{
+    // Lengths A 1, B 2, C 2: the two-bit codes come first (B 00, C 01), then A 1.
+    uint16_t table[1 << 4];
+    chd_huffman h = {3, 4, {1, 2, 2}, table};
+    ASSERT_TRUE(chd_huffman_build(h));
+    const uint8_t bits[] = {0x8C};  // 1 00 01 1 00
+    chd_bits in = chd_bits_over(bits, sizeof bits);
+    const uint32_t want[] = {0, 1, 2, 0, 1};
+    for (uint32_t w : want) {
+        uint32_t got = 99;
+        ASSERT_TRUE(chd_huffman_decode(h, in, &got));
+        EXPECT_EQ(w, got);
+    }
+    EXPECT_FALSE(in.overflow());
+    uint32_t past;
+    EXPECT_TRUE(chd_huffman_decode(h, in, &past));  // zeros past the end...
+    EXPECT_TRUE(in.overflow());                     // ...are noticed
+
+    struct bad { const char* name; std::vector<uint8_t> lengths; };
+    const bad cases[] = {
+        {"three codes of one bit", {1, 1, 1}},
+        {"a two-bit slot left over", {1, 2}},
+        {"three of four two-bit slots", {2, 2, 2}},
+        {"longer than the table", {1, 5, 5}},
+    };
+    for (const bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        chd_huffman b = {(uint32_t)c.lengths.size(), 4, {}, table};
+        std::copy(c.lengths.begin(), c.lengths.end(), b.length);
+        EXPECT_FALSE(chd_huffman_build(b));
+    }
+}
+
 TEST(chd_layout, gaps_and_frame_padding_from_the_metadata)
 {
     // Track 1: 1001 data frames (padded to 1004 in the CHD); track 2: a pregap the
@@ -104,6 +141,52 @@ TEST(chd_layout, gaps_and_frame_padding_from_the_metadata)
     disc_close();
 }
 
+TEST(chd_layout, older_track_tag_lays_out_as_the_current_one)
+{
+    // Three tracks, the second 301 frames long, so the frame padding between tracks
+    // matters; no pregaps, which the older tag cannot describe.
+    const disc_fixture& f = disc_fixture_get();
+    scratch_dir d;
+    ASSERT_EQ(0, symlink((f.dir + "/image.bin").c_str(), d.file("image.bin").c_str()));
+    auto at = [](int32_t lba) {
+        char b[16];
+        snprintf(b, sizeof b, "%02d:%02d:%02d", lba / 4500, lba / 75 % 60, lba % 75);
+        return std::string(b);
+    };
+    d.text("a.cue", "FILE \"image.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 " + at(f.track2_index0) + "\n"
+                    "  TRACK 03 AUDIO\n    INDEX 01 " + at(f.track3_index1) + "\n");
+    ASSERT_NE(0, (f.track3_index1 - f.track2_index0) % 4);
+    run_tool("chdman createcd -f -c none -i '" + d.file("a.cue") + "' -o '" + d.file("current.chd") + "'");
+    write_bytes(d.file("older.chd"), read_bytes(d.file("current.chd")));
+    retag_tracks_chtr(d.file("older.chd"));
+
+    struct opened { disc_toc toc; std::vector<uint8_t> sectors; };
+    auto open_all = [](const std::string& path, opened& out) {
+        char err[256];
+        ASSERT_TRUE(disc_open(path.c_str(), err, sizeof err)) << path << ": " << err;
+        out.toc = disc_get_toc();
+        out.sectors.resize((size_t)out.toc.lead_out * 2352);
+        for (int32_t lba = 0; lba < out.toc.lead_out; lba++)
+            ASSERT_TRUE(disc_read_audio(lba, &out.sectors[(size_t)lba * 2352])) << path << " lba " << lba;
+        disc_close();
+    };
+    opened current, older;
+    open_all(d.file("current.chd"), current);
+    open_all(d.file("older.chd"), older);
+    ASSERT_EQ(3, current.toc.track_count);
+    EXPECT_EQ(f.track2_index0, current.toc.tracks[1].lba);
+    EXPECT_EQ(f.track3_index1, current.toc.tracks[2].lba);
+    EXPECT_EQ(f.lead_out, current.toc.lead_out);
+    ASSERT_EQ(current.toc.track_count, older.toc.track_count);
+    for (int i = 0; i < current.toc.track_count; i++) {
+        EXPECT_EQ(current.toc.tracks[i].mode, older.toc.tracks[i].mode) << "track " << i + 1;
+        EXPECT_EQ(current.toc.tracks[i].lba, older.toc.tracks[i].lba) << "track " << i + 1;
+    }
+    EXPECT_EQ(current.toc.lead_out, older.toc.lead_out);
+    EXPECT_TRUE(current.sectors == older.sectors);
+}
+
 }  // namespace
 
 namespace {
@@ -125,6 +208,87 @@ TEST(chd_reads, hunk_out_of_range_fails_with_its_reason)
     EXPECT_EQ(0, strncmp(text, "TRACK:3 TYPE:AUDIO", 18)) << text;
     chd_close(chd);
     fclose(fp);
+}
+
+// A damaged hunk: every sector in it fails to read, with zeros, and says so once on
+// stderr; the hunks around it still read, also the one cached before the failure.
+struct damage_case {
+    const char* name;
+    const char* file;
+    uint32_t damaged;  // the hunk whose stored bytes get a flipped bit
+    uint32_t read;     // the hunk whose sectors are read: the damaged one or a repeat of it
+    uint8_t type;      // what the map says of the damaged hunk: codec slot 0, or 4 stored as is
+    int flip_at;       // byte of the stored hunk to damage; -1 its middle
+};
+
+const damage_case damage_cases[] = {
+    {"CD deflate", "image_cdzl.chd", 3, 3, 0, -1},
+    {"CD FLAC", "image_cdfl.chd", 3, 3, 0, -1},
+    {"Huffman", "image_huff.chd", 3, 3, 0, -1},
+    {"FLAC", "image_flac.chd", 3, 3, 0, -1},
+    {"stored as is, where only the checksum can tell", "image_avhu.chd", 3, 3, 4, -1},
+    // A hunk of silence decodes to the same zeros from many damaged streams: its frame
+    // flags are damaged instead, so sync bytes appear where none belong.
+    {"a repeat of a damaged hunk", "image_cdzl.chd", 38, 40, 0, 0},
+};
+
+TEST(chd_damage, damaged_hunk_fails_its_reads_and_spoils_no_other)
+{
+    const disc_fixture& f = disc_fixture_get();
+    const int32_t good = 8;  // a sector of hunk 1
+    for (const damage_case& c : damage_cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = f.dir + "/" + c.file;
+        std::vector<uint8_t> bytes = read_bytes(path);
+        FILE* fp = fopen(path.c_str(), "rb");
+        ASSERT_NE(nullptr, fp);
+        chd_file* chd = nullptr;
+        ASSERT_EQ(CHDERR_NONE, chd_open_file(fp, &chd));
+        uint8_t type, read_type;
+        uint64_t offset, read_offset;
+        uint32_t length, read_length;
+        ASSERT_TRUE(chd_hunk_location(chd, c.damaged, &type, &offset, &length));
+        ASSERT_TRUE(chd_hunk_location(chd, c.read, &read_type, &read_offset, &read_length));
+        uint32_t frames_per_hunk = chd_get_header(chd)->hunk_bytes / chd_cd_frame_bytes;
+        chd_close(chd);
+        fclose(fp);
+        ASSERT_EQ(c.type, type);
+        if (c.read != c.damaged) {
+            ASSERT_TRUE(read_type == 5 && read_offset == c.damaged) << "hunk " << c.read << " repeats another";
+        }
+        bytes[offset + (c.flip_at < 0 ? length / 2 : (uint32_t)c.flip_at)] ^= 0x08;
+        scratch_dir d;
+        write_bytes(d.file("a.chd"), bytes);
+
+        char err[256];
+        ASSERT_TRUE(disc_open(d.file("a.chd").c_str(), err, sizeof err)) << err;
+        uint8_t data[2048], audio[2352];
+        ASSERT_TRUE(disc_read_data(good, data));
+        ASSERT_EQ(0, memcmp(data, &f.volume[(size_t)good * 2048], 2048));
+        // Data and audio tracks up to this hunk hold one frame per LBA.
+        testing::internal::CaptureStderr();
+        for (uint32_t k = 0; k < frames_per_hunk; k++) {
+            int32_t lba = (int32_t)(c.read * frames_per_hunk + k);
+            memset(audio, 0x77, sizeof audio);
+            EXPECT_FALSE(disc_read_audio(lba, audio)) << "lba " << lba;
+            EXPECT_EQ(std::vector<uint8_t>(sizeof audio, 0), std::vector<uint8_t>(audio, audio + sizeof audio)) << "lba " << lba;
+            if (lba < f.data_sectors) {
+                EXPECT_FALSE(disc_read_data(lba, data)) << "lba " << lba;
+            }
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, (int)std::count(said.begin(), said.end(), '\n')) << said;
+        EXPECT_NE(std::string::npos, said.find("hunk " + std::to_string(c.read) + ", which can't be read")) << said;
+        if (c.type == 4) {
+            EXPECT_NE(std::string::npos, said.find("checksum")) << said;
+        }
+        ASSERT_TRUE(disc_read_data(good, data));
+        EXPECT_EQ(0, memcmp(data, &f.volume[(size_t)good * 2048], 2048)) << "the hunk read before the damage";
+        if (c.read == c.damaged) {
+            EXPECT_TRUE(disc_read_audio((int32_t)((c.read + 1) * frames_per_hunk), audio)) << "the hunk after the damaged one";
+        }
+        disc_close();
+    }
 }
 
 }  // namespace

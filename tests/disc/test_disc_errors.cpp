@@ -253,36 +253,4 @@ TEST(disc_errors_misc, long_error_is_truncated_to_the_buffer)
     EXPECT_EQ(11u, strlen(err));
 }
 
-TEST(chd_damage, corrupt_hunk_reads_as_silence_and_false_while_others_read)
-{
-    scratch_dir d;
-    std::string chd = fixture("image_cdzl.chd");
-    // Find hunk 3's bytes through the reader itself, then damage them in a copy.
-    FILE* fp = fopen((disc_fixture_get().dir + "/image_cdzl.chd").c_str(), "rb");
-    ASSERT_NE(nullptr, fp);
-    chd_file* c = nullptr;
-    ASSERT_EQ(CHDERR_NONE, chd_open_file(fp, &c));
-    uint8_t type;
-    uint64_t offset;
-    uint32_t length;
-    ASSERT_TRUE(chd_hunk_location(c, 3, &type, &offset, &length));
-    uint32_t frames_per_hunk = chd_get_header(c)->hunk_bytes / 2448;
-    chd_close(c);
-    fclose(fp);
-    ASSERT_LT(type, 4) << "hunk 3 should be compressed";
-    chd[offset + length / 2] ^= 0x40;
-    d.text("a.chd", chd);
-    char err[256];
-    ASSERT_TRUE(disc_open(d.file("a.chd").c_str(), err, sizeof err)) << err;
-    uint8_t sector[2048];
-    int32_t bad = 3 * (int32_t)frames_per_hunk;
-    memset(sector, 0x77, sizeof sector);
-    EXPECT_FALSE(disc_read_data(bad, sector));
-    EXPECT_EQ(std::vector<uint8_t>(2048, 0), std::vector<uint8_t>(sector, sector + 2048));
-    EXPECT_TRUE(disc_read_data(bad - 1, sector));
-    EXPECT_EQ(0, memcmp(sector, &disc_fixture_get().volume[(size_t)(bad - 1) * 2048], 2048));
-    EXPECT_FALSE(disc_read_data(bad + 1, sector));
-    disc_close();
-}
-
 }  // namespace

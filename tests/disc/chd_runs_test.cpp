@@ -1,0 +1,188 @@
+// The test disc as CHD files in every form the file tool writes for a CD: each codec
+// alone, mixes, several hunk sizes, no compression, and the older track tag. Each
+// form must hold exactly the ISO's sectors and run exactly as the ISO does through
+// the game program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "disc/chd.h"
+#include "disc/disc.h"
+#include "disc_fixtures.h"
+
+namespace {
+
+constexpr int32_t padded_sectors = 1024;  // 2 MiB: the tool mishandles images of a few sectors
+constexpr int run_frames = 240;
+
+// The test disc followed by filler whose kind changes every 8 sectors, so that each codec
+// finds hunks it wins: 16-bit stereo tones in either byte order (FLAC), words (the LZ
+// codecs) and bytes of a skewed spread without repeats (Huffman).
+std::vector<uint8_t> padded_test_disc()
+{
+    std::vector<uint8_t> iso = read_bytes(CK_TEST_DISC);
+    EXPECT_GT(iso.size(), 16u * 2048) << CK_TEST_DISC;
+    size_t sectors = iso.size() / 2048;
+    iso.resize((size_t)padded_sectors * 2048);
+    static const char* const words[] = {"copper ", "kettle ", "steam ", "brass ", "spout ", "handle ", "boil ", "tea "};
+    uint32_t x = 12345;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    for (size_t s = sectors; s < (size_t)padded_sectors; s++) {
+        uint8_t* p = &iso[s * 2048];
+        size_t group = s / 8;
+        switch (group % 4) {
+        case 0: case 2: {
+            bool big_endian = group % 4 == 2;
+            double hz = 180.0 + 7.0 * (double)group;
+            for (int i = 0; i < 512; i++) {
+                double t = (double)(s * 512 + (size_t)i) / 44100.0;
+                for (int ch = 0; ch < 2; ch++) {
+                    uint16_t v = (uint16_t)(int16_t)std::lround(9000.0 * std::sin(2 * M_PI * hz * (1 + ch * 0.5) * t));
+                    p[i * 4 + ch * 2 + (big_endian ? 1 : 0)] = (uint8_t)v;
+                    p[i * 4 + ch * 2 + (big_endian ? 0 : 1)] = (uint8_t)(v >> 8);
+                }
+            }
+            break;
+        }
+        case 1:
+            for (size_t at = 0; at < 2048;) {
+                const char* w = words[next() >> 29];
+                for (size_t k = 0; w[k] && at < 2048; k++) p[at++] = (uint8_t)w[k];
+            }
+            break;
+        default:
+            for (int i = 0; i < 2048; i++) {
+                double u = ((next() >> 8) + 0.5) / 16777216.0;
+                double v = -std::log(u) * 12.0;
+                p[i] = (uint8_t)(v > 255 ? 255 : v);
+            }
+            break;
+        }
+    }
+    return iso;
+}
+
+struct chd_run_form {
+    const char* name;
+    const char* options;  // for the tool's createcd
+    int codecs_used;      // at least this many of the file's codecs decode some hunk
+    bool stored_only;     // the codec takes no CD hunk: all are stored as they are
+    bool older_tag;       // track described by CHTR instead of CHT2
+};
+
+const chd_run_form run_forms[] = {
+    {"uncompressed", "-c none", 0, false, false},
+    {"cd_deflate", "-c cdzl", 1, false, false},
+    {"cd_lzma", "-c cdlz", 1, false, false},
+    {"cd_flac", "-c cdfl", 1, false, false},
+    {"deflate", "-c zlib", 1, false, false},
+    {"lzma", "-c lzma", 1, false, false},
+    {"huffman", "-c huff", 1, false, false},
+    {"flac", "-c flac", 1, false, false},
+    {"av_huffman_which_stores_every_hunk", "-c avhu", 0, true, false},
+    {"default_mix", "", 2, false, false},
+    {"huffman_and_flac", "-c huff,flac", 2, false, false},
+    {"generic_mix", "-c zlib,lzma,huff,flac", 2, false, false},
+    {"cd_and_generic_mix", "-c cdlz,huff,flac,cdzl", 2, false, false},
+    {"cd_mix_in_one_frame_hunks", "-c cdlz,cdzl,cdfl -hs 2448", 2, false, false},
+    {"cd_mix_in_forty_frame_hunks", "-c cdlz,cdzl,cdfl -hs 97920", 1, false, false},
+    {"generic_mix_in_forty_frame_hunks", "-c huff,flac -hs 97920", 2, false, false},
+    {"older_track_tag", "-c none", 0, false, true},
+};
+
+void PrintTo(const chd_run_form& f, std::ostream* os) { *os << f.name; }
+
+// Runs the game program headless; the hash log (one line of memory hashes a frame) lands in `log`.
+int run_program(const scratch_dir& d, const std::string& disc, const std::string& log)
+{
+    std::string cmd = std::string(CK_PROGRAM) + " --frames " + std::to_string(run_frames) + " --script '" +
+                      d.file("scene.txt") + "' --hashlog '" + log + "' '" + disc + "' >/dev/null 2>>'" +
+                      d.file("stderr.txt") + "'";
+    int status = system(cmd.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// How many hunks each codec slot decodes, and the number stored as they are.
+struct hunk_census {
+    int per_codec[4] = {};
+    int stored = 0;
+};
+
+bool count_hunks(const std::string& path, hunk_census& out)
+{
+    FILE* fp = fopen(path.c_str(), "rb");
+    chd_file* chd = nullptr;
+    if (!fp || chd_open_file(fp, &chd) != CHDERR_NONE) {
+        if (fp) fclose(fp);
+        return false;
+    }
+    for (uint32_t i = 0; i < chd_get_header(chd)->hunk_count; i++) {
+        uint8_t type;
+        uint64_t offset;
+        uint32_t length;
+        if (!chd_hunk_location(chd, i, &type, &offset, &length)) break;  // uncompressed files have no map
+        if (type < 4) out.per_codec[type]++;
+        if (type == 4) out.stored++;
+    }
+    chd_close(chd);
+    fclose(fp);
+    return true;
+}
+
+class chd_runs : public ::testing::TestWithParam<chd_run_form> {};
+
+TEST_P(chd_runs, holds_the_iso_sectors_and_runs_as_the_iso_does)
+{
+    const chd_run_form& form = GetParam();
+    scratch_dir d;
+    std::vector<uint8_t> iso = padded_test_disc();
+    write_bytes(d.file("disc.iso"), iso);
+    d.text("disc.cue", "FILE \"disc.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+    run_tool(std::string("chdman createcd -f ") + form.options + " -i '" + d.file("disc.cue") + "' -o '" + d.file("disc.chd") + "'");
+    if (form.older_tag) retag_tracks_chtr(d.file("disc.chd"));
+
+    // The form is what its name says: the codecs it names do decode hunks.
+    hunk_census census;
+    ASSERT_TRUE(count_hunks(d.file("disc.chd"), census)) << "the reader refuses the file";
+    int used = 0;
+    for (int n : census.per_codec) used += n > 0;
+    EXPECT_GE(used, form.codecs_used) << "hunks per codec " << census.per_codec[0] << " " << census.per_codec[1] << " "
+                                      << census.per_codec[2] << " " << census.per_codec[3] << ", stored " << census.stored;
+    if (form.stored_only) {
+        EXPECT_EQ(0, used);
+        EXPECT_GT(census.stored, 0);
+    }
+
+    char err[512] = "";
+    ASSERT_TRUE(disc_open(d.file("disc.chd").c_str(), err, sizeof err)) << err;
+    const disc_toc& toc = disc_get_toc();
+    EXPECT_EQ(1, toc.track_count);
+    EXPECT_EQ(1, toc.tracks[0].mode);
+    EXPECT_EQ(padded_sectors, toc.lead_out);
+    uint8_t sector[2048];
+    for (int32_t lba = 0; lba < padded_sectors; lba++) {
+        ASSERT_TRUE(disc_read_data(lba, sector)) << "lba " << lba;
+        ASSERT_EQ(0, memcmp(sector, &iso[(size_t)lba * 2048], 2048)) << "lba " << lba;
+    }
+    disc_close();
+
+    // Scene 5 reads a file through the CD BIOS, so the drive goes through the CHD's hunks.
+    d.text("scene.txt", "0 W fff0ff 5\n");
+    ASSERT_EQ(0, run_program(d, d.file("disc.iso"), d.file("iso.log"))) << read_bytes_text(d.file("stderr.txt"));
+    ASSERT_EQ(0, run_program(d, d.file("disc.chd"), d.file("chd.log"))) << read_bytes_text(d.file("stderr.txt"));
+    std::string want = read_bytes_text(d.file("iso.log")), got = read_bytes_text(d.file("chd.log"));
+    EXPECT_EQ(run_frames, (int)std::count(want.begin(), want.end(), '\n'));
+    EXPECT_TRUE(want == got) << "the hash logs of the ISO and the CHD differ";
+}
+
+std::string form_name(const ::testing::TestParamInfo<chd_run_form>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(forms, chd_runs, ::testing::ValuesIn(run_forms), form_name);
+
+}  // namespace
