@@ -72,28 +72,26 @@ struct chd_run_form {
     const char* name;
     const char* options;  // for the tool's createcd
     int codecs_used;      // at least this many of the file's codecs decode some hunk
-    bool stored_only;     // the codec takes no CD hunk: all are stored as they are
     bool older_tag;       // track described by CHTR instead of CHT2
 };
 
 const chd_run_form run_forms[] = {
-    {"uncompressed", "-c none", 0, false, false},
-    {"cd_deflate", "-c cdzl", 1, false, false},
-    {"cd_lzma", "-c cdlz", 1, false, false},
-    {"cd_flac", "-c cdfl", 1, false, false},
-    {"deflate", "-c zlib", 1, false, false},
-    {"lzma", "-c lzma", 1, false, false},
-    {"huffman", "-c huff", 1, false, false},
-    {"flac", "-c flac", 1, false, false},
-    {"av_huffman_which_stores_every_hunk", "-c avhu", 0, true, false},
-    {"default_mix", "", 2, false, false},
-    {"huffman_and_flac", "-c huff,flac", 2, false, false},
-    {"generic_mix", "-c zlib,lzma,huff,flac", 2, false, false},
-    {"cd_and_generic_mix", "-c cdlz,huff,flac,cdzl", 2, false, false},
-    {"cd_mix_in_one_frame_hunks", "-c cdlz,cdzl,cdfl -hs 2448", 2, false, false},
-    {"cd_mix_in_forty_frame_hunks", "-c cdlz,cdzl,cdfl -hs 97920", 1, false, false},
-    {"generic_mix_in_forty_frame_hunks", "-c huff,flac -hs 97920", 2, false, false},
-    {"older_track_tag", "-c none", 0, false, true},
+    {"uncompressed", "-c none", 0, false},
+    {"cd_deflate", "-c cdzl", 1, false},
+    {"cd_lzma", "-c cdlz", 1, false},
+    {"cd_flac", "-c cdfl", 1, false},
+    {"deflate", "-c zlib", 1, false},
+    {"lzma", "-c lzma", 1, false},
+    {"huffman", "-c huff", 1, false},
+    {"flac", "-c flac", 1, false},
+    {"default_mix", "", 2, false},
+    {"huffman_and_flac", "-c huff,flac", 2, false},
+    {"generic_mix", "-c zlib,lzma,huff,flac", 2, false},
+    {"cd_and_generic_mix", "-c cdlz,huff,flac,cdzl", 2, false},
+    {"cd_mix_in_one_frame_hunks", "-c cdlz,cdzl,cdfl -hs 2448", 2, false},
+    {"cd_mix_in_forty_frame_hunks", "-c cdlz,cdzl,cdfl -hs 97920", 1, false},
+    {"generic_mix_in_forty_frame_hunks", "-c huff,flac -hs 97920", 2, false},
+    {"older_track_tag", "-c none", 0, true},
 };
 
 void PrintTo(const chd_run_form& f, std::ostream* os) { *os << f.name; }
@@ -154,10 +152,6 @@ TEST_P(chd_runs, holds_the_iso_sectors_and_runs_as_the_iso_does)
     for (int n : census.per_codec) used += n > 0;
     EXPECT_GE(used, form.codecs_used) << "hunks per codec " << census.per_codec[0] << " " << census.per_codec[1] << " "
                                       << census.per_codec[2] << " " << census.per_codec[3] << ", stored " << census.stored;
-    if (form.stored_only) {
-        EXPECT_EQ(0, used);
-        EXPECT_GT(census.stored, 0);
-    }
 
     char err[512] = "";
     ASSERT_TRUE(disc_open(d.file("disc.chd").c_str(), err, sizeof err)) << err;

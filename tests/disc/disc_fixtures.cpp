@@ -11,11 +11,10 @@
 #include "disc/chd.h"
 
 // Every CD codec the tool offers, alone and mixed (its default), the generic Huffman and
-// FLAC codecs on CD audio, the A/V codec (which takes no CD hunk, so all are stored as
-// they are), and no compression.
+// FLAC codecs on CD audio (FLAC stores the random data hunks as they are), and no compression.
 const chd_form chd_codec_forms[] = {
     {"cdzl", "cdzl"}, {"cdlz", "cdlz"}, {"cdfl", "cdfl"}, {"mixed", "cdlz,cdzl,cdfl"}, {"huff", "huff"},
-    {"flac", "flac"}, {"avhu", "avhu"}, {"none", "none"}, {nullptr, nullptr},
+    {"flac", "flac"}, {"none", "none"}, {nullptr, nullptr},
 };
 
 static void both16(uint8_t* p, uint16_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); p[2] = (uint8_t)(v >> 8); p[3] = (uint8_t)v; }

@@ -226,7 +226,7 @@ const damage_case damage_cases[] = {
     {"CD FLAC", "image_cdfl.chd", 3, 3, 0, -1},
     {"Huffman", "image_huff.chd", 3, 3, 0, -1},
     {"FLAC", "image_flac.chd", 3, 3, 0, -1},
-    {"stored as is, where only the checksum can tell", "image_avhu.chd", 3, 3, 4, -1},
+    {"stored as is, where only the checksum can tell", "image_flac.chd", 10, 10, 4, -1},
     // A hunk of silence decodes to the same zeros from many damaged streams: its frame
     // flags are damaged instead, so sync bytes appear where none belong.
     {"a repeat of a damaged hunk", "image_cdzl.chd", 38, 40, 0, 0},

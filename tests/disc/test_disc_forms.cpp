@@ -37,7 +37,6 @@ const form_case forms[] = {
     {"chd_mixed_codecs", "image_mixed.chd", true, false},
     {"chd_huff", "image_huff.chd", true, false},
     {"chd_flac", "image_flac.chd", true, false},
-    {"chd_stored_hunks", "image_avhu.chd", true, false},
     {"chd_none", "image_none.chd", true, false},
 };
 
