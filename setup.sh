@@ -7,6 +7,7 @@ set -e
 # SDL2 and OpenGL headers for the window; Xvfb and Mesa's software OpenGL for the window tests.
 # libcurl for the update check; OpenSSL (library and command) for its tests' HTTPS server;
 # git gives the build its commit id.
+# X11 with its test extension to play the user in the disc picker's window test.
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +17,7 @@ binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb libgl1-mesa-dri libglx-mesa0
 libcurl4-openssl-dev libssl-dev openssl git
+libx11-dev libxtst-dev
 "
 
 missing=""

@@ -1,17 +1,29 @@
 // app/game_main.cpp — the game program's entry: informational options answer
-// at once; --frames N runs the headless runner; the windowed program follows.
+// at once; --frames N runs the headless runner; the windowed program follows,
+// on the disc of the command line or, without one, on the disc the picker
+// keeps in the per-user data folder.
 #include "app/game_main.h"
+#include "app/app_run.h"
 #include "app/command_line.h"
 #include "app/headless_runner.h"
-#include <cstdio>
+#include "platform/platform.h"
+#include "ui/picker.h"
 
 int game_main(int argc, char** argv)
 {
     static game_options opts;
     parse_result r = parse_command_line(argc, argv, opts);
     if (r.done) return r.exit_code;
-    if (opts.apptest_prefix) return 1;   // the app-test mode needs the window
+    if (opts.apptest_prefix) return opts.disc_path ? app_run(opts.disc_path) : 1;
     if (opts.frames >= 0) return headless_run(opts);
-    fprintf(stderr, "copperkettle: this build has no window yet; run it headless with --frames N DISC\n");
-    return 1;
+    if (opts.disc_path) return app_run(opts.disc_path);
+    win_enter_app_data_dir();
+    char disc[600];
+    int got = disc_path_get(disc, sizeof disc);
+    if (got < 0) {
+        win_error_box("No window for the disc picker could be opened.");
+        return 1;
+    }
+    // No disc chosen: the user left the picker, which is no failure.
+    return got ? app_run(disc) : 0;
 }

@@ -82,24 +82,37 @@ bool is_audio_kind(int32_t kind)
 
 }  // namespace
 
-bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t out_size)
+bool cue_file_name(const char* line, const char** name, size_t* length, const char** rest)
 {
     const char* p = line_body(line);
     if (!keyword(p, "FILE")) return false;
     p = skip_blanks(p);
-    char name[1200];
     size_t n;
     if (*p == '"') {
         const char* close = strchr(p + 1, '"');
         if (!close) return false;
-        n = (size_t)(close - (p + 1));
         p++;
+        n = (size_t)(close - p);
+        *rest = close + 1;
     } else {
         n = 0;
         while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\r' && p[n] != '\n') n++;
+        *rest = p + n;
     }
+    *name = p;
+    *length = n;
+    return true;
+}
+
+bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t out_size)
+{
+    const char* start;
+    const char* rest;
+    size_t n;
+    if (!cue_file_name(line, &start, &n, &rest)) return false;
+    char name[1200];
     if (n >= sizeof name) n = sizeof name - 1;
-    memcpy(name, p, n);
+    memcpy(name, start, n);
     name[n] = 0;
     if (name[0] == '/' || (name[0] && name[1] == ':'))
         snprintf(out, out_size, "%s", name);

@@ -2,7 +2,8 @@
 // system, behind one narrow seam: the main window with its OpenGL context and
 // events, borderless full screen, the per-user data folder, the error box,
 // threads, the clock, folders, the audio device, gamepads, opening a web page
-// and dropped files. One backend file implements it (platform_sdl.cpp).
+// and dropped files; and the page window of the program's small pages and the
+// file chooser. SDL implements the windows (platform_sdl.cpp, page_window_sdl.cpp).
 //
 // Keys reach the program as Windows virtual-key codes (the settings file and
 // the bindings store them): Left and Right Shift apart (160, 161), both Ctrl
@@ -53,6 +54,59 @@ bool win_set_swap_interval(int interval);         // 1 vsync, 0 none; false when
 void win_pump_messages();                         // handles every waiting event without blocking
 bool win_set_fullscreen(bool on);                 // borderless over the window's monitor; off restores the saved size and place
 bool win_is_fullscreen();
+
+// ---- Page window -------------------------------------------------------------
+
+// A second kind of window, for small pages drawn by the program itself (the
+// disc picker, the installer): fixed size, not resizable, centred on the
+// desktop, showing a 32-bit pixel buffer one to one. It has its own events,
+// taken one at a time. At most one page window exists, and never beside the
+// main window. Tests switch it to a backend without a display
+// (platform/page_headless.h).
+
+enum page_event_kind : int {
+    PAGE_CLOSE = 0,          // the close box (the window stays until page_window_close)
+    PAGE_KEY_DOWN = 1,       // vk: a virtual key went down (auto-repeat included)
+    PAGE_POINTER_MOVE = 2,   // x, y: the pointer moved, in window pixels
+    PAGE_BUTTON_DOWN = 3,    // x, y: the left button went down
+    PAGE_DROP = 4,           // path: a file dropped on the window (UTF-8)
+};
+
+struct page_event {
+    int kind;                // page_event_kind
+    int x, y;
+    int vk;
+    const char* path;        // PAGE_DROP: valid until the next page_window_next_event
+};
+
+bool page_window_desktop_size(int* width, int* height);  // the primary display in pixels; false when there is none
+bool page_window_open(const char* title, int width, int height, char* err, int err_size);  // shown and raised
+void page_window_close();                                 // harmless without a window
+bool page_window_next_event(page_event* e);               // takes one waiting event; false when none waits
+bool page_window_shift_held();                            // either Shift key is down now
+void page_window_show(const uint32_t* pixels, int width, int height);  // 0xAARRGGBB rows at the top left
+void page_window_refresh();                               // shows the last pixels again (the window was covered)
+void page_window_wait(int ms);                            // the pause between two frames
+
+// ---- File chooser ------------------------------------------------------------
+
+// The desktop's file chooser (a helper program run without a shell). Filters
+// are shown in order; patterns are separated by ';' ("*.cue;*.chd") and match
+// either letter case. While the chooser is open, idle (may be null) runs about
+// every 16 ms so the caller's window stays drawn; when it returns true the
+// chooser is ended and the result is WIN_PICK_CANCELLED.
+enum win_pick_result : int {
+    WIN_PICK_CHOSEN = 0,     // out holds the chosen path
+    WIN_PICK_CANCELLED = 1,
+    WIN_PICK_NO_CHOOSER = 2, // no chooser is installed (or none could be started)
+};
+struct win_file_filter {
+    const char* name;        // "Disc image (*.cue, *.chd)"
+    const char* patterns;    // "*.cue;*.chd"
+};
+bool win_file_chooser_available();
+int win_pick_file(const char* title, const win_file_filter* filters, int filter_count, char* out, int out_size,
+                  bool (*idle)(void* user), void* user);
 
 // ---- Folders, messages, threads, clock, web pages --------------------------
 

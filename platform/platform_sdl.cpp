@@ -1,5 +1,6 @@
 // platform/platform_sdl.cpp — the platform seam on SDL2 (with POSIX for folders).
 #include "platform/platform.h"
+#include "platform/sdl_shared.h"
 
 #include <SDL2/SDL.h>
 
@@ -170,6 +171,7 @@ bool win_window_exists() { return win.window != nullptr; }
 void win_shutdown()
 {
     audio_device_close();
+    page_window_close();
     win_destroy_window();
     SDL_Quit();
 }
@@ -578,4 +580,18 @@ int win_pad_axis(win_pad* pad, int axis)
 {
     if (!pad || axis < 0 || axis >= WIN_PAD_AXIS_COUNT) return 0;
     return SDL_GameControllerGetAxis(controller_of(pad), pad_axes[axis]);
+}
+
+// ---- Shared with the page window -------------------------------------------
+
+int sdl_virtual_key(SDL_Scancode scancode, SDL_Keycode key) { return vk_of(scancode, key); }
+
+bool sdl_start_video(char* err, int err_size) { return start_subsystem(SDL_INIT_VIDEO, err, err_size); }
+
+bool sdl_take_window_event(SDL_Event* e)
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, first_pad_event - 1) == 1 ||
+           SDL_PeepEvents(e, 1, SDL_GETEVENT, last_pad_event + 1, SDL_LASTEVENT) == 1;
 }

@@ -1,7 +1,9 @@
-// mkdisc [--cue SHEET.cue AUDIO.bin] OUT.iso IP.bin SP.bin [FILE...] — the
-// homebrew test disc: the disc header, the initial program at 0x200 and the
-// system program at 0x2000 in the system area, and the given files in the root
-// directory (named by their base name in upper case). With --cue it also writes
+// mkdisc [--cue SHEET.cue AUDIO.bin] [--title TEXT] OUT.iso IP.bin SP.bin [FILE...]
+// — the homebrew test disc: the disc header, the initial program at 0x200 and
+// the system program at 0x2000 in the system area, and the given files in the
+// root directory (named by their base name in upper case). --title puts a
+// title (at most 48 bytes) in the header's overseas title field at 0x150,
+// padded with spaces, where a picker looks for a game's name. With --cue it also writes
 // a cue sheet that makes the ISO track 1 and AUDIO.bin (raw 2352-byte CD-DA
 // sectors) track 2; both files must lie in the sheet's folder, which the sheet
 // names them relative to.
@@ -78,19 +80,30 @@ int main(int argc, char** argv)
 {
     const char* cue_sheet = nullptr;
     const char* cue_audio = nullptr;
-    if (argc > 1 && strcmp(argv[1], "--cue") == 0) {
-        if (argc < 4) {
-            fprintf(stderr, "usage: mkdisc [--cue SHEET.cue AUDIO.bin] OUT.iso IP.bin SP.bin [FILE...]\n");
-            return 2;
+    const char* title = nullptr;
+    static const char usage[] = "usage: mkdisc [--cue SHEET.cue AUDIO.bin] [--title TEXT] OUT.iso IP.bin SP.bin [FILE...]\n";
+    for (;;) {
+        if (argc > 3 && strcmp(argv[1], "--cue") == 0) {
+            cue_sheet = argv[2];
+            cue_audio = argv[3];
+            argv += 3;
+            argc -= 3;
+        } else if (argc > 2 && strcmp(argv[1], "--title") == 0) {
+            title = argv[2];
+            argv += 2;
+            argc -= 2;
+        } else {
+            break;
         }
-        cue_sheet = argv[2];
-        cue_audio = argv[3];
-        argv += 3;
-        argc -= 3;
     }
-    if (argc < 4) {
-        fprintf(stderr, "usage: mkdisc [--cue SHEET.cue AUDIO.bin] OUT.iso IP.bin SP.bin [FILE...]\n");
+    if (argc < 4 || (argc > 1 && strncmp(argv[1], "--", 2) == 0)) {
+        fprintf(stderr, "%s", usage);
         return 2;
+    }
+    const size_t title_offset = 0x150, title_size = 48;
+    if (title && strlen(title) > title_size) {
+        fprintf(stderr, "mkdisc: the title is %zu bytes, at most %zu fit\n", strlen(title), title_size);
+        return 1;
     }
     if (cue_sheet && !check_cue(cue_sheet, argv[1], cue_audio)) return 1;
     const uint32_t ip_offset = 0x200, sp_offset = 0x2000, boot_end = 0x8000;
@@ -106,6 +119,10 @@ int main(int argc, char** argv)
     std::vector<uint8_t> system_area(boot_end, 0);
     memcpy(system_area.data(), "ORVADISCSYSTEM", 14);
     memcpy(system_area.data() + 0x10, "CKTEST  ", 8);
+    if (title) {
+        memset(system_area.data() + title_offset, ' ', title_size);
+        memcpy(system_area.data() + title_offset, title, strlen(title));
+    }
     put_be32(system_area.data() + 0x30, ip_offset);
     put_be32(system_area.data() + 0x34, uint32_t(ip.size()));
     put_be32(system_area.data() + 0x40, sp_offset);

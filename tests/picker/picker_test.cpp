@@ -1,0 +1,567 @@
+// The disc picker end to end on the headless page window: discs made by the
+// disc builder with and without the game's header texts, a fake file chooser
+// on PATH, the copy into "disc/" with its cue rewriting, its failures and its
+// refusals, and "disc/disc.txt".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+#include "disc/disc.h"
+#include "disc/sha1.h"
+#include "platform/page_headless.h"
+#include "tests/picker/picker_rig.h"
+#include "ui/gfx_kit.h"
+#include "ui/picker.h"
+#include "ui/png_write.h"
+
+namespace {
+
+using rig::read_file;
+using rig::write_file;
+
+// Where the buttons are, in window pixels at factor 3 (the 1080-high desktop).
+constexpr int first_button_x = 60 * 3, second_button_x = 150 * 3, button_y = 137 * 3;
+
+class picker_case : public ::testing::Test {
+protected:
+    rig::scratch root;
+    std::string data, images, bin, old_cwd, old_path, old_home;
+
+    void SetUp() override
+    {
+        data = root.file("data");
+        images = root.file("images");
+        bin = root.file("bin");
+        for (const std::string& d : {data, images, bin, root.file("home")}) std::filesystem::create_directories(d);
+        old_cwd = std::filesystem::current_path().string();
+        old_path = getenv("PATH") ? getenv("PATH") : "";
+        old_home = getenv("HOME") ? getenv("HOME") : "";
+        ASSERT_EQ(chdir(data.c_str()), 0);
+        setenv("PATH", bin.c_str(), 1);
+        setenv("HOME", root.file("home").c_str(), 1);
+        unsetenv("XDG_CURRENT_DESKTOP");
+        page_headless_begin(1920, 1080);
+        picker = picker_state{};
+    }
+
+    void TearDown() override
+    {
+        picker_copy_abort();
+        picker_use_releases(nullptr);
+        page_headless_on_frame(nullptr, nullptr);
+        page_headless_end();
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+        setenv("PATH", old_path.c_str(), 1);
+        setenv("HOME", old_home.c_str(), 1);
+    }
+
+    std::string game_disc(const std::string& name = "game.iso", const char* title = rig::game_title)
+    {
+        std::string path = images + "/" + name;
+        EXPECT_TRUE(rig::make_disc(path, title));
+        return path;
+    }
+
+    // A cue sheet beside the ISO with an audio track of the given size.
+    std::string game_cue(const std::string& sheet, size_t audio_bytes, uint32_t seed = 1)
+    {
+        game_disc();
+        write_file(images + "/music.bin", rig::pattern(audio_bytes, seed));
+        write_file(images + "/" + sheet,
+                   "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                   "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        return images + "/" + sheet;
+    }
+
+    std::string digest_of(const std::string& image)
+    {
+        char err[256], digest[41] = "";
+        EXPECT_TRUE(disc_open(image.c_str(), err, sizeof err)) << err;
+        disc_sha1_hex(digest);
+        disc_close();
+        return digest;
+    }
+
+    void chooser_picks(const std::string& path)
+    {
+        rig::install_chooser(bin, "zenity");
+        rig::chooser_answer(bin, "zenity", path);
+    }
+
+    // The whole road of a first start: disc_path_get with the window, its state after every frame.
+    struct road {
+        int got;
+        std::string path;
+        std::vector<int32_t> states;
+    };
+    road run_picker()
+    {
+        road r;
+        page_headless_on_frame([](void* u, int) { static_cast<road*>(u)->states.push_back(picker.state); }, &r);
+        char out[600] = "";
+        r.got = disc_path_get(out, sizeof out);
+        r.path = out;
+        page_headless_on_frame(nullptr, nullptr);
+        return r;
+    }
+
+    // Copies picker.image_path with the step calls alone; the last result.
+    int32_t copy_all(const std::string& image, int* steps = nullptr)
+    {
+        snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
+        if (!picker_begin_copy()) return -100;
+        int32_t r = 0;
+        int n = 0;
+        while (r == 0 && n < 1000) {
+            r = picker_copy_one();
+            n++;
+        }
+        if (steps) *steps = n;
+        if (r < 0) picker_copy_abort();
+        return r;
+    }
+};
+
+page_event key(int vk) { return {PAGE_KEY_DOWN, 0, 0, vk, nullptr}; }
+page_event press(int x, int y) { return {PAGE_BUTTON_DOWN, x, y, 0, nullptr}; }
+void at(int frame, const page_event& e) { page_headless_push(frame - 1, e); }
+
+TEST_F(picker_case, an_unknown_release_is_offered_and_use_it_copies_it)
+{
+    std::string image = game_disc();
+    chooser_picks(image);
+    write_file(data + "/preview_cache.bin", "old previews");
+    at(2, key(13));   // Browse... (focused first)
+    at(3, key(13));   // Use it
+    road r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(r.path, "disc/game.iso");
+    ASSERT_GE(r.states.size(), 3u);
+    EXPECT_EQ(r.states[0], picker_pick);
+    EXPECT_EQ(r.states[1], picker_unknown_release);
+    EXPECT_EQ(r.states[2], picker_copying);
+    EXPECT_EQ(read_file(data + "/disc/game.iso"), read_file(image));
+    EXPECT_EQ(read_file(data + "/disc/disc.txt"), "game.iso\n");
+    EXPECT_FALSE(std::filesystem::exists(data + "/preview_cache.bin"));
+    EXPECT_EQ(rig::names_in(data + "/disc"), (std::vector<std::string>{"disc.txt", "game.iso"}));
+    EXPECT_FALSE(page_headless_state().open);
+}
+
+TEST_F(picker_case, a_known_release_is_copied_at_once)
+{
+    std::string image = game_cue("Vasko CD.cue", 5 * 2352);
+    const std::string digest = digest_of(image);
+    const known_release table[] = {{"The test disc", digest.c_str()}, {nullptr, nullptr}};
+    picker_use_releases(table);
+    chooser_picks(image);
+    at(2, key(13));
+    road r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(r.path, "disc/Vasko CD.cue");
+    EXPECT_EQ(r.states[1], picker_copying);
+    for (int32_t s : r.states) EXPECT_NE(s, picker_unknown_release);
+    EXPECT_EQ(read_file(data + "/disc/music.bin"), read_file(images + "/music.bin"));
+    EXPECT_EQ(read_file(data + "/disc/disc.txt"), "Vasko CD.cue\n");
+    // The shipped table knows no disc of ours.
+    EXPECT_EQ(known_release_find(digest.c_str()), nullptr);
+}
+
+TEST_F(picker_case, images_that_are_not_the_game_are_turned_away)
+{
+    write_file(images + "/notes.txt", "not a disc image at all");
+    write_file(images + "/zeros.iso", std::string(40 * 2048, '\0'));
+    struct not_game {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a disc without a title", game_disc("untitled.iso", nullptr)},
+        {"a disc of another game", game_disc("other.iso", "ANOTHER GAME")},
+        {"the title without its last letter", game_disc("short.iso", "VASKO THE THIMBLOR-C")},
+        {"an image of zeros", images + "/zeros.iso"},
+        {"a file of another kind", images + "/notes.txt"},
+        {"a file that is not there", images + "/gone.cue"},
+    };
+    for (const not_game& c : cases) {
+        SCOPED_TRACE(c.name);
+        picker.state = picker_pick;
+        EXPECT_EQ(picker_check(c.path.c_str()), picker_not_the_game);
+    }
+    // Through the window: the chooser's pick shows state 1, and a second pick goes on from there.
+    chooser_picks(images + "/other.iso");
+    at(2, key(13));
+    at(3, key(27));
+    road r = run_picker();
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(r.states, (std::vector<int32_t>{picker_pick, picker_not_the_game, picker_not_the_game}));
+    EXPECT_FALSE(std::filesystem::exists(data + "/disc/disc.txt"));
+}
+
+TEST_F(picker_case, the_chooser_is_started_without_a_shell_and_cancel_keeps_the_state)
+{
+    // A name a shell would take apart: spaces, quotes, $(...), a semicolon.
+    std::string odd = game_disc("Vasko \"CD\" $(touch hacked); 'x'.iso");
+    const std::string home = root.file("home") + "/";
+    const std::string zenity_filters[] = {
+        "--file-filter=Disc image (*.cue, *.chd, *.iso, *.ccd) | *.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD",
+        "--file-filter=All files | *",
+    };
+    rig::install_chooser(bin, "zenity");
+    for (int32_t from : {picker_pick, picker_not_the_game, picker_copy_failed}) {
+        picker.state = from;
+        EXPECT_EQ(picker_browse(), from) << "cancelled from state " << from;
+    }
+    EXPECT_EQ(rig::chooser_args(bin, "zenity"),
+              (std::vector<std::string>{"--file-selection", "--title=Copper Kettle", "--filename=" + home,
+                                        zenity_filters[0], zenity_filters[1]}));
+    // An answer that is no path, or a chooser that failed, is a cancel too.
+    write_file(bin + "/zenity.answer", "\n");
+    EXPECT_EQ(picker_browse(), picker_copy_failed);
+    rig::chooser_answer(bin, "zenity", odd);
+    write_file(bin + "/zenity.code", "5\n");
+    EXPECT_EQ(picker_browse(), picker_copy_failed);
+    std::filesystem::remove(bin + "/zenity.code");
+
+    picker.state = picker_pick;
+    EXPECT_EQ(picker_browse(), picker_unknown_release);
+    EXPECT_EQ(std::string(picker.image_path), odd);
+    EXPECT_FALSE(std::filesystem::exists(data + "/hacked"));
+    EXPECT_FALSE(std::filesystem::exists(images + "/hacked"));
+
+    // kdialog when zenity is missing, and first on a KDE desktop.
+    std::filesystem::remove(bin + "/zenity");
+    rig::install_chooser(bin, "kdialog");
+    picker.state = picker_pick;
+    EXPECT_EQ(picker_browse(), picker_pick);
+    EXPECT_EQ(rig::chooser_args(bin, "kdialog"),
+              (std::vector<std::string>{"--title", "Copper Kettle", "--getopenfilename", home,
+                                        "*.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD|Disc image (*.cue, *.chd, *.iso, *.ccd)",
+                                        "*|All files"}));
+    rig::install_chooser(bin, "zenity");
+    std::filesystem::remove(bin + "/kdialog.args");
+    setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    picker_browse();
+    EXPECT_TRUE(std::filesystem::exists(bin + "/kdialog.args"));
+}
+
+TEST_F(picker_case, without_a_chooser_the_image_is_dropped_on_the_window)
+{
+    std::string image = game_disc();
+    EXPECT_FALSE(win_file_chooser_available());
+    page_event drop = {PAGE_DROP, 0, 0, 0, image.c_str()};
+    at(3, drop);
+    at(4, key(13));   // Use it
+    road r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(r.path, "disc/game.iso");
+    EXPECT_EQ(r.states[0], picker_no_chooser);
+    EXPECT_EQ(r.states[1], picker_no_chooser);
+    EXPECT_EQ(r.states[2], picker_unknown_release);
+    EXPECT_EQ(read_file(data + "/disc/game.iso"), read_file(image));
+
+    // A chooser that went away: Browse leads to the same state.
+    picker.state = picker_pick;
+    EXPECT_EQ(picker_browse(), picker_no_chooser);
+    // A drop works where a chooser exists too, but not while a copy runs.
+    rig::install_chooser(bin, "zenity");
+    picker.state = picker_copying;
+    page_headless_begin(1920, 1080);
+    at(1, drop);
+    picker.file_count = 0;
+    picker.file_index = 0;
+    snprintf(picker.image_name, sizeof picker.image_name, "game.iso");
+    std::filesystem::remove(data + "/disc/disc.txt");
+    EXPECT_EQ(gfx_run("Copper Kettle", 320, 160, picker_frame), 1);
+    EXPECT_EQ(std::string(picker.image_path), image);   // unchanged by the drop
+}
+
+TEST_F(picker_case, quit_esc_and_the_close_box_leave_without_a_disc)
+{
+    rig::install_chooser(bin, "zenity");
+    struct leave {
+        const char* name;
+        page_event e;
+    } cases[] = {
+        {"Quit", press(second_button_x, button_y)},
+        {"Esc", key(27)},
+        {"the close box", {PAGE_CLOSE, 0, 0, 0, nullptr}},
+    };
+    for (const leave& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_headless_begin(1920, 1080);
+        at(2, c.e);
+        road r = run_picker();
+        EXPECT_EQ(r.got, 0);
+        EXPECT_EQ(r.states.size(), c.e.kind == PAGE_CLOSE ? 1u : 2u);
+        EXPECT_FALSE(page_headless_state().open);
+    }
+    // No window at all is a failure, not a choice.
+    page_headless_begin(1920, 1080);
+    page_headless_fail_next_open("no display");
+    EXPECT_EQ(run_picker().got, -1);
+}
+
+TEST_F(picker_case, esc_does_nothing_while_copying)
+{
+    std::string image = game_cue("game.cue", 12 << 20);   // two frames of copying
+    chooser_picks(image);
+    at(2, press(first_button_x, button_y));   // Browse...
+    at(3, press(first_button_x, button_y));   // Use it
+    at(4, key(27));
+    at(5, key(27));
+    road r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_GE(r.states.size(), 5u);
+    EXPECT_EQ(r.states[3], picker_copying);
+    EXPECT_EQ(read_file(data + "/disc/music.bin"), read_file(images + "/music.bin"));
+}
+
+TEST_F(picker_case, a_copy_that_fails_midway_shows_state_3_and_leaves_no_disc)
+{
+    std::string image = game_cue("game.cue", 3 * 2352);
+    write_file(data + "/preview_cache.bin", "old previews");
+    // The track's destination is taken by a folder the copy cannot replace.
+    write_file(data + "/disc/music.bin/keep", "a file of the user's");
+    chooser_picks(image);
+    at(2, key(13));
+    at(3, key(13));
+    at(5, key(27));
+    road r = run_picker();
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(r.states.back(), picker_copy_failed);
+    EXPECT_FALSE(std::filesystem::exists(data + "/disc/disc.txt"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/preview_cache.bin"));
+    EXPECT_EQ(read_file(data + "/disc/music.bin/keep"), "a file of the user's");
+    // What was copied before stays; nothing half-written does.
+    EXPECT_EQ(rig::names_in(data + "/disc"), (std::vector<std::string>{"game.cue", "game.iso", "music.bin"}));
+
+    // The user can go on: with the way clear, the next try succeeds.
+    std::filesystem::remove_all(data + "/disc/music.bin");
+    page_headless_begin(1920, 1080);
+    at(2, key(13));
+    at(3, key(13));
+    r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(read_file(data + "/disc/music.bin"), read_file(images + "/music.bin"));
+}
+
+TEST_F(picker_case, a_track_that_goes_away_during_the_copy_fails_it)
+{
+    std::string image = game_cue("game.cue", 3 << 20);
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
+    ASSERT_TRUE(picker_begin_copy());
+    EXPECT_EQ(picker_copy_one(), 0);   // the sheet
+    EXPECT_EQ(picker_copy_one(), 0);   // the ISO
+    std::filesystem::remove(images + "/music.bin");
+    EXPECT_LT(picker_copy_one(), 0);
+    picker_copy_abort();
+    EXPECT_EQ(rig::names_in(data + "/disc"), (std::vector<std::string>{"game.cue", "game.iso"}));
+}
+
+TEST_F(picker_case, a_3_mib_track_takes_four_steps)
+{
+    std::string image = game_cue("game.cue", 3 << 20);
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
+    ASSERT_TRUE(picker_begin_copy());
+    ASSERT_EQ(picker.file_count, 3);
+    const int64_t iso = int64_t(std::filesystem::file_size(images + "/game.iso"));
+    EXPECT_EQ(picker.total, iso + (3 << 20) + int64_t(std::filesystem::file_size(image)));
+    std::vector<int64_t> copied_in_track;
+    int32_t r = 0;
+    while (r == 0) {
+        int index = picker.file_index;
+        r = picker_copy_one();
+        if (index == 2) copied_in_track.push_back(picker.copied - iso);
+    }
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(copied_in_track, (std::vector<int64_t>{1 << 20, 2 << 20, 3 << 20, 3 << 20}));
+    // The sheet does not count toward the bytes copied.
+    EXPECT_EQ(picker.copied, picker.total - int64_t(std::filesystem::file_size(image)));
+
+    // A frame's call takes at most eight steps.
+    picker = picker_state{};
+    game_cue("big.cue", 20 << 20);
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", (images + "/big.cue").c_str());
+    ASSERT_TRUE(picker_begin_copy());
+    EXPECT_EQ(picker_copy_step(), 0);
+    EXPECT_EQ(picker.copied, iso + (6 << 20));   // sheet, ISO, six megabytes
+}
+
+struct sheet_case {
+    const char* name;
+    const char* sheet;      // file name of the sheet
+    std::string text;       // as written; IMAGES stands for the images folder
+    std::string want;       // the copy
+};
+
+TEST_F(picker_case, cue_sheets_are_rewritten_to_name_the_copies)
+{
+    game_disc();
+    write_file(images + "/music.bin", rig::pattern(4 * 2352, 7));
+    write_file(images + "/tracks/music2.bin", rig::pattern(3 * 2352, 8));
+    write_file(images + "/tracks\\music3.bin", rig::pattern(2 * 2352, 9));
+    const std::string tracks = "  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+    const std::string audio = "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    const sheet_case cases[] = {
+        {"full paths keep only the base name and the rest of the line", "full.cue",
+         "FILE \"IMAGES/game.iso\" BINARY\n" + tracks + "FILE \"IMAGES/music.bin\" BINARY\n" + audio,
+         "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"music.bin\" BINARY\n" + audio},
+        {"a subfolder", "sub.cue", "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"tracks/music2.bin\" BINARY\n" + audio,
+         "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"music2.bin\" BINARY\n" + audio},
+        {"a backslash counts as a folder too", "back.cue",
+         "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"tracks\\music3.bin\" BINARY\n" + audio,
+         "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"music3.bin\" BINARY\n" + audio},
+        {"a byte-order mark, leading blanks and CR LF", "crlf.cue",
+         "\xEF\xBB\xBF" "FILE \"IMAGES/game.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n"
+         "  \tFILE \"IMAGES/music.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:00:00\r\n",
+         "FILE \"game.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n"
+         "FILE \"music.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:00:00\r\n"},
+        {"a bare name gets quotes", "bare.cue", "FILE IMAGES/game.iso BINARY\n" + tracks,
+         "FILE \"game.iso\" BINARY\n" + tracks},
+        {"other lines stay as they are", "rem.cue",
+         "REM FILE \"IMAGES/old.iso\"\nTITLE \"Vasko\"\nFILE \"game.iso\" BINARY\n" + tracks,
+         "REM FILE \"IMAGES/old.iso\"\nTITLE \"Vasko\"\nFILE \"game.iso\" BINARY\n" + tracks},
+        {"an extension in mixed case is a sheet too", "Mixed.Cue",
+         "FILE \"IMAGES/game.iso\" BINARY\n" + tracks + "FILE \"IMAGES/music.bin\" BINARY\n" + audio,
+         "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"music.bin\" BINARY\n" + audio},
+    };
+    for (const sheet_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text, want = c.want;
+        for (std::string* t : {&text, &want})
+            for (size_t p; (p = t->find("IMAGES")) != std::string::npos;) t->replace(p, 6, images);
+        write_file(images + "/" + c.sheet, text);
+        std::filesystem::remove_all(data + "/disc");
+        EXPECT_EQ(copy_all(images + "/" + c.sheet), 1);
+        EXPECT_EQ(read_file(data + "/disc/" + c.sheet), want);
+        EXPECT_EQ(read_file(data + "/disc/disc.txt"), std::string(c.sheet) + "\n");
+        // The copy is a disc of its own: it opens from "disc/" and holds the same volume.
+        EXPECT_EQ(digest_of("disc/" + std::string(c.sheet)), digest_of(images + "/" + c.sheet));
+    }
+}
+
+TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_refused)
+{
+    game_disc();
+    write_file(images + "/a/track.bin", rig::pattern(2352, 1));
+    write_file(images + "/b/track.bin", rig::pattern(2352, 2));
+    write_file(images + "/disc.txt", rig::pattern(2352, 3));
+    const std::string head = "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+    const std::string track2 = "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string track3 = "  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n";
+    struct refused {
+        const char* name;
+        std::string sheet;
+    } cases[] = {
+        {"two files of one base name", head + "FILE \"a/track.bin\" BINARY\n" + track2 + "FILE \"b/track.bin\" BINARY\n" + track3},
+        {"the same file twice", head + "FILE \"a/track.bin\" BINARY\n" + track2 + "FILE \"a/track.bin\" BINARY\n" + track3},
+        {"a name that is the folder's parent", head + "FILE \"a/..\" BINARY\n" + track2},
+        {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2},
+        {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2},
+        {"a folder instead of a file", head + "FILE \"a\" BINARY\n" + track2},
+    };
+    const std::vector<std::string> root_before = rig::names_in(root.path);
+    for (const refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(images + "/bad.cue", c.sheet);
+        snprintf(picker.image_path, sizeof picker.image_path, "%s", (images + "/bad.cue").c_str());
+        EXPECT_FALSE(picker_begin_copy());
+    }
+    EXPECT_TRUE(rig::names_in(data + "/disc").empty());
+    EXPECT_EQ(rig::names_in(root.path), root_before);
+
+    // Through the window: "Use it" on such an image shows state 3, nothing copied.
+    write_file(images + "/two.cue", cases[0].sheet);
+    chooser_picks(images + "/two.cue");
+    at(2, key(13));
+    at(3, key(13));
+    at(4, key(27));
+    road r = run_picker();
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(r.states, (std::vector<int32_t>{picker_pick, picker_unknown_release, picker_copy_failed, picker_copy_failed}));
+    EXPECT_TRUE(rig::names_in(data + "/disc").empty());
+}
+
+struct txt_case {
+    const char* name;
+    const char* content;   // null: no disc.txt
+    const char* want;      // null: no disc
+};
+
+TEST_F(picker_case, disc_txt_names_the_stored_disc_only_when_it_is_there)
+{
+    write_file(data + "/disc/game.iso", "an image");
+    write_file(data + "/disc/sub/game.iso", "an image");
+    write_file(data + "/outside.iso", "an image");
+    std::filesystem::create_directories(data + "/disc/folder");
+    const txt_case cases[] = {
+        {"a name and a line feed", "game.iso\n", "disc/game.iso"},
+        {"CR LF", "game.iso\r\n", "disc/game.iso"},
+        {"no line end", "game.iso", "disc/game.iso"},
+        {"only the first line counts", "game.iso\nother.iso\n", "disc/game.iso"},
+        {"a missing file", "missing.iso\n", nullptr},
+        {"an empty file", "", nullptr},
+        {"an empty line", "\n", nullptr},
+        {"a path out of the folder", "../outside.iso\n", nullptr},
+        {"a path into a subfolder", "sub/game.iso\n", nullptr},
+        {"the folder itself", ".\n", nullptr},
+        {"its parent", "..\n", nullptr},
+        {"a folder", "folder\n", nullptr},
+        {"no disc.txt", nullptr, nullptr},
+    };
+    for (const txt_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data + "/disc/disc.txt");
+        if (c.content) write_file(data + "/disc/disc.txt", c.content);
+        char out[600] = "x";
+        bool got = disc_txt_read(out, sizeof out);
+        EXPECT_EQ(got, c.want != nullptr);
+        EXPECT_EQ(std::string(out), c.want ? c.want : "");
+    }
+    // A stored disc needs no window; a missing one opens the picker again.
+    write_file(data + "/disc/disc.txt", "game.iso\n");
+    EXPECT_EQ(run_picker().got, 1);
+    EXPECT_EQ(page_headless_state().opens, 0);
+    write_file(data + "/disc/disc.txt", "missing.iso\n");
+    at(2, key(27));
+    EXPECT_EQ(run_picker().got, 0);
+    EXPECT_EQ(page_headless_state().opens, 1);
+}
+
+// Every state of the page as a person sees it (build/pictures/picker_state_N.png).
+// The copy's bar is checked against the bytes copied.
+TEST_F(picker_case, pictures_of_every_state)
+{
+    std::string image = game_cue("game.cue", 20 << 20);
+    std::filesystem::create_directories(CK_PICTURE_DIR);
+    for (int32_t state = picker_pick; state <= picker_copying; state++) {
+        SCOPED_TRACE(state);
+        page_headless_begin(1920, 1080);
+        picker.state = state;
+        if (state == picker_copying) {
+            snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
+            ASSERT_TRUE(picker_begin_copy());
+        }
+        // One frame, then the window ends.
+        gfx_run("Copper Kettle", 320, 160, [] {
+            picker_frame();
+            return 1;
+        });
+        const page_headless_record& r = page_headless_state();
+        std::string path = std::string(CK_PICTURE_DIR) + "/picker_state_" + std::to_string(state) + ".png";
+        char err[256];
+        ASSERT_TRUE(png_write(path.c_str(), r.pixels.data(), r.pixel_width, r.pixel_height, err, sizeof err)) << err;
+        if (state != picker_copying) continue;
+        // The bar: (page width - 40) x copied / total units of blue from x = 20 at y = 68..76.
+        ASSERT_GT(picker.copied, 0);
+        ASSERT_LT(picker.copied, picker.total);
+        const int want = int(int64_t(280) * picker.copied / picker.total) * 3;
+        int blue = 0;
+        for (int x = 0; x < 300 * 3; x++)   // left of the panel's shadow
+            blue += r.pixels[size_t(72 * 3) * size_t(r.pixel_width) + size_t(x)] == 0xFF0B4FCF;
+        EXPECT_EQ(blue, want);
+        picker_copy_abort();
+    }
+}
+
+}  // namespace

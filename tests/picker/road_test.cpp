@@ -1,0 +1,66 @@
+// The game program's roads to the windowed program, started as a user starts
+// it but with no display: a stored disc, a disc on the command line, and a
+// first start that has nowhere to show the picker.
+#include <gtest/gtest.h>
+
+#include "tests/picker/program_rig.h"
+
+namespace {
+
+struct road_case {
+    const char* name;
+    std::vector<std::string> args;    // DISC stands for an image outside the data folder
+    bool stored_disc;                 // "disc/disc.txt" in the data folder names a copy
+    int want_exit;
+    const char* want_error;           // a line standard error must hold ("" for nothing at all)
+    bool data_folder_made;
+};
+
+TEST(road, the_windowed_program_starts_on_the_stored_or_given_disc)
+{
+    const road_case cases[] = {
+        {"a stored disc starts the game without any window", {}, true, 1, "(disc: disc/game.iso)", true},
+        {"--uitest without a disc takes the same road", {"--uitest", "ui"}, true, 1, "(disc: disc/game.iso)", true},
+        {"--frames -1 is the windowed program too", {"--frames", "-1"}, true, 1, "(disc: disc/game.iso)", true},
+        {"a disc on the command line leaves the data folder alone", {"DISC"}, false, 1, "(disc: DISC)", false},
+        {"no stored disc and no display: a failure, said", {}, false, 1,
+         "No window for the disc picker could be opened.", true},
+        {"--apptest without a disc ends with 1 and no word", {"--apptest", "app"}, false, 1, "", false},
+    };
+    for (const road_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::scratch root;
+        const std::string data = root.file("xdg"), disc = root.file("images/game.iso");
+        rig::write_file(disc, "an image");
+        if (c.stored_disc) {
+            rig::write_file(data + "/copperkettle/disc/game.iso", "an image");
+            rig::write_file(data + "/copperkettle/disc/disc.txt", "game.iso\n");
+        } else {
+            std::filesystem::create_directories(data);
+        }
+        std::vector<std::string> args = {CK_PROGRAM};
+        for (const std::string& a : c.args) args.push_back(a == "DISC" ? disc : a);
+        // No display: the roads that need no window must not ask for one.
+        std::vector<std::string> env = rig::environment_with({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
+                                                              {"XDG_DATA_HOME", data.c_str()},
+                                                              {"XDG_RUNTIME_DIR", root.path.c_str()},
+                                                              {"PATH", root.path.c_str()}});
+        rig::program p;
+        const std::string err = root.file("stderr.txt");
+        ASSERT_TRUE(p.start(args, env, err));
+        EXPECT_EQ(p.wait(30), c.want_exit);
+        std::string want = c.want_error;
+        for (size_t at; (at = want.find("DISC")) != std::string::npos;) want.replace(at, 4, disc);
+        std::string got = rig::read_file(err);
+        if (want.empty()) {
+            EXPECT_EQ(got, "");
+        } else {
+            EXPECT_NE(got.find(want), std::string::npos) << got;
+        }
+        if (!c.stored_disc) {
+            EXPECT_EQ(std::filesystem::exists(data + "/copperkettle"), c.data_folder_made);
+        }
+    }
+}
+
+}  // namespace
