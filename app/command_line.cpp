@@ -3,7 +3,7 @@
 // like, and one that stands last falls through to the disc-path rule.
 #include "app/command_line.h"
 #include "console/machine.h"
-#include "console/wide_patch.h"
+#include "game/wide_patch.h"
 #include "cpu/m68k_run.h"
 #include <cstdlib>
 #include <cstring>

@@ -6,11 +6,13 @@
 #include "app/app_run.h"
 #include "app/command_line.h"
 #include "app/headless_runner.h"
+#include "game/game_attach.h"
 #include "platform/platform.h"
 #include "ui/picker.h"
 
 int game_main(int argc, char** argv)
 {
+    game_attach();
     static game_options opts;
     parse_result r = parse_command_line(argc, argv, opts);
     if (r.done) return r.exit_code;

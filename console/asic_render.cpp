@@ -4,6 +4,7 @@
 // interrupt.
 #include "console/asic_internal.h"
 #include "console/machine.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 #include <cstring>
 

@@ -1,10 +1,12 @@
 // console/gate_array_main.cpp — the gate-array registers at 0xA12000 as the
 // main CPU sees them: sub CPU control, the word RAM handshake, the
 // communication words and flags.
+#include "console/gate_array.h"
 #include "console/main_map.h"
 #include "console/machine.h"
 #include "console/cdc.h"
 #include "console/hle_bios.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 
 uint16_t gate_main_read(uint32_t address)

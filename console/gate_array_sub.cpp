@@ -1,12 +1,14 @@
 // console/gate_array_sub.cpp — the gate-array registers at 0xFF8000 as the sub
 // CPU sees them. The block repeats every 0x200 bytes.
+#include "console/gate_array.h"
+#include "console/game_hooks.h"
+#include "console/mixer_writes.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 #include "console/machine.h"
 #include "console/asic.h"
 #include "console/cdc.h"
 #include "console/mixer.h"
-#include "console/wide_frame.h"
-#include "console/wide_patch.h"
 
 static uint8_t cdd_byte(uint32_t i)
 {
@@ -102,8 +104,7 @@ static void word_ram_mode_write(uint8_t value)
     } else if (value & 1) {
         machine.dmna = 0;
         machine.ret = 1;
-        wide_side_snapshot();
-        wide_patch_update();
+        if (game_hooks.word_ram_returned) game_hooks.word_ram_returned();
     }
 }
 

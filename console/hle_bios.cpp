@@ -2,10 +2,11 @@
 // images of vectors, jump tables and stubs go into emulated memory; each stub
 // holds a line-A opcode that the CPU's line-A hook serves in host code.
 #include "console/hle_bios.h"
+#include "console/bram.h"
+#include "console/cdbios.h"
+#include "console/game_hooks.h"
 #include "console/machine.h"
-#include "console/resume_patch.h"
 #include "console/vdp.h"
-#include "console/wide_patch.h"
 #include "disc/disc.h"
 #include <cstdio>
 #include <cstring>
@@ -183,8 +184,7 @@ int hle_main_trap(m68k_context* c)
 {
     c->cycles += 4;
     uint16_t ir = c->ir;
-    if ((ir & 0x0F00) == 0x0800) return wide_hook(c, ir & 0xFF);
-    if ((ir & 0x0F00) == 0x0900) return resume_hook(c, ir & 0xFF);
+    if ((ir & 0x0E00) == 0x0800) return game_hooks.main_line_a ? game_hooks.main_line_a(c, ir) : 0;
     switch (ir & 0x0FFF) {
     case 0x001:
     case 0x002:

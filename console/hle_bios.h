@@ -12,7 +12,5 @@ int hle_main_trap(m68k_context* c);           // line-A hook of the main CPU; no
 int hle_sub_trap(m68k_context* c);            // line-A hook of the sub CPU; always handled
 void hle_log_unimplemented(const char* name, uint32_t address);  // once per address
 void sub_reset();                             // processor reset of the sub CPU
-
-// The services the sub traps reach: the CD BIOS and the backup-RAM BIOS.
-void hle_cdbios(m68k_context* c);
-void hle_buram(m68k_context* c);
+// The services the sub traps reach: hle_cdbios (console/cdbios.h) and
+// hle_buram (console/bram.h).

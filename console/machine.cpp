@@ -1,14 +1,15 @@
 // console/machine.cpp — the machine block, the two CPU contexts, power-on and
 // the debug ring of recent sub-CPU PCs.
 #include "console/machine.h"
+#include "console/game_hooks.h"
 #include "console/asic.h"
 #include "console/cdc.h"
 #include "console/io_pads.h"
 #include "console/main_map.h"
 #include "console/mixer.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 #include "console/vdp.h"
-#include "console/wide_patch.h"
 #include "console/z80_bus.h"
 #include "console/hle_bios.h"
 #include "console/machine_debug.h"
@@ -70,11 +71,12 @@ m68k_context sub_cpu;
 uint64_t master_clock;
 uint32_t sub_timer_acc;
 debug_ring_state debug_ring;
+game_hook_points game_hooks;
 
 void sys_power_on()
 {
     memset(&machine, 0, sizeof machine);
-    wide_reset();
+    if (game_hooks.power_on) game_hooks.power_on();
     m68k_build_opcode_table();
     memset(&main_cpu, 0, sizeof main_cpu);
     memset(&sub_cpu, 0, sizeof sub_cpu);

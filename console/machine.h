@@ -1,6 +1,7 @@
 // console/machine.h — the machine core: the memories both 68000s address, the
-// gate-array and port registers, the two CPU contexts, the master clock and the
-// scheduler that interleaves everything one video frame at a time.
+// gate-array and port registers, the two CPU contexts, the master clock and
+// power-on. The frame loop that drives them is console/scheduler.h; starting a
+// disc is console/sys_boot.h.
 //
 // The machine block is written byte for byte into save states, so its layout is
 // fixed (checked in machine.cpp). Emulated memories hold 68000 (big-endian)
@@ -81,9 +82,6 @@ extern uint64_t master_clock;         // 53,693,175 Hz clocks since power-on
 extern uint32_t sub_timer_acc;        // sub cycles not yet turned into timer ticks (< 384)
 
 void sys_power_on();                                            // zeroes the machine, resets every device
-bool sys_boot_disc(const char* path, char* err, size_t err_size); // open the image, power on, boot
-void sys_run_frame();                                           // one video frame of 262 lines
-void sys_run_until(uint64_t t);                                 // until master_clock >= t
 uint64_t sys_clock_now();                                       // master_clock plus the running main slice
 uint64_t sys_sub_target(uint64_t master);                       // sub cycles due by a master time, rounded down
 

@@ -1,9 +1,11 @@
 // console/main_map.cpp — the main CPU's bus. Memory is tested first; the
 // register areas follow in the order that resolves their overlaps.
 #include "console/main_map.h"
+#include "console/gate_array.h"
 #include "console/machine.h"
 #include "console/io_pads.h"
 #include "console/vdp.h"
+#include "console/word_ram.h"
 #include "console/z80_bus.h"
 
 static inline uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }

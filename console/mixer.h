@@ -53,12 +53,4 @@ int mix_read_main(stereo_frame* out, int max_count); // drain the main ring, old
 int mix_read_alt(stereo_frame* out, int max_count);  // drain the alternate ring
 void audio_save_state(state_stream& s);             // FM, PSG, PCM, the counters, the fader
 bool audio_state_valid();                           // after a load: counters agree with the clock; FM, PSG, PCM in range
-
-// Register writes that first bring the audio up to the writer's time (the
-// Z80's own time while it runs, otherwise sys_clock_now).
-void cdda_fader_write(uint16_t value);              // sub register 0x34
-uint8_t fm_read(uint32_t address);                  // any address of the chip's range: the status byte
-void fm_write(uint32_t port, uint8_t value);        // port & 3 to the chip
-void pcm_write(uint16_t index, uint8_t value);      // sub CPU write: catch up (registers only), then the chip
-// psg_write is declared in psg.h and defined with these.
-
+// The chips' register writes that catch the audio up first: console/mixer_writes.h.

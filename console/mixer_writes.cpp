@@ -1,6 +1,7 @@
 // console/mixer_writes.cpp — sound register accesses from the CPUs: each first
 // brings the audio up to the writer's time, so the change lands on the sample
 // where it happened.
+#include "console/mixer_writes.h"
 #include "console/mixer.h"
 #include "console/fm_chip.h"
 #include "console/machine.h"

@@ -32,7 +32,6 @@ extern pcm_state pcm;
 
 void pcm_power_on();                                // block zeroed, every channel off
 void pcm_write_chip(uint16_t index, uint8_t value); // sub CPU write (index 0-0x1FFF), applied at once
-void pcm_write(uint16_t index, uint8_t value);      // defined with the mixer: catch up (registers only), then pcm_write_chip
 uint8_t pcm_read(uint16_t index);                   // sub CPU read (index 0-0x1FFF)
 void pcm_ram_write(uint32_t offset, uint8_t value); // CDC DMA byte into the selected bank
 void pcm_render(float& left, float& right);         // one stereo sample

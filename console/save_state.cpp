@@ -1,13 +1,13 @@
 // console/save_state.cpp — save states. Loading first serialises the running
 // machine as a backup, so a file that fails half way is rolled back whole.
 #include "console/save_state.h"
+#include "console/game_hooks.h"
 #include "console/asic.h"
 #include "console/cdc.h"
 #include "console/machine.h"
 #include "console/machine_state.h"
 #include "console/mixer.h"
 #include "console/vdp.h"
-#include "console/wide_patch.h"
 #include "console/z80_bus.h"
 #include "disc/path_utf8.h"
 #include <cstdio>
@@ -98,8 +98,7 @@ bool state_load_bytes(std::vector<uint8_t>& bytes)
         return false;
     }
     if (state_after_load) state_after_load();
-    wide_forget_module();
-    wide_patch_update();
+    if (game_hooks.state_loaded) game_hooks.state_loaded();
     return true;
 }
 

@@ -1,16 +1,16 @@
 // console/scheduler.cpp — runs the machine in master-clock time: the main CPU
 // in slices of up to 40 cycles, then the sub CPU, its timers, the ASIC and the
 // drive in slices of up to 64 sub cycles, then the Z80 and the sound sources.
+#include "console/scheduler.h"
+#include "console/game_hooks.h"
 #include "console/machine.h"
 #include "console/machine_debug.h"
 #include "console/asic.h"
 #include "console/cd_drive.h"
 #include "console/mixer.h"
-#include "console/resume_patch.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 #include "console/vdp.h"
-#include "console/wide_frame.h"
-#include "console/wide_patch.h"
 #include "console/z80_bus.h"
 #include "cpu/m68k_run.h"
 #include <cstdio>
@@ -100,9 +100,7 @@ void sys_run_until(uint64_t t)
 void sys_run_frame()
 {
     vdp_frame_start();
-    wide_patch_update();
-    wide_frame_setup();
-    resume_patch_apply();
+    if (game_hooks.frame_start) game_hooks.frame_start();
     for (uint32_t line = 0; line < LINES_PER_FRAME; line++) {
         machine.line = line;
         uint64_t base = (machine.frame_count * LINES_PER_FRAME + line) * LINE_CLOCKS;

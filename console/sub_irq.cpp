@@ -1,6 +1,6 @@
 // console/sub_irq.cpp — the sub CPU's interrupt controller: levels 1-6 pending
 // and masked as bits 1-6; the highest unmasked pending level drives the CPU.
-#include "console/sub_map.h"
+#include "console/sub_irq.h"
 #include "console/machine.h"
 
 void sub_irq_update()

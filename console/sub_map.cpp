@@ -1,9 +1,12 @@
 // console/sub_map.cpp — the sub CPU's bus: PRG-RAM with its write-protected
 // bottom, word RAM, the backup-RAM window, the PCM chip and the gate array.
 #include "console/sub_map.h"
+#include "console/gate_array.h"
 #include "console/machine.h"
 #include "console/mixer.h"
+#include "console/mixer_writes.h"
 #include "console/pcm.h"
+#include "console/word_ram.h"
 
 static inline bool prg_protected(uint32_t a) { return a < uint32_t(machine.write_protect) * 512; }
 

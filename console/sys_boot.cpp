@@ -1,4 +1,5 @@
 // console/sys_boot.cpp — starting a game: open the disc image, power on, boot.
+#include "console/sys_boot.h"
 #include "console/machine.h"
 #include "console/hle_bios.h"
 #include "disc/disc.h"

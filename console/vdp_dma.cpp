@@ -2,6 +2,7 @@
 // that starts it; a 68000 transfer is paid for later through `dma_stall`.
 #include "console/vdp.h"
 #include "console/main_map.h"
+#include "console/word_ram.h"
 
 static uint32_t dma_length()
 {

@@ -3,6 +3,7 @@
 // the interrupt level.
 #include "console/vdp.h"
 #include "console/machine.h"
+#include "console/mixer_writes.h"
 #include "console/psg.h"
 
 vdp_state vdp;

@@ -1,6 +1,7 @@
 // console/word_ram.cpp — word RAM as either CPU sees it: one 256 KiB block in
 // 2M mode, two word-interleaved 128 KiB banks in 1M mode, and the sub CPU's
 // dot-image window onto its 1M bank with the write priority modes.
+#include "console/word_ram.h"
 #include "console/main_map.h"
 #include "console/sub_map.h"
 #include "console/machine.h"

@@ -5,6 +5,7 @@
 #include "console/machine.h"
 #include "console/main_map.h"
 #include "console/mixer.h"
+#include "console/mixer_writes.h"
 #include "console/state_stream.h"
 #include "console/vdp.h"
 #include "console/z80_core.h"

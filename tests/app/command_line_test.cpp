@@ -1,6 +1,6 @@
 // Parsing of the game program's command line.
 #include "app/command_line.h"
-#include "console/wide_state.h"
+#include "game/wide_state.h"
 #include "cpu/m68k_run.h"
 #include <gtest/gtest.h>
 #include <string>

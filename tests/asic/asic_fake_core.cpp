@@ -2,6 +2,7 @@
 // sub_irq_raise in place of the machine core.
 #include "tests/asic/asic_fake_core.h"
 #include "console/machine.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 
 machine_block machine;

@@ -2,6 +2,7 @@
 // layout, round trip, what a load rebuilds and what it leaves alone.
 #include "audio_rig.h"
 #include "console/fm_chip.h"
+#include "console/mixer_writes.h"
 #include "console/pcm.h"
 #include "console/psg.h"
 #include "console/state_stream.h"

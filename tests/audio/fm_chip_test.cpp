@@ -2,6 +2,7 @@
 // in time order, the busy period, status reads at master-clock times, resets.
 #include "audio_rig.h"
 #include "console/fm_chip.h"
+#include "console/mixer_writes.h"
 #include "console/state_stream.h"
 #include <gtest/gtest.h>
 

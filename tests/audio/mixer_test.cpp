@@ -3,6 +3,7 @@
 #include "audio_rig.h"
 #include "console/cdc.h"
 #include "console/fm_chip.h"
+#include "console/mixer_writes.h"
 #include "console/pcm.h"
 #include "console/psg.h"
 #include <cmath>

@@ -1,6 +1,7 @@
 // tests/audio/z80_program_test.cpp — a 68000 program on the real core loads
 // and starts a Z80 program through the scheduler, then reads back its results.
 #include "audio_rig.h"
+#include "console/scheduler.h"
 #include "cpu/m68k.h"
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // linked, so the scheduler's own overhead shows.
 #include "console/machine.h"
 #include "bench_vdp_scene.h"
+#include "console/scheduler.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
 

@@ -6,7 +6,10 @@
 #include "console/machine.h"
 #include "console/main_map.h"
 #include "console/mixer.h"
+#include "console/scheduler.h"
+#include "console/sys_boot.h"
 #include "cpu/m68k_run.h"
+#include "game/game_attach.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -16,6 +19,7 @@ namespace {
 bool boot_scene(benchmark::State& state, int scene)
 {
     char err[256];
+    game_attach();
     if (!sys_boot_disc(CK_TEST_DISC, err, sizeof err)) {
         state.SkipWithError(err);
         return false;

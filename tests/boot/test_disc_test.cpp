@@ -3,6 +3,7 @@
 #include "console/hle_bios.h"
 #include "console/io_pads.h"
 #include "console/machine.h"
+#include "console/scheduler.h"
 #include "console/vdp.h"
 #include "disc/disc.h"
 #include <gtest/gtest.h>

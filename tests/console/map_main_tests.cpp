@@ -1,9 +1,12 @@
 // tests/console/map_main_tests.cpp — the main CPU's bus and the main side of
 // the gate array, by direct calls.
 #include "console/machine.h"
+#include "console/gate_array.h"
 #include "console/main_map.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 #include "console/vdp.h"
+#include "console/word_ram.h"
 #include "tests/console/fake_m68k.h"
 #include <gtest/gtest.h>
 #include <string>

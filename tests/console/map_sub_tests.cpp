@@ -1,7 +1,9 @@
 // tests/console/map_sub_tests.cpp — the sub CPU's bus, the sub side of the
 // gate array, word RAM as the sub CPU sees it and the interrupt controller.
 #include "console/machine.h"
+#include "console/gate_array.h"
 #include "console/main_map.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 #include "tests/console/fake_m68k.h"
 #include "console/pcm.h"

@@ -4,6 +4,7 @@
 #include "console/io_pads.h"
 #include "console/machine.h"
 #include "console/main_map.h"
+#include "console/scheduler.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>

@@ -3,17 +3,20 @@
 #include "console/asic.h"
 #include "console/cd_drive.h"
 #include "console/cdc.h"
+#include "console/game_hooks.h"
 #include "console/hle_bios.h"
 #include "console/machine.h"
 #include "console/mixer.h"
-#include "console/resume_patch.h"
+#include "console/mixer_writes.h"
 #include "console/vdp.h"
-#include "console/wide_frame.h"
-#include "console/wide_patch.h"
 #include "console/z80_bus.h"
 
 device_recorder devices;
 vdp_state vdp;
+
+static void record(const char* name, uint64_t arg = 0) { devices.log.push_back({name, arg, master_clock}); }
+static void record_game_power_on() { record("game_power_on"); }
+static void record_game_frame_start() { record("game_frame_start"); }
 
 void devices_clear()
 {
@@ -24,6 +27,9 @@ void devices_clear()
     devices.asic_cycles = devices.cd_cycles = 0;
     devices.asic_calls = devices.largest_asic_step = 0;
     devices.on_asic_run = nullptr;
+    game_hooks = {};
+    game_hooks.power_on = record_game_power_on;
+    game_hooks.frame_start = record_game_frame_start;
 }
 
 std::vector<device_event> devices_named(const char* name)
@@ -34,7 +40,6 @@ std::vector<device_event> devices_named(const char* name)
     return out;
 }
 
-static void record(const char* name, uint64_t arg = 0) { devices.log.push_back({name, arg, master_clock}); }
 
 uint16_t vdp_read_word(uint32_t address) { return 0; }
 uint8_t vdp_read_byte(uint32_t address) { return 0; }
@@ -90,8 +95,3 @@ int hle_main_trap(m68k_context* c) { return 0; }
 int hle_sub_trap(m68k_context* c) { return 0; }
 void sub_reset() { m68k_reset(&sub_cpu); }
 
-void wide_reset() { record("wide_reset"); }
-void wide_patch_update() { record("wide_patch_update"); }
-void wide_frame_setup() { record("wide_frame_setup"); }
-void wide_side_snapshot() {}
-int resume_patch_apply() { record("resume_patch_apply"); return 0; }

@@ -1,7 +1,10 @@
 // tests/console/scheduler_tests.cpp — the scheduler against a scripted CPU and
 // recording devices. Expected times come from the clock ratios, not from runs.
 #include "console/machine.h"
+#include "console/gate_array.h"
 #include "console/machine_debug.h"
+#include "console/scheduler.h"
+#include "console/sub_irq.h"
 #include "console/sub_map.h"
 #include "console/vdp.h"
 #include "tests/console/fake_m68k.h"
@@ -47,7 +50,7 @@ TEST_F(scheduler, power_on_state)
     EXPECT_EQ(fake_cpu.resets, 0u) << "neither CPU is reset at power-on";
     std::vector<std::string> order;
     for (const device_event& e : devices.log) order.push_back(e.name);
-    std::vector<std::string> want = {"wide_reset", "vdp_reset", "z80_init", "audio_init", "cdc_reset",
+    std::vector<std::string> want = {"game_power_on", "vdp_reset", "z80_init", "audio_init", "cdc_reset",
                                      "asic_init_tables"};
     EXPECT_EQ(order, want);
 }
@@ -72,12 +75,10 @@ TEST_F(scheduler, frame_start_hooks_run_before_any_cpu)
 {
     fake_cpu.on_run = [](m68k_context*) { devices.log.push_back({"run", 0, master_clock}); };
     sys_run_frame();
-    ASSERT_GE(devices.log.size(), 5u);
+    ASSERT_GE(devices.log.size(), 3u);
     EXPECT_EQ(devices.log[0].name, "vdp_frame_start");
-    EXPECT_EQ(devices.log[1].name, "wide_patch_update");
-    EXPECT_EQ(devices.log[2].name, "wide_frame_setup");
-    EXPECT_EQ(devices.log[3].name, "resume_patch_apply");
-    EXPECT_EQ(devices.log[4].name, "run");
+    EXPECT_EQ(devices.log[1].name, "game_frame_start");
+    EXPECT_EQ(devices.log[2].name, "run");
 }
 
 TEST_F(scheduler, later_frames_take_line_times_from_the_frame_count)

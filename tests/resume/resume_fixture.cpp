@@ -1,6 +1,7 @@
 // tests/resume/resume_fixture.cpp — see resume_fixture.h.
 #include "tests/resume/resume_fixture.h"
 #include "console/machine.h"
+#include "game/game_attach.h"
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,7 @@ static bool read_image()
 bool power_on_with_fixture()
 {
     if (!read_image()) return false;
+    game_attach();
     sys_power_on();
     clear_store();
     load_fixture();

@@ -3,7 +3,7 @@
 // send the CPU, what they leave on the stack and what they charge.
 #include "tests/resume/resume_fixture.h"
 #include "console/machine.h"
-#include "console/resume_patch.h"
+#include "game/resume_patch.h"
 #include <gtest/gtest.h>
 #include <cstring>
 

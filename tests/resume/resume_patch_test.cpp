@@ -3,7 +3,8 @@
 // reloaded program is patched again by the next frame.
 #include "tests/resume/resume_fixture.h"
 #include "console/machine.h"
-#include "console/resume_patch.h"
+#include "console/scheduler.h"
+#include "game/resume_patch.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>

@@ -4,7 +4,9 @@
 // the host file, and the next entry to the level resumes there.
 #include "tests/resume/resume_fixture.h"
 #include "console/machine.h"
-#include "console/resume_patch.h"
+#include "console/scheduler.h"
+#include "game/game_attach.h"
+#include "game/resume_patch.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -48,6 +50,7 @@ const uint8_t game_state_restored[3] = {0x5A, 0x6B, 0x7C};  // 0xFF156A, 0xFF156
 // Powers on, loads the fixture for the level and runs frames until it ends.
 bool play_level(uint8_t level, int max_frames)
 {
+    game_attach();
     sys_power_on();
     load_fixture();
     work_byte(FIXTURE_LEVEL) = level;

@@ -8,6 +8,8 @@
 #include "console/machine.h"
 #include "console/main_map.h"
 #include "console/save_state.h"
+#include "console/scheduler.h"
+#include "console/sys_boot.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -4,6 +4,8 @@
 #include "console/machine.h"
 #include "console/main_map.h"
 #include "console/save_state.h"
+#include "console/scheduler.h"
+#include "console/sys_boot.h"
 #include "console/vdp.h"
 #include <cstdio>
 

@@ -2,7 +2,9 @@
 #include "vdp_fake_core.h"
 #include "console/machine.h"
 #include "console/main_map.h"
+#include "console/mixer_writes.h"
 #include "console/psg.h"
+#include "console/word_ram.h"
 #include "console/z80_bus.h"
 
 fake_core core;

@@ -1,7 +1,7 @@
 // The camera: its target within the level's bounds, the follow of at most 12
 // columns per frame on patched levels in H40, and the redraw flag.
 #include "wide_rig.h"
-#include "console/wide_frame.h"
+#include "game/wide_frame.h"
 #include <gtest/gtest.h>
 
 namespace {

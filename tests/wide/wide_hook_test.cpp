@@ -1,6 +1,7 @@
 // The hooks: the hook program run on the interpreter with the patch on, for
 // the widths the camera can give, and each hook's edge cases called directly.
 #include "wide_rig.h"
+#include "console/scheduler.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,7 @@
 // The patch sets: matching word RAM, applying and reverting, when updates may
 // act, and tables of further sets.
 #include "wide_rig.h"
+#include "console/scheduler.h"
 #include "console/sub_map.h"
 #include <gtest/gtest.h>
 #include <cstring>

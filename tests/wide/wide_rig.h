@@ -3,9 +3,10 @@
 #pragma once
 #include "console/machine.h"
 #include "console/vdp.h"
-#include "console/wide_frame.h"
-#include "console/wide_patch.h"
-#include "console/wide_state.h"
+#include "game/game_attach.h"
+#include "game/wide_frame.h"
+#include "game/wide_patch.h"
+#include "game/wide_state.h"
 #include "disc/disc.h"
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,7 @@ inline void power_on_clean()
 {
     disc_close();
     wide = wide_state{};
+    game_attach();
     sys_power_on();
 }
 

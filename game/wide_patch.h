@@ -1,4 +1,4 @@
-// console/wide_patch.h — the True16:9 code patches: per game module, a set of
+// game/wide_patch.h — the True16:9 code patches: per game module, a set of
 // instructions in word RAM that encode the screen width or the first drawn
 // column, replaced by line-A hooks (0xA801-0xA807) that widen them.
 #pragma once

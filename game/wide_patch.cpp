@@ -1,11 +1,11 @@
-// console/wide_patch.cpp — finding the running module's patch set in word RAM
+// game/wide_patch.cpp — finding the running module's patch set in word RAM
 // and writing its patched or unpatched words, and the True16:9 switches.
-#include "console/wide_patch.h"
+#include "game/wide_patch.h"
 #include "console/asic.h"
 #include "console/machine.h"
 #include "console/vdp.h"
-#include "console/wide_frame.h"
-#include "console/wide_state.h"
+#include "game/wide_frame.h"
+#include "game/wide_state.h"
 #include <cstdio>
 
 wide_state wide;

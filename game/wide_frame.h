@@ -1,4 +1,4 @@
-// console/wide_frame.h — True16:9 per-frame set-up: which module runs, how
+// game/wide_frame.h — True16:9 per-frame set-up: which module runs, how
 // many extra columns each side gets, the camera that splits them on the action
 // levels, and the VDP hooks that fill them (repeated or rearranged plane
 // columns, and pixels the graphics ASIC sampled beyond each line's ends).

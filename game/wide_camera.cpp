@@ -1,10 +1,10 @@
-// console/wide_camera.cpp — the camera of the patched action levels: how many
+// game/wide_camera.cpp — the camera of the patched action levels: how many
 // of the 108 extra columns go to the left, following the player's position
 // within the level's bounds, at most 12 columns per frame.
 #include "console/machine.h"
 #include "console/vdp.h"
-#include "console/wide_frame.h"
-#include "console/wide_state.h"
+#include "game/wide_frame.h"
+#include "game/wide_state.h"
 
 // Work-RAM addresses of the game's camera variables.
 constexpr uint32_t POSITION_AT_START = 0xF700;

@@ -1,8 +1,8 @@
-// console/wide_patch_table.cpp — the patch sets, one per game module. Each row
+// game/wide_patch_table.cpp — the patch sets, one per game module. Each row
 // is one of seven instruction patterns of the column-drawing code, found at
 // module-specific offsets. Only the sets whose offsets are known are listed;
 // further modules are added as sets of rows, in the game's module order.
-#include "console/wide_patch.h"
+#include "game/wide_patch.h"
 
 namespace {
 

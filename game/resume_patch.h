@@ -1,4 +1,4 @@
-// console/resume_patch.h — the act-resume patch of the game's code. The act
+// game/resume_patch.h — the act-resume patch of the game's code. The act
 // starts and the level-entry test of the game's main program (in main work RAM)
 // are replaced by line-A hooks that record the act reached in the game's own
 // backup-RAM save file and, on entering that level again, go to that act.

@@ -1,10 +1,10 @@
-// console/wide_screens.cpp — screens whose extra columns come from their own
+// game/wide_screens.cpp — screens whose extra columns come from their own
 // plane: columns repeated (selection screens), copied into the unused half of
 // a 64-cell plane (title in H40, a stage in H32), or picked per line from the
 // title screen's picture.
 #include "console/vdp.h"
-#include "console/wide_frame.h"
-#include "console/wide_state.h"
+#include "game/wide_frame.h"
+#include "game/wide_state.h"
 #include <array>
 
 constexpr int ROW_BYTES = 128;   // a 64-cell plane row

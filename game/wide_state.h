@@ -1,10 +1,10 @@
-// console/wide_state.h — the True16:9 state the patch, hook and frame modules
+// game/wide_state.h — the True16:9 state the patch, hook and frame modules
 // share. Process-wide and not part of save states: after a load the set and
 // the module are searched again from memory.
 #pragma once
 #include <cstdint>
 #include "disc/iso9660.h"
-#include "console/wide_patch.h"
+#include "game/wide_patch.h"
 
 constexpr int WIDE_EXTRA_COLUMNS = 108;     // 320 + 108 = 428, about 16:9
 constexpr int WIDE_MAX_MODULES = 160;

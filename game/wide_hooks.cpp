@@ -1,9 +1,9 @@
-// console/wide_hooks.cpp — the line-A hooks that replace the game's
+// game/wide_hooks.cpp — the line-A hooks that replace the game's
 // column-drawing instructions with versions for the widened view. u is the
 // number of extra columns on the left; the view is 108 columns wider in all.
 #include "console/machine.h"
-#include "console/wide_frame.h"
-#include "console/wide_state.h"
+#include "game/wide_frame.h"
+#include "game/wide_state.h"
 
 static void set_low_word(uint32_t& r, int32_t value)
 {

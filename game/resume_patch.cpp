@@ -1,9 +1,9 @@
-// console/resume_patch.cpp — finding the game's act starts in work RAM and
+// game/resume_patch.cpp — finding the game's act starts in work RAM and
 // patching them. Every frame looks again, so a freshly loaded main program is
 // patched at the next frame and anything else at these addresses is left alone.
-#include "console/resume_patch.h"
+#include "game/resume_patch.h"
 #include "console/machine.h"
-#include "console/resume_patch_sites.h"
+#include "game/resume_patch_sites.h"
 #include <cstring>
 
 static uint8_t* work_at(uint32_t address) { return &machine.work_ram[address & 0xFFFF]; }

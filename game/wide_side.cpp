@@ -1,11 +1,11 @@
-// console/wide_side.cpp — extra columns for the two screens whose background
+// game/wide_side.cpp — extra columns for the two screens whose background
 // is a picture drawn by the graphics ASIC: the ASIC samples 48 pixels beyond
 // both ends of each traced line; the samples of a finished picture are kept
 // when word RAM returns to the main CPU, bound to the VRAM image buffer that
 // the game's DMA then fills, and shown beside the plane that displays it.
 #include "console/vdp.h"
-#include "console/wide_frame.h"
-#include "console/wide_state.h"
+#include "game/wide_frame.h"
+#include "game/wide_state.h"
 #include <cstring>
 
 // The game's two VRAM image buffers, 0x3000 bytes each from 0x0020.

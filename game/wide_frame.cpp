@@ -1,10 +1,10 @@
-// console/wide_frame.cpp — the per-frame choice of extra widths and VDP hooks,
+// game/wide_frame.cpp — the per-frame choice of extra widths and VDP hooks,
 // by the running module (the ".MMD" file the drive is reading) and the
 // screen's mode.
-#include "console/wide_frame.h"
+#include "game/wide_frame.h"
 #include "console/cd_drive.h"
 #include "console/vdp.h"
-#include "console/wide_state.h"
+#include "game/wide_state.h"
 #include "disc/iso9660.h"
 #include <cstring>
 

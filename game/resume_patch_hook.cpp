@@ -1,11 +1,11 @@
-// console/resume_patch_hook.cpp — the two hooks the patch places. 0xA900 at an
+// game/resume_patch_hook.cpp — the two hooks the patch places. 0xA900 at an
 // act start records the act reached and then makes the replaced BSR.W; 0xA901
 // at the level entry sends the game to the recorded act, or makes the replaced
 // CMPI.B. Without the game's save file they only do what they replaced.
 #include "console/bram.h"
 #include "console/machine.h"
-#include "console/resume_patch.h"
-#include "console/resume_patch_sites.h"
+#include "game/resume_patch.h"
+#include "game/resume_patch_sites.h"
 #include <cstring>
 
 static uint8_t& work_byte(uint32_t address) { return machine.work_ram[address & 0xFFFF]; }

@@ -1,4 +1,4 @@
-// console/resume_patch_sites.h — where the act-resume patch acts in the game's
+// game/resume_patch_sites.h — where the act-resume patch acts in the game's
 // main program, and where its progress record lies in the save file.
 #pragma once
 #include <cstdint>
