@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 static int usage()
 {
@@ -13,7 +15,8 @@ static int usage()
             "  LOG     coverage log (lines \"m|s address hash\")\n"
             "  FILE    raw memory image as that CPU saw it from HEXBASE on (68000 byte order)\n"
             "  LIST    a text file of image specs, one per line\n"
-            "  FOLDER  where rc_tables.cpp, rc_blocks_NN.cpp and rc_insns_NN.cpp go (default cpu/generated)\n");
+            "  FOLDER  where rc_tables.cpp, rc_blocks_NN.cpp and rc_insns_NN.cpp go (default %s)\n",
+            CK_TRANSLATOR_DEFAULT_OUT);
     return 1;
 }
 
@@ -22,7 +25,7 @@ int main(int argc, char** argv)
     std::vector<tr_coverage_entry> coverage;
     std::vector<tr_image> images;
     tr_options options;
-    const char* out = "cpu/generated";
+    const char* out = CK_TRANSLATOR_DEFAULT_OUT;
     bool have_coverage = false;
     char err[512];
     for (int i = 1; i < argc; i++) {
@@ -80,6 +83,12 @@ int main(int argc, char** argv)
     }
     if (!have_coverage) return usage();
 
+    // The default folder is the tool's own and may not exist yet; a folder
+    // named with --out is the caller's to make.
+    if (!strcmp(out, CK_TRANSLATOR_DEFAULT_OUT)) {
+        std::error_code ec;
+        std::filesystem::create_directories(out, ec);
+    }
     tr_program program;
     tr_build_program(coverage, images, options, program);
     if (!tr_write_output(program, options, out, err, sizeof err)) {

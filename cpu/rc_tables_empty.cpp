@@ -1,6 +1,6 @@
-// cpu/generated/rc_tables.cpp — the recompiled code tables. The translator
-// writes this file; until it has output, the tables are empty and every step
-// is interpreted.
+// cpu/rc_tables_empty.cpp — the recompiled code tables of a program without
+// recompiled code: empty, so every step is interpreted. A program with
+// recompiled code links the translator's tables, which take their place.
 #include "cpu/m68k_run.h"
 
 const uint32_t rc_entry_count = 0;
