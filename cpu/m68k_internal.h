@@ -159,16 +159,19 @@ M68K_INLINE uint32_t ea_address(m68k_context* c, int mode, int reg, int size)
     }
 }
 
-extern const uint8_t ea_time_bw[12];
-extern const uint8_t ea_time_long[12];
-extern const uint8_t move_dst_time_bw[12];
-extern const uint8_t move_dst_time_long[12];
-extern const uint8_t lea_time[12];
-extern const uint8_t pea_time[12];
-extern const uint8_t jmp_time[12];
-extern const uint8_t jsr_time[12];
-extern const uint8_t movem_mr_time[12];
-extern const uint8_t movem_rm_time[12];
+// Timing rows by addressing form (ea_index); constants here so that recompiled
+// code, which inlines the handlers with constant opcodes, folds them.
+//                                                  Dn An (An) (An)+ -(An) d16 d8X absW absL d16PC d8PCX imm
+inline constexpr uint8_t ea_time_bw[12]         = {0, 0, 4,  4,  6,  8,  10, 8,  12, 8,  10, 4};
+inline constexpr uint8_t ea_time_long[12]       = {0, 0, 8,  8,  10, 12, 14, 12, 16, 12, 14, 8};
+inline constexpr uint8_t move_dst_time_bw[12]   = {0, 0, 4,  4,  4,  8,  10, 8,  12, 0,  0,  0};
+inline constexpr uint8_t move_dst_time_long[12] = {0, 0, 8,  8,  8,  12, 14, 12, 16, 0,  0,  0};
+inline constexpr uint8_t lea_time[12]           = {0, 0, 4,  0,  0,  8,  12, 8,  12, 8,  12, 0};
+inline constexpr uint8_t pea_time[12]           = {0, 0, 12, 0,  0,  16, 20, 16, 20, 16, 20, 0};
+inline constexpr uint8_t jmp_time[12]           = {0, 0, 8,  0,  0,  10, 14, 10, 12, 10, 14, 0};
+inline constexpr uint8_t jsr_time[12]           = {0, 0, 16, 0,  0,  18, 22, 18, 20, 18, 22, 0};
+inline constexpr uint8_t movem_mr_time[12]      = {0, 0, 12, 12, 0,  16, 18, 16, 20, 16, 18, 0};
+inline constexpr uint8_t movem_rm_time[12]      = {0, 0, 8,  0,  8,  12, 14, 12, 16, 0,  0,  0};
 
 M68K_INLINE int ea_time(int mode, int reg, int size)
 {

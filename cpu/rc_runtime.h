@@ -1,7 +1,8 @@
 // cpu/rc_runtime.h — what generated code uses: the checks that end a block,
-// the code-word read, and the flag primitives of inline instruction forms, all
-// inline so that a block's hot path makes no calls but the instructions'.
+// the code-word read, and the instruction handlers' templates, all inline so
+// that a block's hot path makes no calls but the instructions' and the bus's.
 #pragma once
+#include "cpu/m68k_handlers.h"
 #include "cpu/m68k_internal.h"
 #include "cpu/m68k_run.h"
 #include <cstring>
@@ -39,11 +40,4 @@ M68K_INLINE const uint8_t* rc_code_span(const m68k_context* c, uint32_t pc, uint
 M68K_INLINE bool rc_may_continue(const m68k_context* c, int32_t limit)
 {
     return c->cycles < limit && !(c->sr & SR_T) && !m68k_irq_pending(c);
-}
-
-// m68k_add_flags, inline.
-M68K_INLINE uint32_t rc_add_flags(m68k_context* c, uint32_t src, uint32_t dst, int size, uint32_t carry_in,
-                                  bool extended)
-{
-    return add_with_flags(c, src, dst, size, carry_in, extended);
 }

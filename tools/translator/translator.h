@@ -60,7 +60,7 @@ struct tr_program {
 };
 
 struct tr_options {
-    bool inline_forms = true;     // false: every instruction with a generic handler uses it
+    bool inline_forms = true;     // the handler template inlined with a constant opcode; false: the out-of-line rc_op_ handler
     int max_block = 256;
     bool through_branches = true; // false: a block also ends after each conditional branch
 };

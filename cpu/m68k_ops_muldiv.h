@@ -1,9 +1,10 @@
-// cpu/m68k_ops_muldiv.cpp — MULU, MULS, DIVU, DIVS with their data-dependent
+// cpu/m68k_ops_muldiv.h — MULU, MULS, DIVU, DIVS with their data-dependent
 // timing, the decimal instructions and CHK.
+#pragma once
 #include "cpu/m68k_internal.h"
 
 template <bool POOL>
-static M68K_INLINE void op_mulu(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_mulu(m68k_context* c, uint16_t opcode)
 {
     uint32_t src = read_operand<POOL>(c, (opcode >> 3) & 7, opcode & 7, 2);
     uint32_t& d = c->d[(opcode >> 9) & 7];
@@ -11,11 +12,9 @@ static M68K_INLINE void op_mulu(m68k_context* c, uint16_t opcode)
     set_nzvc(c, nz_flags(d, 4));
     c->cycles += 38 + 2 * __builtin_popcount(src);
 }
-void m68k_op_mulu(m68k_context* c, uint16_t opcode) { op_mulu<false>(c, opcode); }
-void rc_op_mulu(m68k_context* c, uint16_t opcode) { op_mulu<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_muls(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_muls(m68k_context* c, uint16_t opcode)
 {
     uint32_t src = read_operand<POOL>(c, (opcode >> 3) & 7, opcode & 7, 2);
     uint32_t& d = c->d[(opcode >> 9) & 7];
@@ -26,10 +25,8 @@ static M68K_INLINE void op_muls(m68k_context* c, uint16_t opcode)
     uint32_t x = src << 1;
     c->cycles += 38 + 2 * __builtin_popcount((x ^ (x >> 1)) & 0xFFFF);
 }
-void m68k_op_muls(m68k_context* c, uint16_t opcode) { op_muls<false>(c, opcode); }
-void rc_op_muls(m68k_context* c, uint16_t opcode) { op_muls<true>(c, opcode); }
 
-static M68K_INLINE void divide_by_zero(m68k_context* c, uint32_t dividend)
+M68K_INLINE void divide_by_zero(m68k_context* c, uint32_t dividend)
 {
     uint16_t f = 0;
     if (dividend & 0x80000000) f |= SR_N;
@@ -39,13 +36,13 @@ static M68K_INLINE void divide_by_zero(m68k_context* c, uint32_t dividend)
     c->cycles += 38;
 }
 
-static M68K_INLINE void set_overflow(m68k_context* c)
+M68K_INLINE void set_overflow(m68k_context* c)
 {
     c->sr = uint16_t((c->sr & ~SR_C) | SR_V);
 }
 
 template <bool POOL>
-static M68K_INLINE void op_divu(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_divu(m68k_context* c, uint16_t opcode)
 {
     uint32_t s = read_operand<POOL>(c, (opcode >> 3) & 7, opcode & 7, 2);
     uint32_t& dn = c->d[(opcode >> 9) & 7];
@@ -80,11 +77,9 @@ static M68K_INLINE void op_divu(m68k_context* c, uint16_t opcode)
     }
     c->cycles += 2 * t;
 }
-void m68k_op_divu(m68k_context* c, uint16_t opcode) { op_divu<false>(c, opcode); }
-void rc_op_divu(m68k_context* c, uint16_t opcode) { op_divu<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_divs(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_divs(m68k_context* c, uint16_t opcode)
 {
     uint32_t raw = read_operand<POOL>(c, (opcode >> 3) & 7, opcode & 7, 2);
     uint32_t& dn = c->d[(opcode >> 9) & 7];
@@ -120,11 +115,9 @@ static M68K_INLINE void op_divs(m68k_context* c, uint16_t opcode)
     dn = (uint32_t(r) << 16) | (uint32_t(q) & 0xFFFF);
     set_nzvc(c, nz_flags(uint32_t(q), 2));
 }
-void m68k_op_divs(m68k_context* c, uint16_t opcode) { op_divs<false>(c, opcode); }
-void rc_op_divs(m68k_context* c, uint16_t opcode) { op_divs<true>(c, opcode); }
 
 // Sets X, C, V and N and clears Z for a non-zero result.
-static M68K_INLINE void bcd_flags(m68k_context* c, bool carry, bool overflow, uint32_t result)
+M68K_INLINE void bcd_flags(m68k_context* c, bool carry, bool overflow, uint32_t result)
 {
     uint16_t sr = c->sr & ~(SR_X | SR_N | SR_V | SR_C);
     if (carry) sr |= SR_X | SR_C;
@@ -134,7 +127,7 @@ static M68K_INLINE void bcd_flags(m68k_context* c, bool carry, bool overflow, ui
     c->sr = sr;
 }
 
-uint8_t m68k_abcd_core(m68k_context* c, uint8_t src, uint8_t dst)
+M68K_INLINE uint8_t abcd_core(m68k_context* c, uint8_t src, uint8_t dst)
 {
     uint32_t s = src, d = dst;
     uint32_t bin = (d + s + ((c->sr & SR_X) ? 1 : 0)) & 0xFFFF;
@@ -146,7 +139,7 @@ uint8_t m68k_abcd_core(m68k_context* c, uint8_t src, uint8_t dst)
     return uint8_t(result);
 }
 
-uint8_t m68k_sbcd_core(m68k_context* c, uint8_t src, uint8_t dst)
+M68K_INLINE uint8_t sbcd_core(m68k_context* c, uint8_t src, uint8_t dst)
 {
     uint32_t s = src, d = dst;
     uint32_t bin = (d - s - ((c->sr & SR_X) ? 1 : 0)) & 0xFFFF;
@@ -156,14 +149,15 @@ uint8_t m68k_sbcd_core(m68k_context* c, uint8_t src, uint8_t dst)
     return uint8_t(result);
 }
 
-void m68k_op_abcd_sbcd(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_abcd_sbcd(m68k_context* c, uint16_t opcode)
 {
     bool abcd = (opcode & 0xF000) == 0xC000;
     int rx = (opcode >> 9) & 7, ry = opcode & 7;
     if (!(opcode & 0x0008)) {
         c->cycles += 6;
         uint8_t src = uint8_t(c->d[ry]), dst = uint8_t(c->d[rx]);
-        uint8_t r = abcd ? m68k_abcd_core(c, src, dst) : m68k_sbcd_core(c, src, dst);
+        uint8_t r = abcd ? abcd_core(c, src, dst) : sbcd_core(c, src, dst);
         c->d[rx] = (c->d[rx] & 0xFFFFFF00) | r;
         return;
     }
@@ -172,25 +166,27 @@ void m68k_op_abcd_sbcd(m68k_context* c, uint16_t opcode)
     uint8_t src = c->read8(c->a[ry] & 0xFFFFFF);
     c->a[rx] -= step_for(rx, 1);
     uint8_t dst = c->read8(c->a[rx] & 0xFFFFFF);
-    uint8_t r = abcd ? m68k_abcd_core(c, src, dst) : m68k_sbcd_core(c, src, dst);
+    uint8_t r = abcd ? abcd_core(c, src, dst) : sbcd_core(c, src, dst);
     c->write8(c->a[rx] & 0xFFFFFF, r);
 }
 
-void m68k_op_nbcd(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_nbcd(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     if (mode == 0) {
         c->cycles += 6;
-        c->d[reg] = (c->d[reg] & 0xFFFFFF00) | m68k_sbcd_core(c, uint8_t(c->d[reg]), 0);
+        c->d[reg] = (c->d[reg] & 0xFFFFFF00) | sbcd_core(c, uint8_t(c->d[reg]), 0);
         return;
     }
     uint32_t address = ea_address<false>(c, mode, reg, 1) & 0xFFFFFF;
     c->cycles += 8 + ea_time_bw[ea_index(mode, reg)];
     uint8_t v = c->read8(address);
-    c->write8(address, m68k_sbcd_core(c, v, 0));
+    c->write8(address, sbcd_core(c, v, 0));
 }
 
-void m68k_op_chk(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_chk(m68k_context* c, uint16_t opcode)
 {
     int32_t bound = int16_t(read_operand<false>(c, (opcode >> 3) & 7, opcode & 7, 2));
     c->cycles += 10;

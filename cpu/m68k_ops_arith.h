@@ -1,21 +1,12 @@
-// cpu/m68k_ops_arith.cpp — ADD, SUB, their A/Q/X/I forms, CMP, CMPA, CMPM,
+// cpu/m68k_ops_arith.h — ADD, SUB, their A/Q/X/I forms, CMP, CMPA, CMPM,
 // CMPI, AND, OR, EOR and their immediates, NEGX, CLR, NEG, NOT, TST and TAS.
+#pragma once
 #include "cpu/m68k_internal.h"
 
-uint32_t m68k_add_flags(m68k_context* c, uint32_t src, uint32_t dst, int size, uint32_t carry_in, bool extended)
-{
-    return add_with_flags(c, src, dst, size, carry_in, extended);
-}
-
-void m68k_logic_flags(m68k_context* c, uint32_t value, int size)
-{
-    set_nzvc(c, nz_flags(value, size));
-}
-
-static M68K_INLINE bool is_dn_an_or_imm(int mode, int reg) { return mode <= 1 || (mode == 7 && reg == 4); }
+M68K_INLINE bool is_dn_an_or_imm(int mode, int reg) { return mode <= 1 || (mode == 7 && reg == 4); }
 
 template <bool POOL>
-static M68K_INLINE void op_add_sub(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_add_sub(m68k_context* c, uint16_t opcode)
 {
     bool add = (opcode & 0xF000) == 0xD000;
     int size = size_from_bits((opcode >> 6) & 3);
@@ -35,10 +26,9 @@ static M68K_INLINE void op_add_sub(m68k_context* c, uint16_t opcode)
                      : sub_flags(c, c->d[dn], dst, size, 0, false, true);
     bus_write(c, address, size, r);
 }
-void m68k_op_add_sub(m68k_context* c, uint16_t opcode) { op_add_sub<false>(c, opcode); }
-void rc_op_add_sub(m68k_context* c, uint16_t opcode) { op_add_sub<true>(c, opcode); }
 
-void m68k_op_adda_suba(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_adda_suba(m68k_context* c, uint16_t opcode)
 {
     int size = (opcode & 0x0100) ? 4 : 2;
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
@@ -53,7 +43,7 @@ void m68k_op_adda_suba(m68k_context* c, uint16_t opcode)
 }
 
 template <bool POOL>
-static M68K_INLINE void op_addq_subq(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_addq_subq(m68k_context* c, uint16_t opcode)
 {
     uint32_t data = (opcode >> 9) & 7;
     if (data == 0) data = 8;
@@ -78,10 +68,9 @@ static M68K_INLINE void op_addq_subq(m68k_context* c, uint16_t opcode)
     uint32_t r = sub ? sub_flags(c, data, dst, size, 0, false, true) : m68k_add_flags(c, data, dst, size, 0, false);
     bus_write(c, address, size, r);
 }
-void m68k_op_addq_subq(m68k_context* c, uint16_t opcode) { op_addq_subq<false>(c, opcode); }
-void rc_op_addq_subq(m68k_context* c, uint16_t opcode) { op_addq_subq<true>(c, opcode); }
 
-void m68k_op_addx_subx(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_addx_subx(m68k_context* c, uint16_t opcode)
 {
     bool add = (opcode & 0xF000) == 0xD000;
     int size = size_from_bits((opcode >> 6) & 3);
@@ -107,18 +96,16 @@ void m68k_op_addx_subx(m68k_context* c, uint16_t opcode)
 }
 
 template <bool POOL>
-static M68K_INLINE void op_cmp(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_cmp(m68k_context* c, uint16_t opcode)
 {
     int size = size_from_bits((opcode >> 6) & 3);
     uint32_t src = read_operand<POOL>(c, (opcode >> 3) & 7, opcode & 7, size);
     c->cycles += size == 4 ? 6 : 4;
     sub_flags(c, src, c->d[(opcode >> 9) & 7], size, 0, false, false);
 }
-void m68k_op_cmp(m68k_context* c, uint16_t opcode) { op_cmp<false>(c, opcode); }
-void rc_op_cmp(m68k_context* c, uint16_t opcode) { op_cmp<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_cmpa(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_cmpa(m68k_context* c, uint16_t opcode)
 {
     int size = (opcode & 0x0100) ? 4 : 2;
     uint32_t src = read_operand<POOL>(c, (opcode >> 3) & 7, opcode & 7, size);
@@ -126,10 +113,9 @@ static M68K_INLINE void op_cmpa(m68k_context* c, uint16_t opcode)
     c->cycles += 6;
     sub_flags(c, src, c->a[(opcode >> 9) & 7], 4, 0, false, false);
 }
-void m68k_op_cmpa(m68k_context* c, uint16_t opcode) { op_cmpa<false>(c, opcode); }
-void rc_op_cmpa(m68k_context* c, uint16_t opcode) { op_cmpa<true>(c, opcode); }
 
-void m68k_op_cmpm(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_cmpm(m68k_context* c, uint16_t opcode)
 {
     int size = size_from_bits((opcode >> 6) & 3);
     int rx = (opcode >> 9) & 7, ry = opcode & 7;
@@ -143,7 +129,7 @@ void m68k_op_cmpm(m68k_context* c, uint16_t opcode)
 
 enum { IMM_ORI = 0, IMM_ANDI = 1, IMM_SUBI = 2, IMM_ADDI = 3, IMM_EORI = 5, IMM_CMPI = 6 };
 
-static M68K_INLINE uint32_t immediate_result(m68k_context* c, int op, uint32_t imm, uint32_t dst, int size)
+M68K_INLINE uint32_t immediate_result(m68k_context* c, int op, uint32_t imm, uint32_t dst, int size)
 {
     uint32_t r;
     switch (op) {
@@ -158,7 +144,7 @@ static M68K_INLINE uint32_t immediate_result(m68k_context* c, int op, uint32_t i
 }
 
 template <bool POOL>
-static M68K_INLINE void op_immediate(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_immediate(m68k_context* c, uint16_t opcode)
 {
     int op = (opcode >> 9) & 7;
     int size = size_from_bits((opcode >> 6) & 3);
@@ -183,11 +169,9 @@ static M68K_INLINE void op_immediate(m68k_context* c, uint16_t opcode)
     uint32_t dst = bus_read(c, address, size);
     bus_write(c, address, size, immediate_result(c, op, imm, dst, size));
 }
-void m68k_op_immediate(m68k_context* c, uint16_t opcode) { op_immediate<false>(c, opcode); }
-void rc_op_immediate(m68k_context* c, uint16_t opcode) { op_immediate<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_and_or(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_and_or(m68k_context* c, uint16_t opcode)
 {
     bool is_and = (opcode & 0xF000) == 0xC000;
     int size = size_from_bits((opcode >> 6) & 3);
@@ -207,11 +191,9 @@ static M68K_INLINE void op_and_or(m68k_context* c, uint16_t opcode)
     set_nzvc(c, nz_flags(r, size));
     bus_write(c, address, size, r);
 }
-void m68k_op_and_or(m68k_context* c, uint16_t opcode) { op_and_or<false>(c, opcode); }
-void rc_op_and_or(m68k_context* c, uint16_t opcode) { op_and_or<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_eor(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_eor(m68k_context* c, uint16_t opcode)
 {
     int size = size_from_bits((opcode >> 6) & 3);
     int dn = (opcode >> 9) & 7, mode = (opcode >> 3) & 7, reg = opcode & 7;
@@ -228,10 +210,8 @@ static M68K_INLINE void op_eor(m68k_context* c, uint16_t opcode)
     set_nzvc(c, nz_flags(r, size));
     bus_write(c, address, size, r);
 }
-void m68k_op_eor(m68k_context* c, uint16_t opcode) { op_eor<false>(c, opcode); }
-void rc_op_eor(m68k_context* c, uint16_t opcode) { op_eor<true>(c, opcode); }
 
-static M68K_INLINE uint32_t unary_result(m68k_context* c, int op, uint32_t v, int size)
+M68K_INLINE uint32_t unary_result(m68k_context* c, int op, uint32_t v, int size)
 {
     switch (op) {
     case 0: return sub_flags(c, v, 0, size, (c->sr & SR_X) ? 1 : 0, true, true);  // NEGX
@@ -246,7 +226,7 @@ static M68K_INLINE uint32_t unary_result(m68k_context* c, int op, uint32_t v, in
 }
 
 template <bool POOL>
-static M68K_INLINE void op_unary(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_unary(m68k_context* c, uint16_t opcode)
 {
     int op = (opcode >> 9) & 3;
     int size = size_from_bits((opcode >> 6) & 3);
@@ -261,10 +241,9 @@ static M68K_INLINE void op_unary(m68k_context* c, uint16_t opcode)
     uint32_t v = bus_read(c, address, size);  // CLR reads its operand too
     bus_write(c, address, size, unary_result(c, op, v, size));
 }
-void m68k_op_unary(m68k_context* c, uint16_t opcode) { op_unary<false>(c, opcode); }
-void rc_op_unary(m68k_context* c, uint16_t opcode) { op_unary<true>(c, opcode); }
 
-void m68k_op_tst(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_tst(m68k_context* c, uint16_t opcode)
 {
     int size = size_from_bits((opcode >> 6) & 3);
     uint32_t v = read_operand<false>(c, (opcode >> 3) & 7, opcode & 7, size);
@@ -272,7 +251,8 @@ void m68k_op_tst(m68k_context* c, uint16_t opcode)
     c->cycles += 4;
 }
 
-void m68k_op_tas(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_tas(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     if (mode == 0) {

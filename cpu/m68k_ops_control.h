@@ -1,9 +1,10 @@
-// cpu/m68k_ops_control.cpp — conditions, branches, jumps, calls and returns,
+// cpu/m68k_ops_control.h — conditions, branches, jumps, calls and returns,
 // traps, the status-register instructions, STOP, RESET, NOP, and the opcodes
 // the processor does not execute itself (line A, line F, illegal).
+#pragma once
 #include "cpu/m68k_internal.h"
 
-bool m68k_test_condition(const m68k_context* c, int condition)
+M68K_INLINE bool test_condition(const m68k_context* c, int condition)
 {
     uint16_t sr = c->sr;
     bool C = sr & SR_C, V = sr & SR_V, Z = sr & SR_Z, N = sr & SR_N;
@@ -29,7 +30,7 @@ bool m68k_test_condition(const m68k_context* c, int condition)
 
 // Privileged instructions in user mode restart at the instruction, through
 // vector 8, before consuming any extension word.
-static M68K_INLINE bool privilege_violation(m68k_context* c)
+M68K_INLINE bool privilege_violation(m68k_context* c)
 {
     if (c->sr & SR_S) return false;
     c->pc = c->ppc;
@@ -39,7 +40,7 @@ static M68K_INLINE bool privilege_violation(m68k_context* c)
 }
 
 template <bool POOL>
-static M68K_INLINE void op_bcc(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_bcc(m68k_context* c, uint16_t opcode)
 {
     int condition = (opcode >> 8) & 15;
     uint32_t base = c->pc;
@@ -51,22 +52,20 @@ static M68K_INLINE void op_bcc(m68k_context* c, uint16_t opcode)
         c->cycles += 18;
         push_long(c, c->pc);
         c->pc = target;
-    } else if (m68k_test_condition(c, condition)) {
+    } else if (test_condition(c, condition)) {
         c->cycles += 10;
         c->pc = target;
     } else {
         c->cycles += word ? 12 : 8;
     }
 }
-void m68k_op_bcc(m68k_context* c, uint16_t opcode) { op_bcc<false>(c, opcode); }
-void rc_op_bcc(m68k_context* c, uint16_t opcode) { op_bcc<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_dbcc(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_dbcc(m68k_context* c, uint16_t opcode)
 {
     uint32_t base = c->pc;
     uint32_t disp = uint32_t(int32_t(int16_t(ext_word<POOL>(c))));
-    if (m68k_test_condition(c, (opcode >> 8) & 15)) {
+    if (test_condition(c, (opcode >> 8) & 15)) {
         c->cycles += 12;
         return;
     }
@@ -80,13 +79,11 @@ static M68K_INLINE void op_dbcc(m68k_context* c, uint16_t opcode)
         c->cycles += 14;
     }
 }
-void m68k_op_dbcc(m68k_context* c, uint16_t opcode) { op_dbcc<false>(c, opcode); }
-void rc_op_dbcc(m68k_context* c, uint16_t opcode) { op_dbcc<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_scc(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_scc(m68k_context* c, uint16_t opcode)
 {
-    bool t = m68k_test_condition(c, (opcode >> 8) & 15);
+    bool t = test_condition(c, (opcode >> 8) & 15);
     uint8_t value = t ? 0xFF : 0x00;
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     if (mode == 0) {
@@ -99,10 +96,9 @@ static M68K_INLINE void op_scc(m68k_context* c, uint16_t opcode)
     c->read8(address);  // the processor reads the destination before writing it
     c->write8(address, value);
 }
-void m68k_op_scc(m68k_context* c, uint16_t opcode) { op_scc<false>(c, opcode); }
-void rc_op_scc(m68k_context* c, uint16_t opcode) { op_scc<true>(c, opcode); }
 
-void m68k_op_jmp(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_jmp(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     c->pc = ea_address<false>(c, mode, reg, 4);
@@ -110,7 +106,7 @@ void m68k_op_jmp(m68k_context* c, uint16_t opcode)
 }
 
 template <bool POOL>
-static M68K_INLINE void op_jsr(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_jsr(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     uint32_t target = ea_address<POOL>(c, mode, reg, 4);
@@ -118,16 +114,16 @@ static M68K_INLINE void op_jsr(m68k_context* c, uint16_t opcode)
     push_long(c, c->pc);
     c->pc = target;
 }
-void m68k_op_jsr(m68k_context* c, uint16_t opcode) { op_jsr<false>(c, opcode); }
-void rc_op_jsr(m68k_context* c, uint16_t opcode) { op_jsr<true>(c, opcode); }
 
-void m68k_op_rts(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_rts(m68k_context* c, uint16_t)
 {
     c->cycles += 16;
     c->pc = pop_long(c);
 }
 
-void m68k_op_rtr(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_rtr(m68k_context* c, uint16_t)
 {
     c->cycles += 20;
     uint32_t s = c->a[7];
@@ -139,7 +135,8 @@ void m68k_op_rtr(m68k_context* c, uint16_t)
     c->pc = (hi << 16) | lo;
 }
 
-void m68k_op_rte(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_rte(m68k_context* c, uint16_t)
 {
     if (privilege_violation(c)) return;
     c->cycles += 20;
@@ -152,13 +149,15 @@ void m68k_op_rte(m68k_context* c, uint16_t)
     m68k_set_sr(c, sr);
 }
 
-void m68k_op_trap(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_trap(m68k_context* c, uint16_t opcode)
 {
     m68k_exception(c, 32 + (opcode & 15));
     c->cycles += 34;
 }
 
-void m68k_op_trapv(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_trapv(m68k_context* c, uint16_t)
 {
     c->cycles += 4;
     if (c->sr & SR_V) {
@@ -167,9 +166,11 @@ void m68k_op_trapv(m68k_context* c, uint16_t)
     }
 }
 
-void m68k_op_nop(m68k_context* c, uint16_t) { c->cycles += 4; }
+template <bool POOL>
+M68K_INLINE void op_nop(m68k_context* c, uint16_t) { c->cycles += 4; }
 
-void m68k_op_stop(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_stop(m68k_context* c, uint16_t)
 {
     if (privilege_violation(c)) return;
     uint16_t sr = ext_word<false>(c);
@@ -178,14 +179,16 @@ void m68k_op_stop(m68k_context* c, uint16_t)
     c->stopped = 1;
 }
 
-void m68k_op_reset(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_reset(m68k_context* c, uint16_t)
 {
     if (privilege_violation(c)) return;
     if (c->reset_devices) c->reset_devices(c);
     c->cycles += 132;
 }
 
-void m68k_op_logic_ccr_sr(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_logic_ccr_sr(m68k_context* c, uint16_t opcode)
 {
     bool to_sr = opcode & 0x0040;
     if (to_sr && privilege_violation(c)) return;
@@ -205,7 +208,7 @@ void m68k_op_logic_ccr_sr(m68k_context* c, uint16_t opcode)
 }
 
 template <bool POOL>
-static M68K_INLINE void op_move_from_sr(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_move_from_sr(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     if (mode == 0) {
@@ -218,10 +221,9 @@ static M68K_INLINE void op_move_from_sr(m68k_context* c, uint16_t opcode)
     c->read16(address);  // read before write, as the processor does
     c->write16(address, c->sr);
 }
-void m68k_op_move_from_sr(m68k_context* c, uint16_t opcode) { op_move_from_sr<false>(c, opcode); }
-void rc_op_move_from_sr(m68k_context* c, uint16_t opcode) { op_move_from_sr<true>(c, opcode); }
 
-void m68k_op_move_to_ccr(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_move_to_ccr(m68k_context* c, uint16_t opcode)
 {
     uint32_t v = read_operand<false>(c, (opcode >> 3) & 7, opcode & 7, 2);
     c->cycles += 12;
@@ -229,17 +231,16 @@ void m68k_op_move_to_ccr(m68k_context* c, uint16_t opcode)
 }
 
 template <bool POOL>
-static M68K_INLINE void op_move_to_sr(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_move_to_sr(m68k_context* c, uint16_t opcode)
 {
     if (privilege_violation(c)) return;
     uint32_t v = read_operand<POOL>(c, (opcode >> 3) & 7, opcode & 7, 2);
     c->cycles += 12;
     m68k_set_sr(c, uint16_t(v));
 }
-void m68k_op_move_to_sr(m68k_context* c, uint16_t opcode) { op_move_to_sr<false>(c, opcode); }
-void rc_op_move_to_sr(m68k_context* c, uint16_t opcode) { op_move_to_sr<true>(c, opcode); }
 
-void m68k_op_move_usp(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_move_usp(m68k_context* c, uint16_t opcode)
 {
     if (privilege_violation(c)) return;
     int reg = opcode & 7;
@@ -250,7 +251,8 @@ void m68k_op_move_usp(m68k_context* c, uint16_t opcode)
     c->cycles += 4;
 }
 
-void m68k_op_line_a(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_line_a(m68k_context* c, uint16_t)
 {
     // A hook that handles the opcode owns the whole charge.
     if (c->line_a_hook && c->line_a_hook(c)) return;
@@ -259,14 +261,16 @@ void m68k_op_line_a(m68k_context* c, uint16_t)
     c->cycles += 34;
 }
 
-void m68k_op_line_f(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_line_f(m68k_context* c, uint16_t)
 {
     c->pc = c->ppc;
     m68k_exception(c, 11);
     c->cycles += 34;
 }
 
-void m68k_op_illegal(m68k_context* c, uint16_t)
+template <bool POOL>
+M68K_INLINE void op_illegal(m68k_context* c, uint16_t)
 {
     c->pc = c->ppc;
     m68k_exception(c, 4);

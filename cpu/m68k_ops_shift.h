@@ -1,12 +1,13 @@
-// cpu/m68k_ops_shift.cpp — the shift and rotate engine and its two handlers,
+// cpu/m68k_ops_shift.h — the shift and rotate engine and its two handlers,
 // and BTST, BCHG, BCLR, BSET.
+#pragma once
 #include "cpu/m68k_internal.h"
 
 enum { SHIFT_AS = 0, SHIFT_LS = 1, SHIFT_ROX = 2, SHIFT_RO = 3 };
 
 // One bit step at a time, so that counts beyond the operand width behave as
 // on the processor (ASL's overflow, ROX's passage through X).
-uint32_t m68k_shift_core(m68k_context* c, int type, int left, uint32_t value, int count, int size)
+M68K_INLINE uint32_t shift_core(m68k_context* c, int type, int left, uint32_t value, int count, int size)
 {
     uint32_t m = size_mask(size), top = size_msb(size);
     uint32_t v = value & m;
@@ -49,33 +50,32 @@ uint32_t m68k_shift_core(m68k_context* c, int type, int left, uint32_t value, in
     return v;
 }
 
-void m68k_op_shift_register(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_shift_register(m68k_context* c, uint16_t opcode)
 {
     int field = (opcode >> 9) & 7;
     int count = (opcode & 0x20) ? int(c->d[field] & 63) : (field == 0 ? 8 : field);
     int size = size_from_bits((opcode >> 6) & 3);
     int reg = opcode & 7;
-    uint32_t r = m68k_shift_core(c, (opcode >> 3) & 3, (opcode >> 8) & 1, c->d[reg], count, size);
+    uint32_t r = shift_core(c, (opcode >> 3) & 3, (opcode >> 8) & 1, c->d[reg], count, size);
     set_dreg(c, reg, size, r);
     c->cycles += (size == 4 ? 8 : 6) + 2 * count;
 }
 
 template <bool POOL>
-static M68K_INLINE void op_shift_memory(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_shift_memory(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     c->cycles += 8 + ea_time_bw[ea_index(mode, reg)];
     uint32_t address = ea_address<POOL>(c, mode, reg, 2) & 0xFFFFFE;
     uint16_t v = c->read16(address);
-    uint32_t r = m68k_shift_core(c, (opcode >> 9) & 3, (opcode >> 8) & 1, v, 1, 2);
+    uint32_t r = shift_core(c, (opcode >> 9) & 3, (opcode >> 8) & 1, v, 1, 2);
     c->write16(address, uint16_t(r));
 }
-void m68k_op_shift_memory(m68k_context* c, uint16_t opcode) { op_shift_memory<false>(c, opcode); }
-void rc_op_shift_memory(m68k_context* c, uint16_t opcode) { op_shift_memory<true>(c, opcode); }
 
 enum { BIT_TST = 0, BIT_CHG = 1, BIT_CLR = 2, BIT_SET = 3 };
 
-static M68K_INLINE uint32_t bit_apply(m68k_context* c, int op, uint32_t value, uint32_t mask)
+M68K_INLINE uint32_t bit_apply(m68k_context* c, int op, uint32_t value, uint32_t mask)
 {
     c->sr = uint16_t((c->sr & ~SR_Z) | ((value & mask) ? 0 : SR_Z));
     switch (op) {
@@ -87,7 +87,7 @@ static M68K_INLINE uint32_t bit_apply(m68k_context* c, int op, uint32_t value, u
 }
 
 template <bool POOL>
-static M68K_INLINE void op_bit(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_bit(m68k_context* c, uint16_t opcode)
 {
     int op = (opcode >> 6) & 3;
     bool dynamic = opcode & 0x0100;
@@ -125,5 +125,3 @@ static M68K_INLINE void op_bit(m68k_context* c, uint16_t opcode)
     uint8_t v = c->read8(address);
     c->write8(address, uint8_t(bit_apply(c, op, v, mask)));
 }
-void m68k_op_bit(m68k_context* c, uint16_t opcode) { op_bit<false>(c, opcode); }
-void rc_op_bit(m68k_context* c, uint16_t opcode) { op_bit<true>(c, opcode); }

@@ -1,11 +1,12 @@
-// cpu/m68k_ops_move.cpp — MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG,
+// cpu/m68k_ops_move.h — MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG,
 // SWAP, EXT, LINK and UNLK.
+#pragma once
 #include "cpu/m68k_internal.h"
 
-static M68K_INLINE uint32_t sext16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
+M68K_INLINE uint32_t sext16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
 
 template <bool POOL>
-static M68K_INLINE void op_move(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_move(m68k_context* c, uint16_t opcode)
 {
     static constexpr int size_of[4] = {0, 1, 4, 2};
     int size = size_of[(opcode >> 12) & 3];
@@ -30,10 +31,9 @@ static M68K_INLINE void op_move(m68k_context* c, uint16_t opcode)
         bus_write(c, ea_address<POOL>(c, dmode, dreg, size), size, v);
     }
 }
-void m68k_op_move(m68k_context* c, uint16_t opcode) { op_move<false>(c, opcode); }
-void rc_op_move(m68k_context* c, uint16_t opcode) { op_move<true>(c, opcode); }
 
-void m68k_op_moveq(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_moveq(m68k_context* c, uint16_t opcode)
 {
     uint32_t v = uint32_t(int32_t(int8_t(opcode)));
     c->d[(opcode >> 9) & 7] = v;
@@ -42,7 +42,7 @@ void m68k_op_moveq(m68k_context* c, uint16_t opcode)
 }
 
 template <bool POOL>
-static M68K_INLINE void op_movem(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_movem(m68k_context* c, uint16_t opcode)
 {
     int size = (opcode & 0x40) ? 4 : 2;
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
@@ -90,11 +90,9 @@ static M68K_INLINE void op_movem(m68k_context* c, uint16_t opcode)
         address += size;
     }
 }
-void m68k_op_movem(m68k_context* c, uint16_t opcode) { op_movem<false>(c, opcode); }
-void rc_op_movem(m68k_context* c, uint16_t opcode) { op_movem<true>(c, opcode); }
 
 template <bool POOL>
-static M68K_INLINE void op_movep(m68k_context* c, uint16_t opcode)
+M68K_INLINE void op_movep(m68k_context* c, uint16_t opcode)
 {
     int dx = (opcode >> 9) & 7;
     uint32_t address = c->a[opcode & 7] + sext16(ext_word<POOL>(c));
@@ -124,17 +122,17 @@ static M68K_INLINE void op_movep(m68k_context* c, uint16_t opcode)
         break;
     }
 }
-void m68k_op_movep(m68k_context* c, uint16_t opcode) { op_movep<false>(c, opcode); }
-void rc_op_movep(m68k_context* c, uint16_t opcode) { op_movep<true>(c, opcode); }
 
-void m68k_op_lea(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_lea(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     c->a[(opcode >> 9) & 7] = ea_address<false>(c, mode, reg, 4);
     c->cycles += lea_time[ea_index(mode, reg)];
 }
 
-void m68k_op_pea(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_pea(m68k_context* c, uint16_t opcode)
 {
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     uint32_t address = ea_address<false>(c, mode, reg, 4);
@@ -142,7 +140,8 @@ void m68k_op_pea(m68k_context* c, uint16_t opcode)
     push_long(c, address);
 }
 
-void m68k_op_exg(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_exg(m68k_context* c, uint16_t opcode)
 {
     int x = (opcode >> 9) & 7, y = opcode & 7;
     uint32_t* rx;
@@ -158,7 +157,8 @@ void m68k_op_exg(m68k_context* c, uint16_t opcode)
     c->cycles += 6;
 }
 
-void m68k_op_swap(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_swap(m68k_context* c, uint16_t opcode)
 {
     uint32_t& d = c->d[opcode & 7];
     d = (d >> 16) | (d << 16);
@@ -166,7 +166,8 @@ void m68k_op_swap(m68k_context* c, uint16_t opcode)
     c->cycles += 4;
 }
 
-void m68k_op_ext(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_ext(m68k_context* c, uint16_t opcode)
 {
     uint32_t& d = c->d[opcode & 7];
     if (opcode & 0x40) {
@@ -179,7 +180,8 @@ void m68k_op_ext(m68k_context* c, uint16_t opcode)
     c->cycles += 4;
 }
 
-void m68k_op_link(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_link(m68k_context* c, uint16_t opcode)
 {
     int reg = opcode & 7;
     uint32_t disp = sext16(ext_word<false>(c));
@@ -190,7 +192,8 @@ void m68k_op_link(m68k_context* c, uint16_t opcode)
     c->a[7] += disp;
 }
 
-void m68k_op_unlk(m68k_context* c, uint16_t opcode)
+template <bool POOL>
+M68K_INLINE void op_unlk(m68k_context* c, uint16_t opcode)
 {
     int reg = opcode & 7;
     c->cycles += 12;
