@@ -192,7 +192,7 @@ int hle_main_trap(m68k_context* c)
         return 1;
     case 0x003:  // VDP register list at A1, ended by a 0 word
         for (uint32_t a = c->a[1];; a += 2) {
-            uint16_t w = c->read16(a & 0xFFFFFE);
+            uint16_t w = c->read16(c, a & 0xFFFFFE);
             if (w == 0) break;
             vdp_write_word(0xC00004, w);
             c->cycles += 12;
@@ -205,8 +205,8 @@ int hle_main_trap(m68k_context* c)
         return 1;
     default: {
         hle_log_unimplemented("main", c->ppc);
-        uint32_t hi = c->read16(c->a[7] & 0xFFFFFE);
-        uint32_t lo = c->read16((c->a[7] + 2) & 0xFFFFFE);
+        uint32_t hi = c->read16(c, c->a[7] & 0xFFFFFE);
+        uint32_t lo = c->read16(c, (c->a[7] + 2) & 0xFFFFFE);
         c->pc = hi << 16 | lo;
         c->a[7] += 4;
         return 1;

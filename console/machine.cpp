@@ -82,18 +82,18 @@ void sys_power_on()
     memset(&sub_cpu, 0, sizeof sub_cpu);
 
     main_cpu.cpu_id = 0;
-    main_cpu.read8 = main_read8;
-    main_cpu.read16 = main_read16;
-    main_cpu.write8 = main_write8;
-    main_cpu.write16 = main_write16;
-    main_cpu.irq_ack = main_irq_ack;
+    main_cpu.read8 = main_cpu_read8;
+    main_cpu.read16 = main_cpu_read16;
+    main_cpu.write8 = main_cpu_write8;
+    main_cpu.write16 = main_cpu_write16;
+    main_cpu.irq_ack = [](m68k_context*, int level) { return main_irq_ack(level); };
     main_cpu.line_a_hook = hle_main_trap;
 
-    sub_cpu.read8 = sub_read8;
-    sub_cpu.read16 = sub_read16;
-    sub_cpu.write8 = sub_write8;
-    sub_cpu.write16 = sub_write16;
-    sub_cpu.irq_ack = sub_irq_ack;
+    sub_cpu.read8 = sub_cpu_read8;
+    sub_cpu.read16 = sub_cpu_read16;
+    sub_cpu.write8 = sub_cpu_write8;
+    sub_cpu.write16 = sub_cpu_write16;
+    sub_cpu.irq_ack = [](m68k_context*, int level) { return sub_irq_ack(level); };
     sub_cpu.line_a_hook = hle_sub_trap;
     sub_cpu.cpu_id = 1;
 

@@ -132,3 +132,8 @@ int main_irq_ack(int level)
     main_cpu.irq_level = uint8_t(vdp_irq_level());
     return -1;
 }
+
+uint8_t main_cpu_read8(m68k_context*, uint32_t address) { return main_read8(address); }
+uint16_t main_cpu_read16(m68k_context*, uint32_t address) { return main_read16(address); }
+void main_cpu_write8(m68k_context*, uint32_t address, uint8_t value) { main_write8(address, value); }
+void main_cpu_write16(m68k_context*, uint32_t address, uint16_t value) { main_write16(address, value); }

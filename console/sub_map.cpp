@@ -70,3 +70,8 @@ void sub_write16(uint32_t address, uint16_t value)
     sub_write8(a, uint8_t(value >> 8));
     sub_write8(a + 1, uint8_t(value));
 }
+
+uint8_t sub_cpu_read8(m68k_context*, uint32_t address) { return sub_read8(address); }
+uint16_t sub_cpu_read16(m68k_context*, uint32_t address) { return sub_read16(address); }
+void sub_cpu_write8(m68k_context*, uint32_t address, uint8_t value) { sub_write8(address, value); }
+void sub_cpu_write16(m68k_context*, uint32_t address, uint16_t value) { sub_write16(address, value); }

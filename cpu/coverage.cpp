@@ -32,7 +32,7 @@ void coverage_hook(m68k_context* c)
     if (!coverage_table) return;
     uint32_t key = (c->cpu_id ? 0xC0000000u : 0x40000000u) | (c->pc & 0xFFFFFF);
     uint16_t words[4];
-    for (int i = 0; i < 4; i++) words[i] = c->read16((c->pc + 2 * uint32_t(i)) & 0xFFFFFE);
+    for (int i = 0; i < 4; i++) words[i] = c->read16(c, (c->pc + 2 * uint32_t(i)) & 0xFFFFFE);
     uint32_t value = coverage_code_hash(words);
     uint32_t start = ((key * 0x9E3779B1u) ^ (value * 0x9E37u)) >> 10;
     for (uint32_t i = 0; i < coverage_slots; i++) {

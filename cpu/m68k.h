@@ -9,11 +9,13 @@
 
 struct m68k_context;
 
-using m68k_read8_fn = uint8_t (*)(uint32_t address);
-using m68k_read16_fn = uint16_t (*)(uint32_t address);
-using m68k_write8_fn = void (*)(uint32_t address, uint8_t value);
-using m68k_write16_fn = void (*)(uint32_t address, uint16_t value);
-using m68k_irq_ack_fn = int (*)(int level);             // vector number, or < 0 for the autovector
+// Bus callbacks get the context they serve: its bus_user names the memory
+// behind it, so one bus implementation can serve several contexts.
+using m68k_read8_fn = uint8_t (*)(m68k_context* c, uint32_t address);
+using m68k_read16_fn = uint16_t (*)(m68k_context* c, uint32_t address);
+using m68k_write8_fn = void (*)(m68k_context* c, uint32_t address, uint8_t value);
+using m68k_write16_fn = void (*)(m68k_context* c, uint32_t address, uint16_t value);
+using m68k_irq_ack_fn = int (*)(m68k_context* c, int level); // vector number, or < 0 for the autovector
 using m68k_reset_devices_fn = void (*)(m68k_context* c);
 using m68k_line_a_fn = int (*)(m68k_context* c);          // non-zero: the opcode was handled
 using m68k_instruction_hook_fn = void (*)(m68k_context* c);
@@ -41,6 +43,7 @@ struct m68k_context {
     m68k_line_a_fn line_a_hook;                // may be null: vector 10
     m68k_instruction_hook_fn instruction_hook; // may be null; set by the coverage recorder
     const uint16_t* operand_ptr;               // extension words of recompiled code
+    void* bus_user;                            // for the bus callbacks; the core never reads it
 };
 
 using m68k_handler = void (*)(m68k_context* c, uint16_t opcode);

@@ -29,7 +29,7 @@ M68K_INLINE uint16_t ext_word(m68k_context* c)
     if constexpr (POOL)
         w = *c->operand_ptr++;
     else
-        w = c->read16(c->pc & 0xFFFFFE);
+        w = c->read16(c, c->pc & 0xFFFFFE);
     c->pc += 2;
     return w;
 }
@@ -76,22 +76,22 @@ M68K_INLINE uint32_t add_with_flags(m68k_context* c, uint32_t src, uint32_t dst,
 
 M68K_INLINE uint32_t bus_read(m68k_context* c, uint32_t address, int size)
 {
-    if (size == 1) return c->read8(address & 0xFFFFFF);
-    if (size == 2) return c->read16(address & 0xFFFFFE);
-    uint32_t hi = c->read16(address & 0xFFFFFE);
-    uint32_t lo = c->read16((address + 2) & 0xFFFFFE);
+    if (size == 1) return c->read8(c, address & 0xFFFFFF);
+    if (size == 2) return c->read16(c, address & 0xFFFFFE);
+    uint32_t hi = c->read16(c, address & 0xFFFFFE);
+    uint32_t lo = c->read16(c, (address + 2) & 0xFFFFFE);
     return (hi << 16) | lo;
 }
 
 M68K_INLINE void bus_write(m68k_context* c, uint32_t address, int size, uint32_t value)
 {
     if (size == 1) {
-        c->write8(address & 0xFFFFFF, uint8_t(value));
+        c->write8(c, address & 0xFFFFFF, uint8_t(value));
     } else if (size == 2) {
-        c->write16(address & 0xFFFFFE, uint16_t(value));
+        c->write16(c, address & 0xFFFFFE, uint16_t(value));
     } else {
-        c->write16(address & 0xFFFFFE, uint16_t(value >> 16));
-        c->write16((address + 2) & 0xFFFFFE, uint16_t(value));
+        c->write16(c, address & 0xFFFFFE, uint16_t(value >> 16));
+        c->write16(c, (address + 2) & 0xFFFFFE, uint16_t(value));
     }
 }
 
@@ -99,21 +99,21 @@ M68K_INLINE void bus_write(m68k_context* c, uint32_t address, int size, uint32_t
 // SUBX.L and MOVEM.L do.
 M68K_INLINE void bus_write_long_low_first(m68k_context* c, uint32_t address, uint32_t value)
 {
-    c->write16((address + 2) & 0xFFFFFE, uint16_t(value));
-    c->write16(address & 0xFFFFFE, uint16_t(value >> 16));
+    c->write16(c, (address + 2) & 0xFFFFFE, uint16_t(value));
+    c->write16(c, address & 0xFFFFFE, uint16_t(value >> 16));
 }
 
 M68K_INLINE void push_long(m68k_context* c, uint32_t value)
 {
     c->a[7] -= 4;
-    c->write16(c->a[7] & 0xFFFFFE, uint16_t(value >> 16));
-    c->write16((c->a[7] + 2) & 0xFFFFFE, uint16_t(value));
+    c->write16(c, c->a[7] & 0xFFFFFE, uint16_t(value >> 16));
+    c->write16(c, (c->a[7] + 2) & 0xFFFFFE, uint16_t(value));
 }
 
 M68K_INLINE uint32_t pop_long(m68k_context* c)
 {
-    uint32_t hi = c->read16(c->a[7] & 0xFFFFFE);
-    uint32_t lo = c->read16((c->a[7] + 2) & 0xFFFFFE);
+    uint32_t hi = c->read16(c, c->a[7] & 0xFFFFFE);
+    uint32_t lo = c->read16(c, (c->a[7] + 2) & 0xFFFFFE);
     c->a[7] += 4;
     return (hi << 16) | lo;
 }

@@ -263,7 +263,7 @@ M68K_INLINE void op_tas(m68k_context* c, uint16_t opcode)
     }
     uint32_t address = ea_address<false>(c, mode, reg, 1) & 0xFFFFFF;
     c->cycles += 10 + ea_time_bw[ea_index(mode, reg)];
-    uint8_t v = c->read8(address);
+    uint8_t v = c->read8(c, address);
     set_nzvc(c, nz_flags(v, 1));
-    c->write8(address, uint8_t(v | 0x80));
+    c->write8(c, address, uint8_t(v | 0x80));
 }

@@ -93,8 +93,8 @@ M68K_INLINE void op_scc(m68k_context* c, uint16_t opcode)
     }
     c->cycles += 8 + ea_time_bw[ea_index(mode, reg)];
     uint32_t address = ea_address<POOL>(c, mode, reg, 1) & 0xFFFFFF;
-    c->read8(address);  // the processor reads the destination before writing it
-    c->write8(address, value);
+    c->read8(c, address);  // the processor reads the destination before writing it
+    c->write8(c, address, value);
 }
 
 template <bool POOL>
@@ -127,10 +127,10 @@ M68K_INLINE void op_rtr(m68k_context* c, uint16_t)
 {
     c->cycles += 20;
     uint32_t s = c->a[7];
-    uint16_t ccr = c->read16(s & 0xFFFFFE);
+    uint16_t ccr = c->read16(c, s & 0xFFFFFE);
     c->sr = uint16_t((c->sr & 0xFF00) | (ccr & 0x1F));
-    uint32_t hi = c->read16((s + 2) & 0xFFFFFE);
-    uint32_t lo = c->read16((s + 4) & 0xFFFFFE);
+    uint32_t hi = c->read16(c, (s + 2) & 0xFFFFFE);
+    uint32_t lo = c->read16(c, (s + 4) & 0xFFFFFE);
     c->a[7] = s + 6;
     c->pc = (hi << 16) | lo;
 }
@@ -141,9 +141,9 @@ M68K_INLINE void op_rte(m68k_context* c, uint16_t)
     if (privilege_violation(c)) return;
     c->cycles += 20;
     uint32_t s = c->a[7];
-    uint16_t sr = c->read16(s & 0xFFFFFE);
-    uint32_t hi = c->read16((s + 2) & 0xFFFFFE);
-    uint32_t lo = c->read16((s + 4) & 0xFFFFFE);
+    uint16_t sr = c->read16(c, s & 0xFFFFFE);
+    uint32_t hi = c->read16(c, (s + 2) & 0xFFFFFE);
+    uint32_t lo = c->read16(c, (s + 4) & 0xFFFFFE);
     c->a[7] = s + 6;
     c->pc = (hi << 16) | lo;
     m68k_set_sr(c, sr);
@@ -218,8 +218,8 @@ M68K_INLINE void op_move_from_sr(m68k_context* c, uint16_t opcode)
     }
     c->cycles += 8 + ea_time_bw[ea_index(mode, reg)];
     uint32_t address = ea_address<POOL>(c, mode, reg, 2) & 0xFFFFFE;
-    c->read16(address);  // read before write, as the processor does
-    c->write16(address, c->sr);
+    c->read16(c, address);  // read before write, as the processor does
+    c->write16(c, address, c->sr);
 }
 
 template <bool POOL>

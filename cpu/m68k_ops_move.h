@@ -60,7 +60,7 @@ M68K_INLINE void op_movem(m68k_context* c, uint16_t opcode)
             if (i < 8) c->d[i] = v; else c->a[i - 8] = v;
             address += size;
         }
-        c->read16(address & 0xFFFFFE);  // the processor reads one word past the list
+        c->read16(c, address & 0xFFFFFE);  // the processor reads one word past the list
         if (mode == 3) c->a[reg] = address;
         return;
     }
@@ -76,7 +76,7 @@ M68K_INLINE void op_movem(m68k_context* c, uint16_t opcode)
             if (size == 4)
                 bus_write_long_low_first(c, address, v);
             else
-                c->write16(address & 0xFFFFFE, uint16_t(v));
+                c->write16(c, address & 0xFFFFFE, uint16_t(v));
         }
         c->a[reg] = address;
         return;
@@ -99,26 +99,26 @@ M68K_INLINE void op_movep(m68k_context* c, uint16_t opcode)
     switch ((opcode >> 6) & 3) {
     case 0: {
         c->cycles += 16;
-        uint32_t hi = c->read8(address & 0xFFFFFF);
-        uint32_t lo = c->read8((address + 2) & 0xFFFFFF);
+        uint32_t hi = c->read8(c, address & 0xFFFFFF);
+        uint32_t lo = c->read8(c, (address + 2) & 0xFFFFFF);
         c->d[dx] = (c->d[dx] & 0xFFFF0000) | (hi << 8) | lo;
         break;
     }
     case 1: {
         c->cycles += 24;
         uint32_t v = 0;
-        for (int i = 0; i < 4; i++) v = (v << 8) | c->read8((address + 2 * i) & 0xFFFFFF);
+        for (int i = 0; i < 4; i++) v = (v << 8) | c->read8(c, (address + 2 * i) & 0xFFFFFF);
         c->d[dx] = v;
         break;
     }
     case 2:
         c->cycles += 16;
-        c->write8(address & 0xFFFFFF, uint8_t(c->d[dx] >> 8));
-        c->write8((address + 2) & 0xFFFFFF, uint8_t(c->d[dx]));
+        c->write8(c, address & 0xFFFFFF, uint8_t(c->d[dx] >> 8));
+        c->write8(c, (address + 2) & 0xFFFFFF, uint8_t(c->d[dx]));
         break;
     default:
         c->cycles += 24;
-        for (int i = 0; i < 4; i++) c->write8((address + 2 * i) & 0xFFFFFF, uint8_t(c->d[dx] >> (24 - 8 * i)));
+        for (int i = 0; i < 4; i++) c->write8(c, (address + 2 * i) & 0xFFFFFF, uint8_t(c->d[dx] >> (24 - 8 * i)));
         break;
     }
 }
@@ -199,8 +199,8 @@ M68K_INLINE void op_unlk(m68k_context* c, uint16_t opcode)
     c->cycles += 12;
     uint32_t address = c->a[reg];
     c->a[7] = address;
-    uint32_t hi = c->read16(address & 0xFFFFFE);
-    uint32_t lo = c->read16((address + 2) & 0xFFFFFE);
+    uint32_t hi = c->read16(c, address & 0xFFFFFE);
+    uint32_t lo = c->read16(c, (address + 2) & 0xFFFFFE);
     c->a[7] = address + 4;
     c->a[reg] = (hi << 16) | lo;
 }

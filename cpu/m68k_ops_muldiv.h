@@ -163,11 +163,11 @@ M68K_INLINE void op_abcd_sbcd(m68k_context* c, uint16_t opcode)
     }
     c->cycles += 18;
     c->a[ry] -= step_for(ry, 1);
-    uint8_t src = c->read8(c->a[ry] & 0xFFFFFF);
+    uint8_t src = c->read8(c, c->a[ry] & 0xFFFFFF);
     c->a[rx] -= step_for(rx, 1);
-    uint8_t dst = c->read8(c->a[rx] & 0xFFFFFF);
+    uint8_t dst = c->read8(c, c->a[rx] & 0xFFFFFF);
     uint8_t r = abcd ? abcd_core(c, src, dst) : sbcd_core(c, src, dst);
-    c->write8(c->a[rx] & 0xFFFFFF, r);
+    c->write8(c, c->a[rx] & 0xFFFFFF, r);
 }
 
 template <bool POOL>
@@ -181,8 +181,8 @@ M68K_INLINE void op_nbcd(m68k_context* c, uint16_t opcode)
     }
     uint32_t address = ea_address<false>(c, mode, reg, 1) & 0xFFFFFF;
     c->cycles += 8 + ea_time_bw[ea_index(mode, reg)];
-    uint8_t v = c->read8(address);
-    c->write8(address, sbcd_core(c, v, 0));
+    uint8_t v = c->read8(c, address);
+    c->write8(c, address, sbcd_core(c, v, 0));
 }
 
 template <bool POOL>

@@ -68,9 +68,9 @@ M68K_INLINE void op_shift_memory(m68k_context* c, uint16_t opcode)
     int mode = (opcode >> 3) & 7, reg = opcode & 7;
     c->cycles += 8 + ea_time_bw[ea_index(mode, reg)];
     uint32_t address = ea_address<POOL>(c, mode, reg, 2) & 0xFFFFFE;
-    uint16_t v = c->read16(address);
+    uint16_t v = c->read16(c, address);
     uint32_t r = shift_core(c, (opcode >> 9) & 3, (opcode >> 8) & 1, v, 1, 2);
-    c->write16(address, uint16_t(r));
+    c->write16(c, address, uint16_t(r));
 }
 
 enum { BIT_TST = 0, BIT_CHG = 1, BIT_CLR = 2, BIT_SET = 3 };
@@ -117,11 +117,11 @@ M68K_INLINE void op_bit(m68k_context* c, uint16_t opcode)
         }
         c->cycles += (dynamic ? 4 : 8) + ea_time_bw[ea_index(mode, reg)];
         uint32_t address = ea_address<POOL>(c, mode, reg, 1) & 0xFFFFFF;
-        bit_apply(c, op, c->read8(address), mask);
+        bit_apply(c, op, c->read8(c, address), mask);
         return;
     }
     c->cycles += (dynamic ? 8 : 12) + ea_time_bw[ea_index(mode, reg)];
     uint32_t address = ea_address<POOL>(c, mode, reg, 1) & 0xFFFFFF;
-    uint8_t v = c->read8(address);
-    c->write8(address, uint8_t(bit_apply(c, op, v, mask)));
+    uint8_t v = c->read8(c, address);
+    c->write8(c, address, uint8_t(bit_apply(c, op, v, mask)));
 }

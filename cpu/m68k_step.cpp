@@ -5,17 +5,17 @@
 static M68K_INLINE void push_frame(m68k_context* c, uint16_t old_sr)
 {
     c->a[7] -= 4;
-    c->write16(c->a[7] & 0xFFFFFE, uint16_t(c->pc >> 16));
-    c->write16((c->a[7] + 2) & 0xFFFFFE, uint16_t(c->pc));
+    c->write16(c, c->a[7] & 0xFFFFFE, uint16_t(c->pc >> 16));
+    c->write16(c, (c->a[7] + 2) & 0xFFFFFE, uint16_t(c->pc));
     c->a[7] -= 2;
-    c->write16(c->a[7] & 0xFFFFFE, old_sr);
+    c->write16(c, c->a[7] & 0xFFFFFE, old_sr);
 }
 
 static M68K_INLINE uint32_t read_vector(m68k_context* c, int vector)
 {
     uint32_t address = uint32_t(vector) * 4;
-    uint32_t hi = c->read16(address & 0xFFFFFE);
-    uint32_t lo = c->read16((address + 2) & 0xFFFFFE);
+    uint32_t hi = c->read16(c, address & 0xFFFFFE);
+    uint32_t lo = c->read16(c, (address + 2) & 0xFFFFFE);
     return (hi << 16) | lo;
 }
 
@@ -37,7 +37,7 @@ static M68K_INLINE void enter(m68k_context* c, int vector, uint16_t new_sr)
 static void take_interrupt(m68k_context* c, int level)
 {
     // The acknowledge runs before anything of the context changes.
-    int v = c->irq_ack ? c->irq_ack(level) : -1;
+    int v = c->irq_ack ? c->irq_ack(c, level) : -1;
     int vector = v >= 0 ? v : 24 + level;
     enter(c, vector, uint16_t(0x2000 | (level << 8) | (c->sr & 0x001F)));
     c->cycles += 44;
@@ -72,7 +72,7 @@ void m68k_step(m68k_context* c)
     bool traced = c->sr & SR_T;
     if (c->instruction_hook) c->instruction_hook(c);
     c->ppc = c->pc;
-    uint16_t opcode = c->read16(c->pc & 0xFFFFFE);
+    uint16_t opcode = c->read16(c, c->pc & 0xFFFFFE);
     c->pc += 2;
     c->ir = opcode;
     m68k_handler_table[opcode](c, opcode);

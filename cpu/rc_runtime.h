@@ -18,7 +18,7 @@ M68K_INLINE uint16_t rc_code_word(m68k_context* c, uint32_t address)
         uint32_t o = a & 0xFFFF;
         return uint16_t(rc_work_ram[o] << 8 | rc_work_ram[o + 1]);
     }
-    return c->read16(a);
+    return c->read16(c, a);
 }
 
 // Where the bytes pc .. pc + bytes - 1 stand in PRG-RAM (sub) or work RAM

@@ -61,11 +61,11 @@ static int act_start(m68k_context* c)
     if (uint8_t* save = save_data()) record_act(save, level, act);
 
     // The replaced BSR.W.
-    uint32_t displacement = uint32_t(int32_t(int16_t(c->read16(site + 2))));
+    uint32_t displacement = uint32_t(int32_t(int16_t(c->read16(c, site + 2))));
     uint32_t return_address = site + 4;
     c->a[7] -= 4;
-    c->write16(c->a[7] & 0xFFFFFE, uint16_t(return_address >> 16));
-    c->write16((c->a[7] + 2) & 0xFFFFFE, uint16_t(return_address));
+    c->write16(c, c->a[7] & 0xFFFFFE, uint16_t(return_address >> 16));
+    c->write16(c, (c->a[7] + 2) & 0xFFFFFE, uint16_t(return_address));
     c->pc = site + 2 + displacement;
     c->cycles += 14;
     return 1;

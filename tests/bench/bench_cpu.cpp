@@ -1,15 +1,11 @@
 // 68000 interpreter speed on a mix of moves, arithmetic, branches and memory
 // operands, every access going through the bus callbacks.
 #include "cpu/m68k_run.h"
+#include "tools/flat_bus.h"
 #include <benchmark/benchmark.h>
 #include <vector>
 
-static std::vector<uint8_t> bench_mem(1 << 20);
-
-static uint8_t bench_read8(uint32_t a) { return bench_mem[a & 0xFFFFF]; }
-static uint16_t bench_read16(uint32_t a) { a &= 0xFFFFF; return uint16_t(bench_mem[a] << 8 | bench_mem[a + 1]); }
-static void bench_write8(uint32_t a, uint8_t v) { bench_mem[a & 0xFFFFF] = v; }
-static void bench_write16(uint32_t a, uint16_t v) { a &= 0xFFFFF; bench_mem[a] = uint8_t(v >> 8); bench_mem[a + 1] = uint8_t(v); }
+static flat_bus bench_bus;
 
 // A loop shaped like game code: copy and sum a table, call a subroutine,
 // compare and branch, count down with DBRA.
@@ -36,19 +32,16 @@ static const uint16_t bench_subroutine[] = {
 
 static void load_program()
 {
-    for (size_t i = 0; i < sizeof bench_program / 2; i++) bench_write16(0x1000 + 2 * uint32_t(i), bench_program[i]);
-    for (size_t i = 0; i < sizeof bench_subroutine / 2; i++) bench_write16(0x1100 + 2 * uint32_t(i), bench_subroutine[i]);
-    for (uint32_t i = 0; i < 64; i++) bench_write16(0x4000 + 2 * i, uint16_t(i * 0x123));
+    for (size_t i = 0; i < sizeof bench_program / 2; i++) bench_bus.set_word(0x1000 + 2 * uint32_t(i), bench_program[i]);
+    for (size_t i = 0; i < sizeof bench_subroutine / 2; i++) bench_bus.set_word(0x1100 + 2 * uint32_t(i), bench_subroutine[i]);
+    for (uint32_t i = 0; i < 64; i++) bench_bus.set_word(0x4000 + 2 * i, uint16_t(i * 0x123));
 }
 
 static void BM_m68k_interpreter(benchmark::State& state)
 {
     load_program();
     m68k_context c{};
-    c.read8 = bench_read8;
-    c.read16 = bench_read16;
-    c.write8 = bench_write8;
-    c.write16 = bench_write16;
+    flat_bus_attach(c, bench_bus);
     m68k_build_opcode_table();
     c.sr = 0x2700;
     c.a[7] = 0x8000;

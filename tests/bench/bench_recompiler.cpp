@@ -3,21 +3,13 @@
 // their code words directly, and in word RAM, where every code word goes
 // through the bus callback. Equal cycles/s would mean no gain.
 #include "cpu/m68k_run.h"
+#include "tools/flat_bus.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <vector>
 
-static std::vector<uint8_t> rc_bench_mem(1 << 24);
-
-static uint8_t rcb_read8(uint32_t a) { return rc_bench_mem[a & 0xFFFFFF]; }
-static uint16_t rcb_read16(uint32_t a) { a &= 0xFFFFFE; return uint16_t(rc_bench_mem[a] << 8 | rc_bench_mem[a + 1]); }
-static void rcb_write8(uint32_t a, uint8_t v) { rc_bench_mem[a & 0xFFFFFF] = v; }
-static void rcb_write16(uint32_t a, uint16_t v)
-{
-    a &= 0xFFFFFE;
-    rc_bench_mem[a] = uint8_t(v >> 8);
-    rc_bench_mem[a + 1] = uint8_t(v);
-}
+static flat_bus rc_bench_bus;
+static std::vector<uint8_t>& rc_bench_mem = rc_bench_bus.mem;
 
 static bool rcb_load(uint32_t origin)
 {
@@ -39,10 +31,7 @@ static void rc_workload(benchmark::State& state, bool recompiled)
     m68k_build_opcode_table();
     rc_work_ram = &rc_bench_mem[0xFF0000];
     m68k_context c{};
-    c.read8 = rcb_read8;
-    c.read16 = rcb_read16;
-    c.write8 = rcb_write8;
-    c.write16 = rcb_write16;
+    flat_bus_attach(c, rc_bench_bus);
     c.sr = 0x2700;
     c.a[7] = 0x8000;
     c.pc = origin;

@@ -98,9 +98,7 @@ TEST(dispatcher, runs_blocks_where_the_words_match_and_interprets_the_rest)
 TEST(dispatcher, same_states_with_and_without_recompiled_code)
 {
     dispatch_fixture a, b;
-    current_bus = &a.bus;
     m68k_run(&a.c, 1001);
-    current_bus = &b.bus;
     use_recompiled = 0;
     m68k_run(&b.c, 1001);
     use_recompiled = 1;

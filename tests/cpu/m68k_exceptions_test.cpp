@@ -10,12 +10,11 @@ static constexpr uint16_t NOP = 0x4E71;
 static int ack_result;
 static int ack_level_seen;
 static uint16_t ack_sr_seen;
-static m68k_context* ack_context;
 static int ack_calls;
-static int test_ack(int level)
+static int test_ack(m68k_context* c, int level)
 {
     ack_level_seen = level;
-    ack_sr_seen = ack_context->sr;
+    ack_sr_seen = c->sr;
     ack_calls++;
     return ack_result;
 }
@@ -44,7 +43,6 @@ TEST(interrupts, levels_masks_and_vectors)
     for (const irq_case& k : irq_cases) {
         SCOPED_TRACE(k.name);
         cpu_fixture f;
-        ack_context = &f.c;
         ack_result = k.ack;
         ack_calls = 0;
         f.c.irq_ack = test_ack;

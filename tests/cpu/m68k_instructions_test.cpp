@@ -251,7 +251,6 @@ TEST(instructions, pool_twins_match_the_interpreter)
         SCOPED_TRACE(words[0]);
         cpu_fixture a, b;
         for (cpu_fixture* f : {&a, &b}) {
-            current_bus = &f->bus;
             f->set_long(0x2000, 0x80017FFF);
             f->set_long(0x2004, 0x00001234);
             f->set_long(0x2008, 0x11223344);
@@ -261,12 +260,10 @@ TEST(instructions, pool_twins_match_the_interpreter)
             f->c.d[1] = 0x00000004;
             f->c.sr = 0x2704;
         }
-        current_bus = &a.bus;
         a.code(0x1000, std::initializer_list<uint16_t>{});
         for (size_t i = 0; i < words.size(); i++) a.set_word(0x1000 + 2 * uint32_t(i), words[i]);
         m68k_step(&a.c);
 
-        current_bus = &b.bus;
         // The twin must not read its words from memory: leave other words there.
         for (size_t i = 0; i < words.size(); i++) b.set_word(0x1000 + 2 * uint32_t(i), i == 0 ? words[0] : 0xDEAD);
         m68k_handler h = pool_twin(m68k_handler_table[words[0]]);

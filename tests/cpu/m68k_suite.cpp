@@ -2,6 +2,7 @@
 // for each test, set registers, memory and the two prefetch words, run one
 // m68k_step, and compare registers, SR, memory and the total cycle count.
 #include "cpu/m68k.h"
+#include "tools/flat_bus.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -100,26 +101,15 @@ bool read_test(byte_reader& r, suite_test& t)
     return r.ok;
 }
 
-// A flat 16 MiB bus; the addresses a test touches are cleared after it.
-std::vector<uint8_t> memory(1 << 24);
+// The flat bus logs the instruction's accesses; the bytes a test set up or
+// wrote are cleared after it.
+flat_bus bus;
 std::vector<uint32_t> touched;
-
-uint8_t bus_read8(uint32_t a) { return memory[a]; }
-uint16_t bus_read16(uint32_t a) { return uint16_t(memory[a] << 8 | memory[a + 1]); }
-void bus_write8(uint32_t a, uint8_t v) { memory[a] = v; touched.push_back(a); }
-void bus_write16(uint32_t a, uint16_t v)
-{
-    memory[a] = uint8_t(v >> 8);
-    memory[a + 1] = uint8_t(v);
-    touched.push_back(a);
-    touched.push_back(a + 1);
-}
 
 void poke16(uint32_t a, uint16_t v)
 {
     a &= 0xFFFFFE;
-    memory[a] = uint8_t(v >> 8);
-    memory[a + 1] = uint8_t(v);
+    bus.set_word(a, v);
     touched.push_back(a);
     touched.push_back(a + 1);
 }
@@ -175,17 +165,21 @@ result run_test(const std::string& file, const suite_test& t, uint16_t file_unde
     bool skip_cycles = false;
     if (skip_test(file, t, undefined, skip_cycles)) return SKIPPED;
 
-    for (uint32_t a : touched) memory[a] = 0;
+    for (uint32_t a : touched) bus.mem[a] = 0;
+    for (const bus_access& w : bus.log)
+        if (w.kind == 'w') {
+            bus.mem[w.address] = 0;
+            if (w.size == 2) bus.mem[w.address + 1] = 0;
+        }
     touched.clear();
+    bus.log.clear();
+    bus.logging = true;
     for (const ram_word& w : t.initial.ram) poke16(w.address, w.value);
     poke16(t.initial.pc - 4, uint16_t(t.initial.prefetch[0]));
     poke16(t.initial.pc - 2, uint16_t(t.initial.prefetch[1]));
 
     m68k_context c{};
-    c.read8 = bus_read8;
-    c.read16 = bus_read16;
-    c.write8 = bus_write8;
-    c.write16 = bus_write16;
+    flat_bus_attach(c, bus);
     memcpy(c.d, t.initial.d, sizeof c.d);
     memcpy(c.a, t.initial.a, sizeof t.initial.a);
     c.sr = uint16_t(t.initial.sr);
@@ -193,13 +187,12 @@ result run_test(const std::string& file, const suite_test& t, uint16_t file_unde
     c.a[7] = super ? t.initial.ssp : t.initial.usp;
     c.other_sp = super ? t.initial.usp : t.initial.ssp;
     c.pc = t.initial.pc - 4;
-    size_t writes_before = touched.size();
     if (c.sr & SR_T) {
         // The data stops after the instruction, before the trace exception that
         // the processor takes next; run the instruction as m68k_step does,
         // without its trace (the directed tests cover tracing).
         c.ppc = c.pc;
-        c.ir = bus_read16(c.pc & 0xFFFFFE);
+        c.ir = bus.word(c.pc & 0xFFFFFE);
         c.pc += 2;
         m68k_handler_table[c.ir](&c, c.ir);
     } else {
@@ -230,16 +223,17 @@ result run_test(const std::string& file, const suite_test& t, uint16_t file_unde
             if (a == (pushed & 0xFFFFFE)) want = uint16_t(pushed >> 16);
             if (a == ((pushed + 2) & 0xFFFFFE)) want = uint16_t(pushed);
         }
-        if (bus_read16(a) != want) {
+        if (bus.word(a) != want) {
             char what[64];
-            snprintf(what, sizeof what, "memory at %06x is %04x, want %04x", a, bus_read16(a), want);
+            snprintf(what, sizeof what, "memory at %06x is %04x, want %04x", a, bus.word(a), want);
             why = describe_failure(t, c, what);
             return FAILED;
         }
     }
     // Every byte the instruction wrote must be one the data knows about.
-    for (size_t i = writes_before; i < touched.size(); i++) {
-        uint32_t a = touched[i] & 0xFFFFFE;
+    for (const bus_access& access : bus.log) {
+        if (access.kind != 'w') continue;
+        uint32_t a = access.address & 0xFFFFFE;
         bool known = std::any_of(t.final.ram.begin(), t.final.ram.end(),
                                  [a](const ram_word& w) { return (w.address & 0xFFFFFE) == a; });
         if (!known) {

@@ -4,53 +4,58 @@
 #include <cstdio>
 #include <cstring>
 
-static lm_machine* current;
+static lm_machine* machine_of(m68k_context* c) { return static_cast<lm_machine*>(c->bus_user); }
 
-static bool is_code(uint32_t a)
+static bool is_code(const lm_machine* m, uint32_t a)
 {
-    return (a >= current->code_lo && a < current->code_hi) || (a >= LM_HANDLER && a < LM_HANDLER + 0x100);
+    return (a >= m->code_lo && a < m->code_hi) || (a >= LM_HANDLER && a < LM_HANDLER + 0x100);
 }
 
 // Reads of the data area come back tinted with the cycle counter, so every
 // memory operand shows when its cycles were charged.
 static bool tinted(uint32_t a) { return a >= LM_TINTED_LO && a < LM_TINTED_HI; }
 
-static uint8_t lm_read8(uint32_t a)
+static uint8_t lm_read8(m68k_context* c, uint32_t a)
 {
+    lm_machine* current = machine_of(c);
     uint8_t v = current->mem[a];
     if (tinted(a)) v ^= uint8_t(current->c.cycles >> ((a & 1) ? 0 : 8));
     if (a == LM_COUNTER) v = uint8_t(current->c.cycles >> 8);
     if (a == LM_COUNTER + 1) v = uint8_t(current->c.cycles);
-    if (!is_code(a)) current->log.push_back({'r', 1, a, v});
+    if (!is_code(current, a)) current->log.push_back({'r', 1, a, v});
     return v;
 }
 
-static uint16_t lm_read16(uint32_t a)
+static uint16_t lm_read16(m68k_context* c, uint32_t a)
 {
+    lm_machine* current = machine_of(c);
     uint16_t v = uint16_t(current->mem[a] << 8 | current->mem[a + 1]);
     if (tinted(a)) v ^= uint16_t(current->c.cycles);
     if (a == LM_COUNTER) v = uint16_t(current->c.cycles);
-    if (!is_code(a)) current->log.push_back({'r', 2, a, v});
+    if (!is_code(current, a)) current->log.push_back({'r', 2, a, v});
     return v;
 }
 
-static void lm_write8(uint32_t a, uint8_t v)
+static void lm_write8(m68k_context* c, uint32_t a, uint8_t v)
 {
+    lm_machine* current = machine_of(c);
     current->mem[a] = v;
     if ((a & ~1u) == LM_IRQ) current->c.irq_level = v & 7;
     current->log.push_back({'w', 1, a, v});
 }
 
-static void lm_write16(uint32_t a, uint16_t v)
+static void lm_write16(m68k_context* c, uint32_t a, uint16_t v)
 {
+    lm_machine* current = machine_of(c);
     current->mem[a] = uint8_t(v >> 8);
     current->mem[a + 1] = uint8_t(v);
     if (a == LM_IRQ) current->c.irq_level = v & 7;
     current->log.push_back({'w', 2, a, v});
 }
 
-static int lm_irq_ack(int level)
+static int lm_irq_ack(m68k_context* c, int level)
 {
+    lm_machine* current = machine_of(c);
     current->c.irq_level = 0;  // the source clears on acknowledge
     current->acked++;
     current->log.push_back({'a', 0, uint32_t(level), 0});
@@ -59,7 +64,6 @@ static int lm_irq_ack(int level)
 
 void lm_select(lm_machine& m)
 {
-    current = &m;
     rc_prg_ram = m.mem.data();
     rc_work_ram = m.mem.data() + 0xFF0000;
 }
@@ -90,6 +94,7 @@ void lm_load(lm_machine& m, const lm_program& p)
     m.c.write8 = lm_write8;
     m.c.write16 = lm_write16;
     m.c.irq_ack = lm_irq_ack;
+    m.c.bus_user = &m;
     m.c.cpu_id = p.cpu;
     m.c.sr = p.sr;
     m.c.pc = p.origin;

@@ -45,7 +45,7 @@ struct lm_machine {
 };
 
 void lm_load(lm_machine& m, const lm_program& p);
-void lm_select(lm_machine& m);       // the machine whose bus the callbacks reach
+void lm_select(lm_machine& m);       // the machine whose memory recompiled code reads its words from
 uint16_t lm_word(const lm_machine& m, uint32_t address);
 
 // One round of the fixed drive: what the caller does to every machine before

@@ -4,22 +4,14 @@
 // (benchmarks, tests); the game's own coverage comes from the headless runner.
 #include "cpu/coverage.h"
 #include "cpu/m68k_run.h"
+#include "tools/flat_bus.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-static std::vector<uint8_t> memory(1 << 24);
-
-static uint8_t flat_read8(uint32_t a) { return memory[a & 0xFFFFFF]; }
-static uint16_t flat_read16(uint32_t a) { a &= 0xFFFFFE; return uint16_t(memory[a] << 8 | memory[a + 1]); }
-static void flat_write8(uint32_t a, uint8_t v) { memory[a & 0xFFFFFF] = v; }
-static void flat_write16(uint32_t a, uint16_t v)
-{
-    a &= 0xFFFFFE;
-    memory[a] = uint8_t(v >> 8);
-    memory[a + 1] = uint8_t(v);
-}
+static flat_bus bus;
+static std::vector<uint8_t>& memory = bus.mem;
 
 int main(int argc, char** argv)
 {
@@ -54,10 +46,7 @@ int main(int argc, char** argv)
     }
 
     m68k_context c{};
-    c.read8 = flat_read8;
-    c.read16 = flat_read16;
-    c.write8 = flat_write8;
-    c.write16 = flat_write16;
+    flat_bus_attach(c, bus);
     c.cpu_id = uint8_t(cpu);
     c.sr = 0x2700;
     c.a[7] = uint32_t(sp);
