@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -56,15 +57,22 @@ static void load(uint8_t cpu, uint32_t at, std::initializer_list<uint16_t> code)
     lm_select(machine);
 }
 
-// Must run before anything enables the recorder in this process.
+// The recorder's table lives for the whole process, so the case runs in a
+// fresh process of its own (a death test re-runs the program), whatever ran
+// before it here.
 TEST(coverage, dump_without_enable_fails_and_writes_nothing)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string path = temp_path("never_written.txt");
     remove(path.c_str());
-    EXPECT_FALSE(coverage_dump(path.c_str()));
-    FILE* f = fopen(path.c_str(), "r");
-    EXPECT_EQ(f, nullptr);
-    if (f) fclose(f);
+    EXPECT_EXIT(
+        {
+            bool dumped = coverage_dump(path.c_str());
+            FILE* f = fopen(path.c_str(), "r");
+            if (f) fclose(f);
+            exit(!dumped && !f ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(coverage, enable_installs_the_hook_on_both_contexts_and_keeps_blocks_away)

@@ -1,4 +1,4 @@
-// tests/asic/asic_draw_tests.cpp — what the ASIC draws, against the model in
+// tests/asic/asic_draw_test.cpp — what the ASIC draws, against the model in
 // asic_oracle.cpp: every stamp size, map size, repeat and write mode on random
 // stamps, maps and trace vectors; each orientation on its own; known answers
 // for the orientations; transparency, the map's edges and word RAM's bounds.

@@ -1,4 +1,4 @@
-// tests/asic/asic_register_tests.cpp — the registers' write masks, the busy
+// tests/asic/asic_register_test.cpp — the registers' write masks, the busy
 // bit and power-on.
 #include "tests/asic/asic_rig.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// tests/console/io_pad_tests.cpp — the controller ports: both protocols, the
+// tests/console/io_pad_test.cpp — the controller ports: both protocols, the
 // press latch, the six-button time-out and the port registers.
 #include "console/io_pads.h"
 #include "console/machine.h"

@@ -1,4 +1,4 @@
-// tests/asic/asic_state_tests.cpp — the ASIC's 53-byte save-state section:
+// tests/asic/asic_state_test.cpp — the ASIC's 53-byte save-state section:
 // field order, a round trip in the middle of an operation, a short stream.
 #include "console/state_stream.h"
 #include "tests/asic/asic_rig.h"

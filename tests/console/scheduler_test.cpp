@@ -1,4 +1,4 @@
-// tests/console/scheduler_tests.cpp — the scheduler against a scripted CPU and
+// tests/console/scheduler_test.cpp — the scheduler against a scripted CPU and
 // recording devices. Expected times come from the clock ratios, not from runs.
 #include "console/machine.h"
 #include "console/gate_array.h"

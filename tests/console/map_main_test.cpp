@@ -1,4 +1,4 @@
-// tests/console/map_main_tests.cpp — the main CPU's bus and the main side of
+// tests/console/map_main_test.cpp — the main CPU's bus and the main side of
 // the gate array, by direct calls.
 #include "console/machine.h"
 #include "console/gate_array.h"

@@ -1,4 +1,4 @@
-// tests/console/map_sub_tests.cpp — the sub CPU's bus, the sub side of the
+// tests/console/map_sub_test.cpp — the sub CPU's bus, the sub side of the
 // gate array, word RAM as the sub CPU sees it and the interrupt controller.
 #include "console/machine.h"
 #include "console/gate_array.h"

@@ -1,4 +1,4 @@
-// tests/console/program_tests.cpp — 68000 programs on the real core, run
+// tests/console/program_test.cpp — 68000 programs on the real core, run
 // frame by frame through the scheduler with the stand-in devices. Each program
 // writes what it saw into RAM and marks its end with 0x600D.
 #include "console/io_pads.h"

@@ -1,4 +1,4 @@
-// tests/asic/asic_timing_tests.cpp — the ASIC's pace: one line per line cost,
+// tests/asic/asic_timing_test.cpp — the ASIC's pace: one line per line cost,
 // the busy bit and the level-1 interrupt exactly at the end, no start in 1M
 // mode, and a restart while running.
 #include "tests/asic/asic_rig.h"
