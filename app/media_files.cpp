@@ -1,5 +1,6 @@
 // app/media_files.cpp — BMP and WAV layouts, every value least significant byte first.
 #include "app/media_files.h"
+#include <algorithm>
 #include <cstring>
 
 static void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
@@ -7,7 +8,7 @@ static void put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; i++) p[i] = u
 
 bool bmp_write(FILE* f, const uint32_t* pixels, int32_t width, int32_t height)
 {
-    if (width <= 0 || width > 448 || height <= 0) return false;
+    if (width <= 0 || width > BMP_MAX_SIDE || height <= 0 || height > BMP_MAX_SIDE) return false;
     uint8_t h[54] = {};
     h[0] = 'B';
     h[1] = 'M';
@@ -19,11 +20,13 @@ bool bmp_write(FILE* f, const uint32_t* pixels, int32_t width, int32_t height)
     put16(h + 26, 1);
     put16(h + 28, 32);
     if (fwrite(h, 1, sizeof h, f) != sizeof h) return false;
-    uint8_t row[448 * 4];
-    for (int32_t y = 0; y < height; y++) {
-        const uint32_t* src = pixels + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width && x < 448; x++) put32(row + 4 * x, src[x]);
-        if (fwrite(row, 4, size_t(width), f) != size_t(width)) return false;
+    uint8_t bytes[512 * 4];
+    size_t total = size_t(width) * size_t(height);
+    for (size_t done = 0; done < total;) {
+        size_t n = std::min(total - done, sizeof bytes / 4);
+        for (size_t i = 0; i < n; i++) put32(bytes + 4 * i, pixels[done + i]);
+        if (fwrite(bytes, 4, n, f) != n) return false;
+        done += n;
     }
     return true;
 }

@@ -38,6 +38,25 @@ TEST(media_files, bmp_is_top_down_32_bit)
     EXPECT_EQ(b[54], 0x33);
 
     FILE* g = tmpfile();
-    EXPECT_FALSE(bmp_write(g, pixels, 449, 1)) << "wider than the console ever draws";
+    EXPECT_FALSE(bmp_write(g, pixels, 0, 1)) << "no picture";
+    EXPECT_FALSE(bmp_write(g, pixels, BMP_MAX_SIDE + 1, 1)) << "no window is that wide";
     fclose(g);
+}
+
+TEST(media_files, bmp_of_a_window_wider_than_the_console)
+{
+    // A window read-back: rows far wider than the buffer the writer works through.
+    const int32_t w = 1283, h = 3;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    FILE* f = tmpfile();
+    ASSERT_TRUE(bmp_write(f, pixels.data(), w, h));
+    std::vector<uint8_t> b(54 + pixels.size() * 4);
+    rewind(f);
+    ASSERT_EQ(fread(b.data(), 1, b.size(), f), b.size());
+    EXPECT_EQ(fgetc(f), EOF);
+    fclose(f);
+    EXPECT_EQ(le32(&b[18]), uint32_t(w));
+    for (size_t i = 0; i < pixels.size(); i++)
+        ASSERT_EQ(le32(&b[54 + 4 * i]), pixels[i]) << "pixel " << i;
 }

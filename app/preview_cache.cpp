@@ -1,0 +1,154 @@
+// app/preview_cache.cpp — "preview_cache.bin": the menu previews stored so
+// that only the first run with a disc has to capture them.
+//
+// Layout, integers 32-bit least significant byte first, pixels 0xAARRGGBB,
+// samples signed 16-bit left then right:
+//   "CKP3"
+//   per scene: width (1-320), 320 x 224 pixel slots, wide width (0 or up to
+//              448), x offset, 448 x 224 pixel slots, 240,000 stereo frames
+//   title width (1-320), 320 x 224 pixel slots
+// 3,583,008 bytes in all; slots beyond the packed rows hold whatever the
+// buffer holds.
+#include "app/previews.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct cache_writer {
+    std::vector<uint8_t> bytes;
+    void u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; i++) bytes.push_back(uint8_t(v >> (8 * i)));
+    }
+    void pixels(const uint32_t* p, size_t n)
+    {
+        for (size_t i = 0; i < n; i++) u32(p[i]);
+    }
+    void frames(const stereo_frame* f, size_t n)
+    {
+        for (size_t i = 0; i < n; i++) {
+            u32(uint32_t(uint16_t(f[i].left)) | uint32_t(uint16_t(f[i].right)) << 16);
+        }
+    }
+};
+
+struct cache_reader {
+    const uint8_t* p;
+    const uint8_t* end;
+    bool ok = true;
+    uint32_t u32()
+    {
+        if (end - p < 4) {
+            ok = false;
+            return 0;
+        }
+        uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+        p += 4;
+        return v;
+    }
+    void pixels(uint32_t* out, size_t n)
+    {
+        for (size_t i = 0; i < n && ok; i++) out[i] = u32();
+    }
+    void frames(stereo_frame* out, size_t n)
+    {
+        for (size_t i = 0; i < n && ok; i++) {
+            uint32_t v = u32();
+            out[i].left = int16_t(uint16_t(v));
+            out[i].right = int16_t(uint16_t(v >> 16));
+        }
+    }
+};
+
+constexpr uint32_t CACHE_MAGIC = 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24;
+
+bool width_valid(uint32_t w, uint32_t max) { return w >= 1 && w <= max; }
+
+}  // namespace
+
+bool preview_cache_load(const char* path)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    // Only a file of exactly the written size is read: a short one is cut
+    // off, a longer one was not written by this program.
+    std::vector<uint8_t> bytes(PREVIEW_CACHE_BYTES + 1);
+    size_t n = fread(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    if (n != PREVIEW_CACHE_BYTES) return false;
+
+    preview_buffers& b = previews.buf;
+    cache_reader r{bytes.data(), bytes.data() + n};
+    if (r.u32() != CACHE_MAGIC) return false;
+    for (int s = 0; s < 2; s++) {
+        uint32_t width = r.u32();
+        if (!width_valid(width, PREVIEW_WIDTH)) return false;
+        b.scene_width[s] = int32_t(width);
+        r.pixels(b.scene[s], PREVIEW_PIXELS);
+        b.wide_width[s] = r.u32();
+        b.wide_x[s] = int32_t(r.u32());
+        if (b.wide_width[s] > uint32_t(PREVIEW_WIDE_WIDTH)) return false;
+        r.pixels(b.wide[s], PREVIEW_WIDE_PIXELS);
+        r.frames(b.clip[s], PREVIEW_CLIP_FRAMES);
+    }
+    uint32_t title = r.u32();
+    if (!width_valid(title, PREVIEW_WIDTH)) return false;
+    b.title_width = int32_t(title);
+    r.pixels(b.title, PREVIEW_PIXELS);
+    return r.ok;
+}
+
+bool preview_cache_save(const char* path, char* err, size_t err_size)
+{
+    const preview_buffers& b = previews.buf;
+    cache_writer w;
+    w.bytes.reserve(PREVIEW_CACHE_BYTES);
+    w.u32(CACHE_MAGIC);
+    for (int s = 0; s < 2; s++) {
+        w.u32(uint32_t(b.scene_width[s]));
+        w.pixels(b.scene[s], PREVIEW_PIXELS);
+        w.u32(b.wide_width[s]);
+        w.u32(uint32_t(b.wide_x[s]));
+        w.pixels(b.wide[s], PREVIEW_WIDE_PIXELS);
+        w.frames(b.clip[s], PREVIEW_CLIP_FRAMES);
+    }
+    w.u32(uint32_t(b.title_width));
+    w.pixels(b.title, PREVIEW_PIXELS);
+
+    // A new file beside the old one, complete on disk before it takes the
+    // name: a crash leaves either the old cache or the new one.
+    std::string temp = std::string(path) + ".tmp";
+    unlink(temp.c_str());   // a left-over from a crash
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        snprintf(err, err_size, "cannot create %s: %s", temp.c_str(), strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    while (done < w.bytes.size()) {
+        ssize_t k = write(fd, w.bytes.data() + done, w.bytes.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        done += size_t(k);
+    }
+    bool ok = done == w.bytes.size() && fsync(fd) == 0;
+    int why = ok ? 0 : (errno ? errno : ENOSPC);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (ok && rename(temp.c_str(), path) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (ok) return true;
+    snprintf(err, err_size, "cannot write %s: %s", path, strerror(why));
+    unlink(temp.c_str());
+    return false;
+}

@@ -1,0 +1,303 @@
+// The menu previews: "preview_cache.bin" written and read back, every refusal
+// of a damaged file, and the capture run on the test disc (scenes equal to
+// what the headless runner draws under the same script, both clips, the
+// title, the cache it leaves, and a damaged cache replaced by a new capture).
+#include "app/command_line.h"
+#include "app/headless_runner.h"
+#include "app/previews.h"
+#include "console/main_map.h"
+#include "console/mixer.h"
+#include "game/game_attach.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string temp_folder()
+{
+    std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_previews.XXXXXX";
+    return mkdtemp(t.data()) ? t : std::string();
+}
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+    fclose(f);
+    return bytes;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t get32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Buffers full of values that tell every slot apart.
+void fill_pattern(uint32_t seed)
+{
+    preview_buffers& b = previews.buf;
+    uint32_t x = seed;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    for (int s = 0; s < 2; s++) {
+        b.scene_width[s] = s ? 256 : 320;
+        b.wide_width[s] = s ? 0 : 428;
+        b.wide_x[s] = s ? 0 : 54;
+        for (int i = 0; i < PREVIEW_PIXELS; i++) b.scene[s][i] = next();
+        for (int i = 0; i < PREVIEW_WIDE_PIXELS; i++) b.wide[s][i] = next();
+        for (int i = 0; i < PREVIEW_CLIP_FRAMES; i++) b.clip[s][i] = {int16_t(next()), int16_t(next() >> 16)};
+    }
+    b.title_width = 320;
+    for (int i = 0; i < PREVIEW_PIXELS; i++) b.title[i] = next();
+}
+
+// Offsets of the layout's fields, from the layout itself.
+constexpr size_t SCENE_BYTES = 4 + PREVIEW_PIXELS * 4 + 4 + 4 + PREVIEW_WIDE_PIXELS * 4 + PREVIEW_CLIP_FRAMES * 4;
+constexpr size_t SCENE0 = 4, SCENE1 = 4 + SCENE_BYTES;
+constexpr size_t WIDE_WIDTH = 4 + PREVIEW_PIXELS * 4;   // within a scene
+constexpr size_t TITLE = 4 + 2 * SCENE_BYTES;
+
+class preview_cache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = temp_folder();
+        ASSERT_FALSE(dir.empty());
+        path = dir + "/preview_cache.bin";
+        ASSERT_TRUE(previews_allocate());
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string dir, path;
+};
+
+}  // namespace
+
+TEST_F(preview_cache, round_trip_in_the_documented_layout)
+{
+    fill_pattern(7);
+    char err[256] = "";
+    ASSERT_TRUE(preview_cache_save(path.c_str(), err, sizeof err)) << err;
+    EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0) << "the temporary file took the name";
+
+    std::vector<uint8_t> f = read_file(path);
+    ASSERT_EQ(f.size(), PREVIEW_CACHE_BYTES);
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "CKP3");
+    EXPECT_EQ(get32(f, SCENE0), 320u);
+    EXPECT_EQ(get32(f, SCENE0 + 4), previews.buf.scene[0][0]);
+    EXPECT_EQ(get32(f, SCENE0 + WIDE_WIDTH), 428u);
+    EXPECT_EQ(get32(f, SCENE0 + WIDE_WIDTH + 4), 54u);
+    EXPECT_EQ(get32(f, SCENE0 + WIDE_WIDTH + 8), previews.buf.wide[0][0]);
+    size_t clip0 = SCENE0 + WIDE_WIDTH + 8 + PREVIEW_WIDE_PIXELS * 4;
+    EXPECT_EQ(f[clip0] | f[clip0 + 1] << 8, uint16_t(previews.buf.clip[0][0].left)) << "left first";
+    EXPECT_EQ(f[clip0 + 2] | f[clip0 + 3] << 8, uint16_t(previews.buf.clip[0][0].right));
+    EXPECT_EQ(get32(f, SCENE1), 256u);
+    EXPECT_EQ(get32(f, TITLE), 320u);
+    EXPECT_EQ(get32(f, TITLE + 4 + (PREVIEW_PIXELS - 1) * 4), previews.buf.title[PREVIEW_PIXELS - 1]);
+
+    // Loading into cleared buffers gives back every value.
+    std::vector<uint32_t> scene1(previews.buf.scene[1], previews.buf.scene[1] + PREVIEW_PIXELS);
+    std::vector<uint32_t> wide0(previews.buf.wide[0], previews.buf.wide[0] + PREVIEW_WIDE_PIXELS);
+    std::vector<stereo_frame> clip1(previews.buf.clip[1], previews.buf.clip[1] + PREVIEW_CLIP_FRAMES);
+    std::vector<uint32_t> title(previews.buf.title, previews.buf.title + PREVIEW_PIXELS);
+    ASSERT_TRUE(previews_allocate());
+    ASSERT_TRUE(preview_cache_load(path.c_str()));
+    const preview_buffers& b = previews.buf;
+    EXPECT_EQ(b.scene_width[0], 320);
+    EXPECT_EQ(b.scene_width[1], 256);
+    EXPECT_EQ(b.wide_width[0], 428u);
+    EXPECT_EQ(b.wide_width[1], 0u);
+    EXPECT_EQ(b.wide_x[0], 54);
+    EXPECT_EQ(b.title_width, 320);
+    EXPECT_EQ(std::vector<uint32_t>(b.scene[1], b.scene[1] + PREVIEW_PIXELS), scene1);
+    EXPECT_EQ(std::vector<uint32_t>(b.wide[0], b.wide[0] + PREVIEW_WIDE_PIXELS), wide0);
+    EXPECT_EQ(std::vector<uint32_t>(b.title, b.title + PREVIEW_PIXELS), title);
+    for (int i = 0; i < PREVIEW_CLIP_FRAMES; i++) {
+        ASSERT_EQ(b.clip[1][i].left, clip1[size_t(i)].left) << i;
+        ASSERT_EQ(b.clip[1][i].right, clip1[size_t(i)].right) << i;
+    }
+}
+
+TEST_F(preview_cache, refusals)
+{
+    fill_pattern(11);
+    char err[256] = "";
+    ASSERT_TRUE(preview_cache_save(path.c_str(), err, sizeof err)) << err;
+    const std::vector<uint8_t> good = read_file(path);
+    ASSERT_TRUE(preview_cache_load(path.c_str()));
+
+    struct row { const char* name; size_t at; uint32_t value; long resize; };
+    const long keep = -1;
+    const row rows[] = {
+        {"another magic", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('2') << 24, keep},
+        {"scene 0 width 0", SCENE0, 0, keep},
+        {"scene 0 width 321", SCENE0, 321, keep},
+        {"scene 0 width negative", SCENE0, 0xFFFFFFFFu, keep},
+        {"scene 1 width 0", SCENE1, 0, keep},
+        {"scene 0 wide width 449", SCENE0 + WIDE_WIDTH, 449, keep},
+        {"scene 1 wide width 449", SCENE1 + WIDE_WIDTH, 449, keep},
+        {"title width 0 (the title was not taken)", TITLE, 0, keep},
+        {"title width 321", TITLE, 321, keep},
+        {"one byte short", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24, long(PREVIEW_CACHE_BYTES) - 1},
+        {"cut in the first scene", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24, 1000},
+        {"empty", 0, 0, 0},
+        {"a byte too many", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24, long(PREVIEW_CACHE_BYTES) + 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<uint8_t> bad = good;
+        if (r.resize != keep) bad.resize(size_t(r.resize));
+        if (bad.size() >= r.at + 4) put32(bad, r.at, r.value);
+        write_file(path, bad);
+        EXPECT_FALSE(preview_cache_load(path.c_str()));
+    }
+    // The edges that are allowed.
+    std::vector<uint8_t> edge = good;
+    put32(edge, SCENE0, 1);
+    put32(edge, SCENE1 + WIDE_WIDTH, 448);
+    put32(edge, TITLE, 1);
+    write_file(path, edge);
+    EXPECT_TRUE(preview_cache_load(path.c_str()));
+    EXPECT_FALSE(preview_cache_load((dir + "/missing.bin").c_str()));
+}
+
+TEST_F(preview_cache, a_failed_save_keeps_the_old_file)
+{
+    fill_pattern(3);
+    char err[256] = "";
+    ASSERT_TRUE(preview_cache_save(path.c_str(), err, sizeof err)) << err;
+    const std::vector<uint8_t> before = read_file(path);
+    // A left-over temporary file from a crash is no obstacle.
+    write_file(path + ".tmp", {1, 2, 3});
+    fill_pattern(4);
+    ASSERT_TRUE(preview_cache_save(path.c_str(), err, sizeof err)) << err;
+    const std::vector<uint8_t> after = read_file(path);
+    EXPECT_NE(after, before);
+    // A folder the file cannot be created in: an error, the old file untouched.
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
+        fill_pattern(5);
+        EXPECT_FALSE(preview_cache_save(path.c_str(), err, sizeof err));
+        EXPECT_NE(std::string(err).find("preview_cache.bin.tmp"), std::string::npos) << err;
+        chmod(dir.c_str(), 0700);
+        EXPECT_EQ(read_file(path), after);
+    }
+}
+
+TEST(preview_script, pad_words)
+{
+    struct row { int32_t frame; uint16_t want; };
+    const row rows[] = {{0, 0}, {399, 0}, {400, 0x80}, {409, 0x80}, {410, 0}, {499, 0}, {500, 0x80},
+                        {509, 0x80}, {510, 0}, {899, 0}, {900, 0x08}, {1320, 0x08}};
+    for (const row& r : rows) EXPECT_EQ(preview_script_pad(r.frame), r.want) << r.frame;
+}
+
+#ifdef CK_TEST_DISC
+// Scene 4 of the test disc sounds all three chips, so both clips hold sound.
+static void choose_sound_scene() { main_write8(0xFFF0FF, 4); }
+
+// The capture on the test disc, in this process (no window, no thread).
+TEST_F(preview_cache, capture_on_the_test_disc)
+{
+    game_attach();
+    mixer.accurate_filter = 0;
+    ASSERT_TRUE(preview_capture(CK_TEST_DISC, path.c_str(), choose_sound_scene));
+    EXPECT_EQ(mixer.accurate_filter, 0) << "the sound setting is given back";
+    EXPECT_EQ(mixer.dual_output, 0);
+
+    const preview_buffers& b = previews.buf;
+    for (int s = 0; s < 2; s++) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(b.scene_width[s], 320);
+        EXPECT_EQ(b.wide_width[s], 0u) << "the test disc is never widened";
+    }
+    EXPECT_EQ(b.title_width, 320);
+
+    // The headless runner under the same script: its pictures at the scene
+    // frames, its sound (the Clean mix, as the runner always hears it), and
+    // how much sound frames 0 to 239 make (where the clips start).
+    std::string prefix = dir + "/shot", wav = dir + "/run.wav", lead_wav = dir + "/lead.wav";
+    script_count = 0;
+    script_table[script_count++] = {0, 0, 1, 0xFFF0FF, 4};
+    const int32_t pads[][2] = {{400, 0x80}, {410, 0}, {500, 0x80}, {510, 0}, {900, 0x08}};
+    for (const auto& e : pads) script_table[script_count++] = {e[0], uint16_t(e[1]), 0, 0, 0};
+    game_options lead;
+    lead.disc_path = CK_TEST_DISC;
+    lead.frames = PREVIEW_CLIP_START;
+    lead.wav_path = lead_wav.c_str();
+    game_options opts;
+    opts.disc_path = CK_TEST_DISC;
+    opts.frames = PREVIEW_SCENE_FRAMES[1] + 1;
+    opts.shots[opts.shot_count++] = PREVIEW_SCENE_FRAMES[0];
+    opts.shots[opts.shot_count++] = PREVIEW_SCENE_FRAMES[1];
+    opts.shot_prefix = prefix.c_str();
+    opts.wav_path = wav.c_str();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(headless_run(lead), 0);
+    ASSERT_EQ(headless_run(opts), 0);
+    testing::internal::GetCapturedStdout();
+    script_count = 0;
+    for (int s = 0; s < 2; s++) {
+        SCOPED_TRACE(s);
+        char name[64];
+        snprintf(name, sizeof name, "_%05d.bmp", PREVIEW_SCENE_FRAMES[s]);
+        std::vector<uint8_t> bmp = read_file(prefix + name);
+        ASSERT_EQ(bmp.size(), 54u + 320 * 224 * 4);
+        for (int i = 0; i < PREVIEW_PIXELS; i++) ASSERT_EQ(get32(bmp, 54 + 4 * size_t(i)), b.scene[s][i]) << i;
+    }
+    EXPECT_NE(std::vector<uint32_t>(b.scene[0], b.scene[0] + PREVIEW_PIXELS),
+              std::vector<uint32_t>(b.scene[1], b.scene[1] + PREVIEW_PIXELS))
+        << "the sprite moved right between the scenes";
+
+    // Clip 1 (Clean) is the runner's sound from frame 240 on, in whole
+    // frames' chunks up to the clip's length; the rest stays silent.
+    std::vector<uint8_t> w = read_file(wav);
+    ASSERT_GT(w.size(), 44u);
+    auto wav_frame = [&](size_t i) { return get32(w, 44 + 4 * i); };
+    auto clip_frame = [&](int c, size_t i) { return uint32_t(uint16_t(b.clip[c][i].left)) | uint32_t(uint16_t(b.clip[c][i].right)) << 16; };
+    size_t wav_frames = (w.size() - 44) / 4, start = (read_file(lead_wav).size() - 44) / 4;
+    ASSERT_GT(start, 150000u);
+    size_t recorded = 0;
+    while (recorded < size_t(PREVIEW_CLIP_FRAMES) && start + recorded < wav_frames &&
+           wav_frame(start + recorded) == clip_frame(1, recorded))
+        recorded++;
+    EXPECT_GT(recorded, size_t(PREVIEW_CLIP_FRAMES) - 1000) << "only a chunk that no longer fits is left out";
+    for (size_t i = recorded; i < size_t(PREVIEW_CLIP_FRAMES); i++) ASSERT_EQ(clip_frame(1, i), 0u) << i;
+    size_t differ = 0;
+    for (size_t i = 0; i < recorded; i++) differ += clip_frame(0, i) != clip_frame(1, i);
+    EXPECT_GT(differ, recorded / 2) << "clip 0 carries the Accurate filter";
+
+    // The cache holds exactly these buffers.
+    std::vector<uint32_t> scene0(b.scene[0], b.scene[0] + PREVIEW_PIXELS);
+    std::vector<uint32_t> title(b.title, b.title + PREVIEW_PIXELS);
+    ASSERT_TRUE(previews_allocate());
+    ASSERT_TRUE(preview_cache_load(path.c_str()));
+    EXPECT_EQ(std::vector<uint32_t>(b.scene[0], b.scene[0] + PREVIEW_PIXELS), scene0);
+    EXPECT_EQ(std::vector<uint32_t>(b.title, b.title + PREVIEW_PIXELS), title);
+}
+
+TEST_F(preview_cache, a_disc_that_does_not_boot_leaves_no_cache)
+{
+    EXPECT_FALSE(preview_capture((dir + "/no_such_disc.iso").c_str(), path.c_str()));
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+#endif

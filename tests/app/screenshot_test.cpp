@@ -1,0 +1,88 @@
+// Screenshots: named for the local time, and a second picture taken in the
+// same second never replaces the first.
+#include "app/screenshot.h"
+#include <gtest/gtest.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class screenshot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(getcwd(home, sizeof home));
+        std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_shots.XXXXXX";
+        ASSERT_TRUE(mkdtemp(t.data()));
+        dir = t;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(home), 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    char home[PATH_MAX];
+    std::string dir;
+};
+
+std::vector<uint8_t> read_file(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path, "rb");
+    if (!f) return bytes;
+    for (int c; (c = fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+    fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(screenshot, same_second_gets_a_suffix_and_keeps_the_first)
+{
+    const time_t when = 1797500000;   // 2026-12-17 09:33:20 UTC
+    std::vector<uint32_t> a(320 * 224, 0xFF102030), b(256 * 224, 0xFFA0B0C0);
+    struct row { const std::vector<uint32_t>* pixels; int32_t width; const char* want; };
+    const row rows[] = {
+        {&a, 320, "screenshots/vasko_20261217_093320.bmp"},
+        {&b, 256, "screenshots/vasko_20261217_093320_2.bmp"},
+        {&a, 320, "screenshots/vasko_20261217_093320_3.bmp"},
+    };
+    for (const row& r : rows) {
+        char path[128] = "x";
+        ASSERT_TRUE(screenshot_save(r.pixels->data(), r.width, 224, when, path, sizeof path));
+        EXPECT_STREQ(path, r.want);
+    }
+    std::vector<uint8_t> first = read_file(rows[0].want), second = read_file(rows[1].want);
+    ASSERT_EQ(first.size(), 54u + 320 * 224 * 4) << "the first picture is whole";
+    EXPECT_EQ(first[54], 0x30);
+    ASSERT_EQ(second.size(), 54u + 256 * 224 * 4);
+    EXPECT_EQ(second[54], 0xC0);
+
+    char path[128];
+    ASSERT_TRUE(screenshot_save(a.data(), 320, 224, when + 1, path, sizeof path));
+    EXPECT_STREQ(path, "screenshots/vasko_20261217_093321.bmp") << "the next second starts without a suffix";
+}
+
+TEST_F(screenshot, nothing_written_reports_failure)
+{
+    std::vector<uint32_t> a(320 * 224, 0xFF000000);
+    char path[128] = "x";
+    // A file where the folder should be: no picture, no name.
+    FILE* f = fopen("screenshots", "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+    EXPECT_FALSE(screenshot_save(a.data(), 320, 224, 1797500000, path, sizeof path));
+    EXPECT_STREQ(path, "");
+    ASSERT_EQ(remove("screenshots"), 0);
+    // A picture the writer refuses leaves no half file behind.
+    EXPECT_FALSE(screenshot_save(a.data(), 0, 224, 1797500000, path, sizeof path));
+    EXPECT_NE(access("screenshots/vasko_20261217_093320.bmp", F_OK), 0);
+}
