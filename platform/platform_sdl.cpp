@@ -127,6 +127,13 @@ bool win_create_window(char* err, int err_size)
 {
     if (win.window) return true;
     if (!start_subsystem(SDL_INIT_VIDEO, err, err_size)) return false;
+    // Without a display SDL falls back to drivers that show nothing: a game
+    // nobody can see or close would run for ever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) {
+        if (err && err_size > 0) snprintf(err, size_t(err_size), "no display to show a window on");
+        return false;
+    }
     // Borderless full screen must not minimise when another window takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);

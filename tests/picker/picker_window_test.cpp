@@ -93,7 +93,13 @@ void save(const char* name, const frame_grab& g)
 
 void click(Display* d, int x, int y)
 {
+    // A person's pointer arrives before the button goes down; SDL ignores a
+    // click that comes within a few milliseconds of the window taking the
+    // focus (which it does when the pointer enters it while no window holds
+    // the focus, as after an earlier program's window closed).
     XTestFakeMotionEvent(d, -1, x, y, 0);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(d, 1, True, 0);
     XTestFakeButtonEvent(d, 1, False, 0);
     XFlush(d);
@@ -153,7 +159,8 @@ struct first_start {
     std::string disc_folder() const { return data + "/copperkettle/disc"; }
 };
 
-constexpr const char* title = "Copper Kettle";
+constexpr const char* title = "Copper Kettle";   // the picker
+constexpr const char* game_title = "Vasko CD";     // the game's own window
 
 TEST(picker_window, a_first_start_picks_copies_and_starts_the_game)
 {
@@ -195,23 +202,34 @@ TEST(picker_window, a_first_start_picks_copies_and_starts_the_game)
     save("picker_window_unknown_release.png", offer);
     EXPECT_EQ(rig::chooser_args(s.bin, "zenity").at(0), "--file-selection");
 
-    // Use it: the copy runs, the window closes and the game starts on the copy.
+    // Use it: the copy runs, the picker closes and the game's window opens on the copy.
     click(x.d, g.x + 60 * 3, g.y + 137 * 3);
-    EXPECT_EQ(s.program.wait(30), 1);   // the windowed program is not built yet and says so
-    std::string err = rig::read_file(s.err);
-    EXPECT_NE(err.find("(disc: disc/Vasko CD.cue)"), std::string::npos) << err;
+    frame_grab menu;
+    ASSERT_TRUE(within(30, [&] { return grab(x.d, game_title, menu) && at(menu, 0, 0) == 0xFFFFFFFF; }))
+        << rig::read_file(s.err);
+    EXPECT_EQ(find_window(x.d, DefaultRootWindow(x.d), title), 0u) << "the picker is gone";
+    EXPECT_EQ(menu.w, 1280);
+    EXPECT_EQ(menu.h, 800);
+    save("picker_window_then_menu.png", menu);
     EXPECT_EQ(rig::read_file(s.disc_folder() + "/disc.txt"), "Vasko CD.cue\n");
     EXPECT_EQ(rig::read_file(s.disc_folder() + "/vasko.iso"), rig::read_file(s.images + "/vasko.iso"));
     EXPECT_EQ(rig::read_file(s.disc_folder() + "/tone.bin"), rig::read_file(s.images + "/tone.bin"));
     EXPECT_EQ(rig::read_file(s.disc_folder() + "/Vasko CD.cue").find(s.images), std::string::npos);
-    EXPECT_EQ(find_window(x.d, DefaultRootWindow(x.d), title), 0u);
+    // Closing the game's window ends the program normally, in the data folder.
+    ask_to_close(x.d, find_window(x.d, DefaultRootWindow(x.d), game_title));
+    EXPECT_EQ(s.program.wait(60), 0) << rig::read_file(s.err);
+    const std::string home = s.data + "/copperkettle";
+    EXPECT_TRUE(std::filesystem::exists(home + "/copperkettle.ini"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/preview_cache.bin")) << "the previews were taken from the copy";
 
     // The next start finds the copy and opens no picker.
     rig::program again;
     std::vector<std::string> env = rig::environment_with({{"XDG_DATA_HOME", s.data.c_str()}, {"PATH", s.bin.c_str()}});
     ASSERT_TRUE(again.start({CK_PROGRAM}, env, s.err));
-    EXPECT_EQ(again.wait(30), 1);
-    EXPECT_NE(rig::read_file(s.err).find("(disc: disc/Vasko CD.cue)"), std::string::npos);
+    ASSERT_TRUE(within(30, [&] { return find_window(x.d, DefaultRootWindow(x.d), game_title) != 0; }));
+    EXPECT_EQ(find_window(x.d, DefaultRootWindow(x.d), title), 0u);
+    ask_to_close(x.d, find_window(x.d, DefaultRootWindow(x.d), game_title));
+    EXPECT_EQ(again.wait(60), 0);
 }
 
 TEST(picker_window, leaving_the_picker_ends_the_program_with_0)

@@ -18,11 +18,13 @@ struct road_case {
 
 TEST(road, the_windowed_program_starts_on_the_stored_or_given_disc)
 {
+    // Without a display the windowed program says which disc it could not show.
+    const char* stored = "no window for disc/game.iso: no display";
     const road_case cases[] = {
-        {"a stored disc starts the game without any window", {}, true, 1, "(disc: disc/game.iso)", true},
-        {"--uitest without a disc takes the same road", {"--uitest", "ui"}, true, 1, "(disc: disc/game.iso)", true},
-        {"--frames -1 is the windowed program too", {"--frames", "-1"}, true, 1, "(disc: disc/game.iso)", true},
-        {"a disc on the command line leaves the data folder alone", {"DISC"}, false, 1, "(disc: DISC)", false},
+        {"a stored disc reaches the windowed program", {}, true, 1, stored, true},
+        {"--uitest without a disc takes the same road", {"--uitest", "ui"}, true, 1, stored, true},
+        {"--frames -1 is the windowed program too", {"--frames", "-1"}, true, 1, stored, true},
+        {"a disc on the command line leaves the data folder alone", {"DISC"}, false, 1, "no window for DISC: no display", false},
         {"no stored disc and no display: a failure, said", {}, false, 1,
          "No window for the disc picker could be opened.", true},
         {"--apptest without a disc ends with 1 and no word", {"--apptest", "app"}, false, 1, "", false},

@@ -1,0 +1,262 @@
+// The windowed program played by a script on a private display: keys go in
+// as the window system's events at the start of loop iterations, and the
+// script checks what the player would see and what lands on disk — start from
+// the menu, save slot 0 while paused, load it, F3 through all ten slots, an
+// empty slot, pause, fast forward (also at speed 0), screenshots with their
+// toasts, full screen, the menu and back, and quitting through the window,
+// after which the settings file and backup RAM have been written.
+#include "app/app_run.h"
+#include "app/previews.h"
+#include "app/settings.h"
+#include "console/bram.h"
+#include "console/machine.h"
+#include "console/main_map.h"
+#include "game/game_attach.h"
+#include "ui/overlays.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void push_key(SDL_Scancode code, bool down)
+{
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+}
+
+void tap(SDL_Scancode code)
+{
+    push_key(code, true);
+    push_key(code, false);
+}
+
+long file_size(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+std::string read_text(const char* path)
+{
+    std::string s;
+    FILE* f = fopen(path, "r");
+    if (!f) return s;
+    for (int c; (c = fgetc(f)) != EOF;) s += char(c);
+    fclose(f);
+    return s;
+}
+
+uint64_t frames() { return machine.frame_count; }
+std::string toast() { return overlays.toast; }
+
+struct step {
+    const char* name;
+    std::function<void()> act;    // once, when the step begins
+    std::function<bool()> done;   // checked at the start of every later iteration
+};
+
+struct script {
+    std::vector<step> steps;
+    size_t at = 0;
+    bool started = false;
+    int iterations = 0, step_iterations = 0;
+    double step_start = 0;
+    uint64_t last_frames = 0;     // frame count at the previous iteration
+    int32_t last_delta = -1;      // frames run by the previous iteration
+};
+
+void run_script(void* user)
+{
+    script& s = *static_cast<script*>(user);
+    s.iterations++;
+    s.last_delta = int32_t(frames() - s.last_frames);
+    s.last_frames = frames();
+    if (s.at >= s.steps.size()) return;
+    step& st = s.steps[s.at];
+    if (s.started && st.done()) {
+        // The next step acts one iteration later: two taps in a row would
+        // read as one key held down.
+        s.at++;
+        s.started = false;
+        return;
+    }
+    if (!s.started) {
+        s.started = true;
+        s.step_iterations = 0;
+        s.step_start = app.now();
+        if (s.steps[s.at].act) s.steps[s.at].act();
+        return;
+    }
+    // A step that never completes ends the run instead of hanging it.
+    if (++s.step_iterations > 3000 || app.now() - s.step_start > 60) {
+        ADD_FAILURE() << "step did not complete: " << st.name << " (toast \"" << toast() << "\")";
+        s.at = s.steps.size();
+        app.quit = true;
+    }
+}
+
+class app_window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(getcwd(home, sizeof home));
+        std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_window.XXXXXX";
+        ASSERT_TRUE(mkdtemp(t.data()));
+        dir = t;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(home), 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    char home[PATH_MAX];
+    std::string dir;
+};
+
+// Previews the menu can show at once, so the run does not wait for a capture.
+void write_preview_cache()
+{
+    ASSERT_TRUE(previews_allocate());
+    for (int s = 0; s < 2; s++) {
+        previews.buf.scene_width[s] = 320;
+        for (int i = 0; i < PREVIEW_PIXELS; i++) previews.buf.scene[s][i] = s ? 0xFF2040C0 : 0xFFC04020;
+    }
+    previews.buf.title_width = 320;
+    char err[256];
+    ASSERT_TRUE(preview_cache_save(PREVIEW_CACHE_FILE, err, sizeof err)) << err;
+}
+
+}  // namespace
+
+TEST_F(app_window, a_scripted_game)
+{
+    write_preview_cache();
+    script s;
+    uint64_t paused_at = 0, before_load = 0;
+    std::string shot;
+    auto toast_is = [](const char* text) { return [text] { return toast() == text; }; };
+
+    s.steps = {
+        // The menu takes keys that were down when it opened only after they
+        // were let go for a few frames.
+        {"the menu shows the previews", nullptr,
+         [&] { return app.previews_shown && s.step_iterations >= 3 && app.now() - s.step_start > 0.3; }},
+        {"Enter on \"Start game\" boots the disc", [] { tap(SDL_SCANCODE_RETURN); }, [] {
+             if (!app.booted || !app.in_game) return false;
+             // Before the first frame: the test disc's scene 7 saves to backup RAM.
+             EXPECT_EQ(frames(), 0u);
+             main_write8(0xFFF0FF, 7);
+             return true;
+         }},
+        {"the game writes backup RAM; the autosave stores it", nullptr, [&] { return file_size(BRAM_FILE) > 0; }},
+        {"the autosave cleared the dirty flag within 60 frames", nullptr, [] { return !bram_is_dirty(); }},
+        {"P pauses", [] { tap(SDL_SCANCODE_P); }, [&] {
+             paused_at = frames();
+             return app.paused && toast() == "Paused";
+         }},
+        {"no frame runs while paused", nullptr, [&] {
+             EXPECT_EQ(frames(), paused_at);
+             return s.step_iterations >= 10;
+         }},
+        {"F2 saves slot 0 while paused", [] { tap(SDL_SCANCODE_F2); },
+         [] { return toast() == "Saved state 0" && file_size("saves/slot0.state") > 0; }},
+        {"Pause resumes", [] { tap(SDL_SCANCODE_PAUSE); }, [&] {
+             return !app.paused && toast() == "Resumed" && frames() >= paused_at + 30;
+         }},
+        {"F4 loads slot 0", [&] {
+             before_load = frames();
+             tap(SDL_SCANCODE_F4);
+         },
+         [&] {
+             if (toast() != "Loaded state 0") return false;
+             EXPECT_GE(frames(), paused_at);
+             EXPECT_LE(frames(), paused_at + TIMER_MAX_FRAMES) << "back to the frame the state was saved at";
+             EXPECT_LT(frames(), before_load);
+             return true;
+         }},
+        {"F3: slot 1", [] { tap(SDL_SCANCODE_F3); }, toast_is("State slot 1")},
+        {"F4 on an empty slot", [] { tap(SDL_SCANCODE_F4); }, toast_is("State 1 is empty")},
+    };
+    for (int k = 2; k <= 10; k++) {
+        static char want[10][32];
+        snprintf(want[k % 10], sizeof want[0], "State slot %d", k % 10);
+        s.steps.push_back({"F3 cycles the slots", [] { tap(SDL_SCANCODE_F3); }, toast_is(want[k % 10])});
+    }
+    std::vector<step> rest = {
+        {"back at slot 0", nullptr, [] { return app.slot == 0; }},
+        {"Tab held fast-forwards ff_speed frames per iteration", [] { push_key(SDL_SCANCODE_TAB, true); },
+         [&] {
+             static int in_a_row = 0;
+             in_a_row = s.last_delta == settings.ff_speed ? in_a_row + 1 : 0;
+             return in_a_row >= 5;
+         }},
+        {"fast forward at speed 0 runs nothing but keeps the timer fresh", [] { settings.ff_speed = 0; }, [&] {
+             static int in_a_row = 0;
+             in_a_row = s.last_delta == 0 && app.pacing.timer_base > s.step_start ? in_a_row + 1 : 0;
+             return in_a_row >= 5;
+         }},
+        {"Tab released: frames paced again", [] {
+             settings.ff_speed = 4;
+             push_key(SDL_SCANCODE_TAB, false);
+         },
+         [&] { return s.last_delta >= 0 && s.last_delta <= TIMER_MAX_FRAMES && s.step_iterations > 20; }},
+        {"F12 takes a screenshot", [] { tap(SDL_SCANCODE_F12); }, [&] {
+             const std::string prefix = "Screenshot saved: ";
+             if (toast().rfind(prefix, 0) != 0) return false;
+             shot = toast().substr(prefix.size());
+             EXPECT_EQ(shot.rfind("screenshots/vasko_", 0), 0u) << shot;
+             EXPECT_EQ(file_size(shot), 54 + 320 * 224 * 4) << "the console's own picture, not the window";
+             return true;
+         }},
+        {"a second F12 keeps the first picture", [] { tap(SDL_SCANCODE_F12); }, [&] {
+             std::string t = toast();
+             if (t.rfind("Screenshot saved: ", 0) != 0 || t.substr(18) == shot) return false;
+             EXPECT_EQ(file_size(shot), 54 + 320 * 224 * 4);
+             return true;
+         }},
+        {"F11 goes full screen", [] { tap(SDL_SCANCODE_F11); },
+         [] { return app.fullscreen && settings.fullscreen == 1; }},
+        {"F11 comes back", [] { tap(SDL_SCANCODE_F11); }, [] { return !app.fullscreen && settings.fullscreen == 0; }},
+        {"Esc opens the menu", [] { tap(SDL_SCANCODE_ESCAPE); }, [] { return !app.in_game && app.booted; }},
+        {"a few frames of the menu, keys let go", nullptr,
+         [&] { return s.step_iterations >= 3 && app.now() - s.step_start > 0.3; }},
+        {"Esc in the menu resumes the game", [] { tap(SDL_SCANCODE_ESCAPE); }, [] { return app.in_game; }},
+        {"the game runs on", nullptr, [&] { return s.step_iterations > 10; }},
+        {"closing the window quits", [&] {
+             settings.show_fps = 1;   // a changed setting to find in the file
+             bram_mark_dirty();       // and backup RAM the exit must write
+             remove(BRAM_FILE);
+             SDL_Event e = {};
+             e.type = SDL_QUIT;
+             SDL_PushEvent(&e);
+         },
+         [] { return false; }},
+    };
+    s.steps.insert(s.steps.end(), rest.begin(), rest.end());
+
+    std::string disc = CK_TEST_DISC;
+    game_attach();
+    app.iteration_hook = run_script;
+    app.hook_user = &s;
+    EXPECT_EQ(app_run(disc.c_str()), 0);
+    EXPECT_EQ(s.at, s.steps.size() - 1) << "the run ended at: " << s.steps[std::min(s.at, s.steps.size() - 1)].name;
+
+    std::string ini = read_text(SETTINGS_FILE);
+    EXPECT_NE(ini.find("show_fps = 1\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("fullscreen = 0\n"), std::string::npos);
+    EXPECT_GT(file_size(BRAM_FILE), 0) << "backup RAM written at exit";
+    EXPECT_FALSE(bram_is_dirty());
+}

@@ -1,0 +1,238 @@
+// The windowed test modes run as a user runs them: the game program on the
+// test disc, each run on a private display in a working folder of its own.
+// --apptest: the window's pictures at the listed frame counts (0, repeats, a
+// list out of order, a count beyond the run), its sound against the headless
+// runner's of the same frames, --state, and a damaged preview cache replaced
+// by a new capture. --uitest: twelve pictures and one speed line.
+#include "app/media_files.h"
+#include "app/previews.h"
+#include "ui/png_write.h"
+#include <gtest/gtest.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string sh_quote(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    for (int c; (c = fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+    fclose(f);
+    return bytes;
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    fputs(text.c_str(), f);
+    fclose(f);
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+struct picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+bool read_bmp(const std::string& path, picture& p)
+{
+    std::vector<uint8_t> b = read_file(path);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
+    p.width = int32_t(le32(b, 18));
+    p.height = -int32_t(le32(b, 22));
+    if (p.width <= 0 || p.height <= 0 || b.size() != 54 + size_t(p.width) * size_t(p.height) * 4) return false;
+    p.pixels.resize(size_t(p.width) * size_t(p.height));
+    for (size_t i = 0; i < p.pixels.size(); i++) p.pixels[i] = le32(b, 54 + 4 * i);
+    return true;
+}
+
+// The output of one run of the program.
+struct run_result {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+class window_modes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_modes.XXXXXX";
+        ASSERT_TRUE(mkdtemp(t.data()));
+        dir = t;
+    }
+    void TearDown() override { std::system(("rm -rf " + sh_quote(dir)).c_str()); }
+
+    // The program in the working folder dir; on the display when asked.
+    run_result run(const std::string& args, bool display = true)
+    {
+        std::string cmd = "cd " + sh_quote(dir) + " && " + (display ? "sh " + sh_quote(CK_RUN_ON_DISPLAY) + " " : "") +
+                          sh_quote(CK_PROGRAM) + " " + args + " >out.txt 2>err.txt";
+        run_result r;
+        int status = std::system(cmd.c_str());
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<uint8_t> o = read_file(dir + "/out.txt"), e = read_file(dir + "/err.txt");
+        r.out.assign(o.begin(), o.end());
+        r.err.assign(e.begin(), e.end());
+        return r;
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    std::string dir;
+};
+
+const std::string disc = sh_quote(CK_TEST_DISC);
+
+// Sharp pixels in a 4:3 box, three times the console's height: console pixel
+// (x, y) lies at window pixel (192 + 2.8 x + 1.4, 64 + 3 y + 1).
+const char* const sharp_settings = "filter = 0\nscreen = 0\ninteger_scale = 1\n";
+
+bool window_shows(const picture& window, const picture& console)
+{
+    for (int32_t y = 0; y < console.height; y += 7)
+        for (int32_t x = 0; x < console.width; x += 5) {
+            int32_t wx = 192 + int32_t(2.8 * x + 1.4), wy = 64 + 3 * y + 1;
+            if ((window.at(wx, wy) & 0xFFFFFF) != (console.at(x, y) & 0xFFFFFF)) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
+{
+    write_text(path("copperkettle.ini"), sharp_settings);
+    // A cache no capture can give: refused, so the capture runs again.
+    std::vector<uint8_t> bad(PREVIEW_CACHE_BYTES, 0);
+    FILE* f = fopen(path(PREVIEW_CACHE_FILE).c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite("CKP2", 1, 4, f);
+    fwrite(bad.data(), 1, bad.size() - 4, f);
+    fclose(f);
+
+    run_result r = run("--apptest at --frames 120 --shot 0,60,60,30 --shot 200 " + disc);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The run did not stop early for the missing previews, and left a good cache.
+    ASSERT_TRUE(previews_allocate());
+    EXPECT_TRUE(preview_cache_load(path(PREVIEW_CACHE_FILE).c_str())) << "the capture ran again and stored a cache";
+
+    // The runner's pictures and sound of the same frames.
+    run_result h = run("--frames 124 --shot 0,1,2,3,30,31,32,33,60,61,62,63 --shotprefix hl " + disc, false);
+    ASSERT_EQ(h.exit_code, 0) << h.err;
+    run_result h2 = run("--frames 120 --wav run.wav " + disc, false);
+    ASSERT_EQ(h2.exit_code, 0) << h2.err;
+
+    // Window pictures: 0 after the first frame, 30 although listed after 60,
+    // 60 written twice (one file), 200 never (the run ends at 120). Each
+    // shows one of the frames its iteration ran.
+    struct shot { int32_t value; bool written; };
+    for (const shot& s : {shot{0, true}, shot{30, true}, shot{60, true}, shot{200, false}}) {
+        SCOPED_TRACE(s.value);
+        char name[32];
+        snprintf(name, sizeof name, "at_%05d.bmp", s.value);
+        picture w;
+        ASSERT_EQ(read_bmp(path(name), w), s.written);
+        if (!s.written) continue;
+        EXPECT_EQ(w.width, 1280);
+        EXPECT_EQ(w.height, 800);
+        EXPECT_EQ(w.at(10, 400) & 0xFFFFFF, 0u) << "black bars beside the 4:3 picture";
+        bool found = false;
+        for (int32_t k = 0; k < 4 && !found; k++) {
+            snprintf(name, sizeof name, "hl_%05d.bmp", s.value + k);
+            picture c;
+            ASSERT_TRUE(read_bmp(path(name), c));
+            found = window_shows(w, c);
+        }
+        EXPECT_TRUE(found) << "the window does not show frames " << s.value << " to " << s.value + 3;
+    }
+    // The sound: the game's mixer output before any resampling, byte for byte
+    // the runner's with the same (Clean) sound setting.
+    std::vector<uint8_t> wav = read_file(path("at.wav")), ref = read_file(path("run.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    uint8_t header[44];
+    wav_header(header, uint32_t(wav.size() - 44));
+    EXPECT_TRUE(std::equal(header, header + 44, wav.begin())) << "header for the length written";
+    EXPECT_GT(wav.size(), 44 + 119 * 800 * 4) << "about 800 frames of sound per console frame";
+    EXPECT_EQ(wav, ref) << "the app-test sound differs from the runner's of the same 120 frames";
+}
+
+TEST_F(window_modes, apptest_from_a_state)
+{
+    run_result h = run("--frames 50 --savestate s.state " + disc, false);
+    ASSERT_EQ(h.exit_code, 0) << h.err;
+    ASSERT_EQ(run("--frames 40 --state s.state --wav run.wav " + disc, false).exit_code, 0);
+    run_result r = run("--apptest at --state s.state --frames 40 " + disc);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<uint8_t> wav = read_file(path("at.wav"));
+    EXPECT_GT(wav.size(), 44u + 39 * 800 * 4);
+    EXPECT_EQ(wav, read_file(path("run.wav"))) << "40 frames on from the same state";
+
+    // A state that does not load ends the run with a message and no sound file.
+    remove(path("at.wav").c_str());
+    r = run("--apptest at --state missing.state --frames 40 " + disc);
+    EXPECT_NE(r.err.find("can't load missing.state"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(path("at.wav")));
+    // Without a disc the mode does not start.
+    r = run("--apptest at --frames 40", false);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(window_modes, uitest_twelve_pictures_and_a_speed_line)
+{
+    run_result r = run("--uitest ui " + disc);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(r.out, m, std::regex(
+        "uitest: [0-9]+\\.[0-9]{2} emulated frames/s with audio pacing \\(audio device (open|missing)\\)\n")))
+        << r.out;
+
+    const char* const names[] = {"01_filter_smooth", "02_crt_aperture", "03_crt_shadow", "04_pixelart",
+                                 "05_sharp", "06_aspect_true169", "07_aspect_ambient", "08_controls",
+                                 "09_game_crt", "10_game_smooth", "11_game_ambient", "12_game_sharp"};
+    std::vector<picture> shots;
+    std::string out = std::string(CK_PICTURE_DIR) + "/uitest";
+    mkdir(CK_PICTURE_DIR, 0755);
+    mkdir(out.c_str(), 0755);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        picture p;
+        ASSERT_TRUE(read_bmp(path(std::string("ui_") + name + ".bmp"), p));
+        EXPECT_EQ(p.width, 1280);
+        EXPECT_EQ(p.height, 800);
+        char err[256];
+        EXPECT_TRUE(png_write((out + "/" + name + ".png").c_str(), p.pixels.data(), p.width, p.height, err, sizeof err))
+            << err;
+        shots.push_back(p);
+    }
+    // Each step changed what is on screen.
+    for (size_t i = 1; i < shots.size(); i++) EXPECT_NE(shots[i].pixels, shots[i - 1].pixels) << names[i];
+    // The menu is white around its art; the game pictures are the game's.
+    EXPECT_EQ(shots[0].at(640, 790) & 0xFFFFFF, 0u) << "the menu's black footer";
+    EXPECT_EQ(shots[11].at(20, 400) & 0xFFFFFF, 0u) << "Sharp 4:3 in the game: black bars";
+
+    // The settings the script changed are kept; the UI test saves no backup RAM.
+    std::vector<uint8_t> ini = read_file(path("copperkettle.ini"));
+    std::string text(ini.begin(), ini.end());
+    EXPECT_NE(text.find("filter = 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("screen = 0\n"), std::string::npos);
+    EXPECT_FALSE(exists(path("backup_ram.bin")));
+}
