@@ -152,6 +152,8 @@ int32_t app_game_update()
     if (newly(key_down(VK_P) || key_down(VK_PAUSE_KEY), app.prev_pause)) {
         toast_show(app.paused ? "Resumed" : "Paused");
         app.paused = !app.paused;
+        // The time spent paused is no backlog to catch up.
+        if (!app.paused) pacing_restart(app.pacing, app.now());
     }
 
     bool ui = uitest_active();
