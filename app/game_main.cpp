@@ -10,15 +10,19 @@
 #include "app/test_modes.h"
 #include "game/game_attach.h"
 #include "platform/platform.h"
+#include "ui/app_icon.h"
 #include "ui/picker.h"
 #include <algorithm>
 
 int game_main(int argc, char** argv)
 {
+    // While this lock is held the installer will not remove the program.
+    win_lock_own_program();
     game_attach();
     static game_options opts;
     parse_result r = parse_command_line(argc, argv, opts);
     if (r.done) return r.exit_code;
+    app_icon_use();
     test_modes.uitest_prefix = opts.uitest_prefix;
     if (opts.apptest_prefix) {
         test_modes.apptest_prefix = opts.apptest_prefix;

@@ -1,4 +1,4 @@
-// platform/file_chooser.cpp — the desktop's file chooser as a helper program
+// platform/file_chooser.cpp — the desktop's file and folder choosers as a helper program
 // (zenity or kdialog), started without a shell: the arguments go to it as
 // they are, so no character in a title or filter can turn into a command.
 #include "platform/platform.h"
@@ -21,27 +21,6 @@ namespace {
 
 enum chooser_kind { chooser_zenity, chooser_kdialog };
 
-// The first executable of that name on PATH; empty when none.
-std::string find_on_path(const char* name)
-{
-    const char* path = getenv("PATH");
-    if (!path || !path[0]) return {};
-    std::string all = path;
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string dir = all.substr(start, end - start);
-        // An empty entry is the working folder; a program is never taken from there.
-        if (!dir.empty() && dir[0] == '/') {
-            std::string candidate = dir + "/" + name;
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
 // KDE users get kdialog first, everyone else zenity first.
 bool find_chooser(std::string* program, chooser_kind* kind)
 {
@@ -49,8 +28,8 @@ bool find_chooser(std::string* program, chooser_kind* kind)
     bool kde = desktop && strstr(desktop, "KDE");
     const chooser_kind order[2] = {kde ? chooser_kdialog : chooser_zenity, kde ? chooser_zenity : chooser_kdialog};
     for (chooser_kind k : order) {
-        std::string p = find_on_path(k == chooser_zenity ? "zenity" : "kdialog");
-        if (!p.empty()) {
+        char p[4096];
+        if (win_find_program(k == chooser_zenity ? "zenity" : "kdialog", p, sizeof p)) {
             *program = p;
             *kind = k;
             return true;
@@ -79,11 +58,16 @@ std::string pattern_list(const char* patterns)
     return out;
 }
 
+std::string start_folder()
+{
+    const char* home = getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/" : std::string("/");
+}
+
 std::vector<std::string> chooser_arguments(chooser_kind kind, const std::string& program, const char* title,
                                            const win_file_filter* filters, int filter_count)
 {
-    const char* home = getenv("HOME");
-    std::string start = home && home[0] == '/' ? std::string(home) + "/" : std::string("/");
+    std::string start = start_folder();
     std::vector<std::string> args = {program};
     if (kind == chooser_zenity) {
         args.push_back("--file-selection");
@@ -104,24 +88,19 @@ std::vector<std::string> chooser_arguments(chooser_kind kind, const std::string&
     return args;
 }
 
-}  // namespace
-
-bool win_file_chooser_available()
+std::vector<std::string> folder_chooser_arguments(chooser_kind kind, const std::string& program, const char* title)
 {
-    std::string program;
-    chooser_kind kind;
-    return find_chooser(&program, &kind);
+    std::string start = start_folder();
+    if (kind == chooser_zenity)
+        return {program, "--file-selection", "--directory", std::string("--title=") + (title ? title : ""),
+                "--filename=" + start};
+    return {program, "--title", title ? title : "", "--getexistingdirectory", start};
 }
 
-int win_pick_file(const char* title, const win_file_filter* filters, int filter_count, char* out, int out_size,
-                  bool (*idle)(void* user), void* user)
+// Runs the chooser and takes its one line of answer.
+int run_chooser(const std::string& program, std::vector<std::string>& args, char* out, int out_size,
+                bool (*idle)(void* user), void* user)
 {
-    if (out && out_size > 0) out[0] = 0;
-    if (!out || out_size <= 0) return WIN_PICK_CANCELLED;
-    std::string program;
-    chooser_kind kind;
-    if (!find_chooser(&program, &kind)) return WIN_PICK_NO_CHOOSER;
-    std::vector<std::string> args = chooser_arguments(kind, program, title, filters, filter_count);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -176,4 +155,36 @@ int win_pick_file(const char* title, const win_file_filter* filters, int filter_
         return WIN_PICK_CANCELLED;
     memcpy(out, answer.c_str(), answer.size() + 1);
     return WIN_PICK_CHOSEN;
+}
+
+}  // namespace
+
+bool win_file_chooser_available()
+{
+    std::string program;
+    chooser_kind kind;
+    return find_chooser(&program, &kind);
+}
+
+int win_pick_file(const char* title, const win_file_filter* filters, int filter_count, char* out, int out_size,
+                  bool (*idle)(void* user), void* user)
+{
+    if (out && out_size > 0) out[0] = 0;
+    if (!out || out_size <= 0) return WIN_PICK_CANCELLED;
+    std::string program;
+    chooser_kind kind;
+    if (!find_chooser(&program, &kind)) return WIN_PICK_NO_CHOOSER;
+    std::vector<std::string> args = chooser_arguments(kind, program, title, filters, filter_count);
+    return run_chooser(program, args, out, out_size, idle, user);
+}
+
+int win_pick_folder(const char* title, char* out, int out_size, bool (*idle)(void* user), void* user)
+{
+    if (out && out_size > 0) out[0] = 0;
+    if (!out || out_size <= 0) return WIN_PICK_CANCELLED;
+    std::string program;
+    chooser_kind kind;
+    if (!find_chooser(&program, &kind)) return WIN_PICK_NO_CHOOSER;
+    std::vector<std::string> args = folder_chooser_arguments(kind, program, title);
+    return run_chooser(program, args, out, out_size, idle, user);
 }

@@ -58,6 +58,7 @@ bool sdl_open(const char* title, int width, int height, char* err, int err_size)
         if (err && err_size > 0) snprintf(err, size_t(err_size), "no window: %s", SDL_GetError());
         return false;
     }
+    sdl_apply_icon(page_sdl.window);
     SDL_RaiseWindow(page_sdl.window);
     // Keys arrive as key events only; no on-screen text composition is wanted.
     SDL_StopTextInput();

@@ -107,6 +107,26 @@ struct win_file_filter {
 bool win_file_chooser_available();
 int win_pick_file(const char* title, const win_file_filter* filters, int filter_count, char* out, int out_size,
                   bool (*idle)(void* user), void* user);
+// The same chooser picking a folder (it starts in the home folder); the same results.
+int win_pick_folder(const char* title, char* out, int out_size, bool (*idle)(void* user), void* user);
+
+// ---- Helper programs and the program's own file ------------------------------
+
+// The first program of that name in a folder of PATH (absolute folders only); false when none.
+bool win_find_program(const char* name, char* out, int out_size);
+// Runs argv (argv[0] a path, no shell) and waits at most timeout_ms for it;
+// its standard output's first line goes to out (may be null). True when it
+// ran and exited with 0; one that overstays is ended and counts as failed.
+bool win_run_program(const char* const* argv, char* out, int out_size, int timeout_ms);
+// Starts a program on its own, in its own session, with folder as its working
+// folder and no arguments; this process neither waits for it nor keeps it.
+bool win_launch_detached(const char* program, const char* folder);
+// A shared advisory lock on the running program's own file, held until the
+// process ends: the installer asks for an exclusive one before removing that
+// file, and is refused while any copy of it runs. False when it cannot be taken.
+bool win_lock_own_program();
+// The icon of every window made from now on (0xAARRGGBB rows, copied).
+void win_set_icon(const uint32_t* pixels, int width, int height);
 
 // ---- Folders, messages, threads, clock, web pages --------------------------
 

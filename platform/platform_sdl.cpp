@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <new>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,12 @@ struct audio_state {
 
 window_state win;
 audio_state audio;
+
+struct icon_state {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+};
+icon_state icon;
 
 // Pad events waiting for win_pad_next_event. The window's pump leaves
 // joystick and gamepad events in SDL's queue; they are taken here.
@@ -151,6 +158,7 @@ bool win_create_window(char* err, int err_size)
         if (err && err_size > 0) snprintf(err, size_t(err_size), "no window: %s", SDL_GetError());
         return false;
     }
+    sdl_apply_icon(win.window);
     win.context = SDL_GL_CreateContext(win.window);
     if (!win.context || SDL_GL_MakeCurrent(win.window, win.context) != 0) {
         if (err && err_size > 0) snprintf(err, size_t(err_size), "no OpenGL context: %s", SDL_GetError());
@@ -590,6 +598,24 @@ int win_pad_axis(win_pad* pad, int axis)
 }
 
 // ---- Shared with the page window -------------------------------------------
+
+void win_set_icon(const uint32_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0) return;
+    icon.pixels.assign(pixels, pixels + size_t(width) * size_t(height));
+    icon.width = width;
+    icon.height = height;
+}
+
+void sdl_apply_icon(SDL_Window* window)
+{
+    if (!window || icon.pixels.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                                        icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
+}
 
 int sdl_virtual_key(SDL_Scancode scancode, SDL_Keycode key) { return vk_of(scancode, key); }
 

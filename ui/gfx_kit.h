@@ -67,6 +67,11 @@ void gfx_title_badge(int32_t x, int32_t y);
 void gfx_tag(int32_t x, int32_t y, const char* text);
 // Styles: 0 heading (slot 0, 18), 1 body (slot 2, 10.5), 2 hint (slot 3, 9.5), 3 narrow (slot 1, 11).
 void gfx_label(int32_t x, int32_t y, int32_t style, uint32_t colorref, const char* text);  // top at y
+// A check box with its label; a hit flips *flag between 0 and 1. True when activated.
+bool gfx_checkbox(int32_t x, int32_t y, const char* label, int32_t* flag);
+// A label that shows the end of a text too wide for max_width: leading
+// characters give way to "..." until it fits.
+void gfx_label_clipped(int32_t x, int32_t y, int32_t max_width, int32_t style, uint32_t colorref, const char* text);
 
 // Building blocks for widgets.
 struct gfx_hit {

@@ -4,6 +4,7 @@
 #include "ui/gfx_kit.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -127,4 +128,40 @@ void gfx_label(int32_t x, int32_t y, int32_t style, uint32_t colorref, const cha
     gfx_draw_begin();
     float baseline = float(y) + 1 + 0.9f * canvas_font_ascent(st.slot, st.size);
     fill_text(st.slot, st.size, float(x), baseline, gfx_argb(colorref), text ? text : "");
+}
+
+bool gfx_checkbox(int32_t x, int32_t y, const char* label, int32_t* flag)
+{
+    const char* text = label ? label : "";
+    int32_t text_width = int32_t(gfx_text_width(1, text) + 0.99f);
+    gfx_hit hit = gfx_widget(x, y, text_width + 16, 13);
+    gfx_draw_begin();
+    const float fx = float(x), fy = float(y);
+    if (hit.focused) {
+        const canvas_point mark[3] = {{fx - 9, fy + 2.5f}, {fx - 3.5f, fy + 6}, {fx - 9, fy + 9.5f}};
+        canvas_begin_path();
+        canvas_polygon(mark, 3);
+        canvas_fill(red);
+    }
+    fill_rect(fx, fy + 1, 11, 11, black);
+    fill_rect(fx + 1.5f, fy + 2.5f, 8, 8, white);
+    if (flag && *flag) fill_rect(fx + 3, fy + 4, 5, 5, black);
+    gfx_label(x + 16, y, 1, hit.focused ? 0x2A20E4u : 0u, text);
+    if (hit.activated && flag) *flag = *flag ? 0 : 1;
+    return hit.activated;
+}
+
+void gfx_label_clipped(int32_t x, int32_t y, int32_t max_width, int32_t style, uint32_t colorref, const char* text)
+{
+    // The shown text lives in a buffer of 1024 bytes, as the page's folder does.
+    char shown[1024];
+    const char* rest = text ? text : "";
+    snprintf(shown, sizeof shown, "%s", rest);
+    while (*rest && int32_t(gfx_text_width(style, shown) + 0.99f) > max_width) {
+        // One whole UTF-8 character goes: its lead byte and what continues it.
+        rest++;
+        while ((uint8_t(*rest) & 0xC0) == 0x80) rest++;
+        snprintf(shown, sizeof shown, "...%s", rest);
+    }
+    gfx_label(x, y, style, colorref, shown);
 }

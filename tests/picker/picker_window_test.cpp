@@ -5,81 +5,15 @@
 // program. Pictures of the window are in build/pictures/picker_window_*.png.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include "tests/picker/program_rig.h"
+#include "tests/platform/x_window_rig.h"
 #include "ui/png_write.h"
 
 namespace {
 
-// Windows come and go while the test looks at them: a request about one that
-// went away fails, and the test carries on.
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-struct x_display {
-    Display* d = (XSetErrorHandler(ignore_x_errors), XOpenDisplay(nullptr));
-    ~x_display()
-    {
-        if (d) XCloseDisplay(d);
-    }
-};
-
-bool window_named(Display* d, Window w, const char* name)
-{
-    char* got = nullptr;
-    bool same = XFetchName(d, w, &got) && got && strcmp(got, name) == 0;
-    if (got) XFree(got);
-    return same;
-}
-
-// A mapped window of that name anywhere under the root, or 0.
-Window find_window(Display* d, Window parent, const char* name)
-{
-    Window root, up, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, parent, &root, &up, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < n && !found; i++) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && window_named(d, children[i], name))
-            found = children[i];
-        else
-            found = find_window(d, children[i], name);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-struct frame_grab {
-    int x = 0, y = 0, w = 0, h = 0;       // on the screen
-    std::vector<uint32_t> pixels;         // 0xFFRRGGBB
-};
-
-// The window of that name as it shows on the screen (a window may be made
-// anew while it opens, so it is looked up each time).
-bool grab(Display* d, const char* name, frame_grab& g)
-{
-    Window win = find_window(d, DefaultRootWindow(d), name);
-    if (!win) return false;
-    XWindowAttributes a;
-    Window child;
-    if (!XGetWindowAttributes(d, win, &a) || !XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child))
-        return false;
-    g.w = a.width;
-    g.h = a.height;
-    // Read from the screen, as the user sees it.
-    XImage* img = XGetImage(d, DefaultRootWindow(d), g.x, g.y, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!img) return false;
-    g.pixels.resize(size_t(g.w) * size_t(g.h));
-    for (int y = 0; y < g.h; y++)
-        for (int x = 0; x < g.w; x++) g.pixels[size_t(y) * size_t(g.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
-    XDestroyImage(img);
-    return true;
-}
+using namespace xwin;
 
 uint32_t at(const frame_grab& g, int lx, int ly) { return g.pixels[size_t(ly * 3 + 1) * size_t(g.w) + size_t(lx * 3 + 1)]; }
 
@@ -89,54 +23,6 @@ void save(const char* name, const frame_grab& g)
     std::string path = std::string(CK_PICTURE_DIR) + "/" + name;
     char err[256];
     EXPECT_TRUE(png_write(path.c_str(), g.pixels.data(), g.w, g.h, err, sizeof err)) << err;
-}
-
-void click(Display* d, int x, int y)
-{
-    // A person's pointer arrives before the button goes down; SDL ignores a
-    // click that comes within a few milliseconds of the window taking the
-    // focus (which it does when the pointer enters it while no window holds
-    // the focus, as after an earlier program's window closed).
-    XTestFakeMotionEvent(d, -1, x, y, 0);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    XTestFakeButtonEvent(d, 1, True, 0);
-    XTestFakeButtonEvent(d, 1, False, 0);
-    XFlush(d);
-}
-
-void press_key(Display* d, KeySym key)
-{
-    KeyCode code = XKeysymToKeycode(d, key);
-    XTestFakeKeyEvent(d, code, True, 0);
-    XTestFakeKeyEvent(d, code, False, 0);
-    XFlush(d);
-}
-
-// What a window manager sends when its close box is pressed.
-void ask_to_close(Display* d, Window w)
-{
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
-
-// Polls until the condition holds or the limit passes.
-template <typename F>
-bool within(double seconds, F condition)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return condition();
 }
 
 // One first start: images, a fake chooser, the program running on this display.

@@ -1,0 +1,43 @@
+// installer/file_pack.h — the "CKL1" file pack: the files installed beside the
+// game program. All numbers least significant byte first:
+//
+//   "CKL1", then records: name length n (u16, below 128), the name (UTF-8,
+//   no terminator), data size s (u32), s bytes of contents.
+//
+// The records end where fewer than 2 bytes remain, or at the first record
+// that does not fit the pack or whose name is not a plain file name; the rest
+// of the pack is ignored.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr char pack_magic[5] = "CKL1";
+constexpr int pack_name_max = 127;
+
+struct pack_record {
+    const char* name;        // not terminated
+    uint16_t name_size;
+    const uint8_t* data;
+    uint32_t data_size;
+};
+
+struct pack_reader {
+    const uint8_t* pack;
+    size_t size;
+    size_t pos;              // the next record
+    bool ended;
+};
+
+// A name the pack may use: a plain file name in the install folder (not
+// empty, no "/", "\" or "..", no leading ".", no control characters that
+// would break the file list).
+bool pack_name_ok(const char* name, size_t size);
+
+bool pack_begin(pack_reader* r, const uint8_t* pack, size_t size);   // false when it is no "CKL1" pack
+bool pack_next(pack_reader* r, pack_record* out);                    // false at the end of the records
+
+// Writes every record's file into folder and lists the names in "files.txt"
+// (when write is true); *total gets the sum of the records' data sizes. False
+// when a file or the list was not written in full; the other files are still
+// written and every name listed. A buffer that is no pack writes nothing.
+bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total);

@@ -1,0 +1,148 @@
+// installer/install_files.cpp — installing: the game program, the pack's
+// files, the uninstaller, the desktop entries, the record and the command
+// link; and starting the installed game.
+#include "installer/file_pack.h"
+#include "installer/install_places.h"
+#include "installer/install_write.h"
+#include "installer/installer.h"
+#include "installer/payload.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The running program's file, open, and what it carries.
+struct self_file {
+    int fd = -1;
+    payload_info info = {};
+    ~self_file()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool open_self(self_file& self)
+{
+    char path[1024];
+    if (!installer_self(path, sizeof path)) return false;
+    self.fd = open(path, O_RDONLY | O_CLOEXEC);
+    return self.fd >= 0 && payload_read(self.fd, &self.info);
+}
+
+bool same_file(int fd, const std::string& path)
+{
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The command link: made or moved to this install, but a file of the user's
+// own under that name is left alone.
+void link_command(const std::string& target)
+{
+    std::string link = places_bin_link();
+    std::string bin = link.substr(0, link.rfind('/'));
+    struct stat st;
+    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) return;
+    if (!install_make_folders(bin.c_str(), 0755)) return;
+    std::string temp = bin + "/" + install_temp_prefix + "link";
+    unlink(temp.c_str());
+    if (symlink(target.c_str(), temp.c_str()) != 0) return;
+    if (rename(temp.c_str(), link.c_str()) != 0) unlink(temp.c_str());
+}
+
+}  // namespace
+
+// The desktop's menu learns of new and removed entries (when the tool for it is there).
+void refresh_desktop_menu()
+{
+    char tool[4096];
+    if (!win_find_program("update-desktop-database", tool, sizeof tool)) return;
+    std::string apps = places_applications();
+    const char* argv[] = {tool, apps.c_str(), nullptr};
+    win_run_program(argv, nullptr, 0, 10000);
+}
+
+bool installer_self(char* out, size_t out_size)
+{
+    if (!out || out_size == 0) return false;
+    if (installer.self_path[0]) {
+        snprintf(out, out_size, "%s", installer.self_path);
+        return strlen(installer.self_path) < out_size;
+    }
+    ssize_t n = readlink("/proc/self/exe", out, out_size - 1);
+    if (n <= 0 || size_t(n) >= out_size - 1) return false;
+    out[n] = 0;
+    return true;
+}
+
+const char* install_files()
+{
+    const char* folder = installer.install_folder;
+    if (!install_folder_usable(folder) || !install_make_folders(folder, 0755)) return msg_cant_create;
+    self_file self;
+    if (!open_self(self) || !self.info.present) return msg_broken;
+
+    int r = install_write_from(folder, game_file, self.fd, self.info.game_offset, self.info.game_size, 0755);
+    if (r == write_cant_create) return msg_cant_write;
+    if (r == write_short) return msg_no_space;
+
+    std::vector<uint8_t> pack(size_t(self.info.pack_size));
+    if (!pack.empty() && pread(self.fd, pack.data(), pack.size(), self.info.pack_offset) != ssize_t(pack.size()))
+        return msg_broken;
+    uint64_t pack_total = 0;
+    if (!unpack_file_pack(pack.data(), pack.size(), folder, true, &pack_total)) return msg_cant_write;
+
+    // The uninstaller is this program without its payload; when this program
+    // is the installed uninstaller already, it stays as it is. A failure here
+    // leaves the install usable, so it is not reported.
+    std::string dir = folder;
+    if (!same_file(self.fd, dir + "/" + uninstall_file))
+        install_write_from(folder, uninstall_file, self.fd, 0, self.info.program_size, 0755);
+
+    // The menu entry always; the one on the desktop when asked for, else none.
+    std::string entry = desktop_entry_text(dir);
+    std::string apps = places_applications();
+    if (install_make_folders(apps.c_str(), 0755))
+        install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644);
+    std::string desktop = places_desktop();
+    if (installer.desktop_shortcut) {
+        // Desktops start only entries marked as programs there.
+        struct stat st;
+        if (stat(desktop.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755);
+    } else {
+        unlink((desktop + "/" + desktop_file).c_str());
+    }
+
+    // The record counts the pack files this install wrote, in whole KiB.
+    uint32_t kib = uint32_t((uint64_t(self.info.game_size) + pack_total) >> 10);
+    std::string record = install_record_text(dir, kib);
+    std::string config = places_config_folder();
+    if (install_make_folders(config.c_str(), 0755))
+        install_write_bytes(config.c_str(), record_file, record.data(), record.size(), 0644);
+    link_command(dir + "/" + game_file);
+
+    // The renames above are made durable with the folder.
+    int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    refresh_desktop_menu();
+    return nullptr;
+}
+
+void launch_game()
+{
+    std::string game = std::string(installer.install_folder) + "/" + game_file;
+    if (!win_launch_detached(game.c_str(), installer.install_folder))
+        fprintf(stderr, "uninstall: could not start %s\n", game.c_str());
+}

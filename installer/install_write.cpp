@@ -1,0 +1,95 @@
+// installer/install_write.cpp — whole-file writes through a temporary name.
+#include "installer/install_write.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool write_all(int fd, const uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// One source: bytes in memory, or a range of an open file.
+struct write_source {
+    const uint8_t* data;
+    int fd;
+    int64_t offset, size;
+};
+
+bool copy_source(int out, const write_source& src)
+{
+    if (src.data) return write_all(out, src.data, size_t(src.size));
+    static uint8_t buf[1 << 16];
+    int64_t done = 0;
+    while (done < src.size) {
+        size_t want = size_t(src.size - done < int64_t(sizeof buf) ? src.size - done : int64_t(sizeof buf));
+        ssize_t r = pread(src.fd, buf, want, src.offset + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        if (!write_all(out, buf, size_t(r))) return false;
+        done += r;
+    }
+    return true;
+}
+
+int write_through_temp(const char* folder, const char* name, const write_source& src, unsigned mode)
+{
+    if (!folder || !name) return write_cant_create;
+    std::string target = std::string(folder) + "/" + name;
+    std::string temp = std::string(folder) + "/" + install_temp_prefix + "XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return write_cant_create;
+    bool ok = fchmod(fd, mode) == 0 && copy_source(fd, src) && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (!ok) {
+        unlink(temp.c_str());
+        return write_short;
+    }
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return write_cant_create;
+    }
+    return write_done;
+}
+
+}  // namespace
+
+int install_write_bytes(const char* folder, const char* name, const void* data, size_t size, unsigned mode)
+{
+    static const uint8_t nothing = 0;
+    write_source src = {data ? static_cast<const uint8_t*>(data) : &nothing, -1, 0, int64_t(size)};
+    return write_through_temp(folder, name, src, mode);
+}
+
+int install_write_from(const char* folder, const char* name, int fd, int64_t offset, int64_t size, unsigned mode)
+{
+    write_source src = {nullptr, fd, offset, size};
+    return write_through_temp(folder, name, src, mode);
+}
+
+bool install_make_folders(const char* folder, unsigned mode)
+{
+    if (!folder || !folder[0]) return false;
+    std::string path = folder;
+    // Each parent in turn; one that exists already is fine.
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i < path.size() && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) break;
+    }
+    struct stat st;
+    return stat(folder, &st) == 0 && S_ISDIR(st.st_mode);
+}

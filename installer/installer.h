@@ -1,0 +1,52 @@
+// installer/installer.h — the second program, "uninstall": it installs the
+// game for the current user, updates an install in place and removes it again.
+// The role comes from the command line and the install record; one small kit
+// window (320 x 160 units) shows the page of the current state, and a page
+// runs the work when the user asks for it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum installer_page_id : int32_t {
+    page_install = 0,
+    page_done = 1,
+    page_install_oops = 2,
+    page_uninstall = 10,
+    page_bye = 11,
+    page_uninstall_oops = 12,
+    page_update = 20,
+};
+
+struct installer_state {
+    char install_folder[1024];        // target of every file operation
+    int32_t page;                     // installer_page_id
+    const char* message;              // what an OOPS page shows
+    int32_t desktop_shortcut = 1;     // 1: an entry on the desktop too, 0: none there
+    int32_t update_frames;            // frames the UPDATE page has been drawn
+    int32_t update_tries = 40;        // the update's attempts ...
+    int32_t retry_pause_ms = 250;     // ... and the pause between two
+    char self_path[1024];             // the running program's file; empty: the process's own
+};
+extern installer_state installer;
+
+// Texts of the failures.
+extern const char msg_cant_create[];   // "Can't create that folder. Pick another one."
+extern const char msg_broken[];        // "This installer is broken. Download it again."
+extern const char msg_cant_write[];    // "Can't write there. Close the game or pick another folder."
+extern const char msg_no_space[];      // "Ran out of space?"
+extern const char msg_close_game[];    // "Close the game first."
+
+int installer_main(int argc, char** argv);            // role, window; exit code 0 (ended by a page) or 1 (closed)
+void installer_select_role(int argc, char** argv);    // page, install folder and desktop flag from the command line and record
+const char* installer_title();                        // the window title of the page chosen
+int32_t installer_page();                             // kit page: 0 stay, 1 done, 2 cancelled
+void page_header(const char* tag);
+// The rule of "Change": a picked folder named "copperkettle" (any letter case)
+// is the install folder itself, any other gets one of that name inside.
+bool installer_folder_from_pick(const char* picked, char* out, size_t out_size);
+
+const char* install_files();                          // null on success, else a failure text
+const char* uninstall_files();
+void launch_game();                                   // the installed game, on its own, in the install folder
+bool installer_self(char* out, size_t out_size);      // the running program's file
+void refresh_desktop_menu();                          // tells the desktop's menu that entries changed

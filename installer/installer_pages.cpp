@@ -1,0 +1,158 @@
+// installer/installer_pages.cpp — the installer's pages, drawn with the kit
+// one frame at a time; a page runs the install or uninstall steps when asked.
+#include "installer/install_places.h"
+#include "installer/installer.h"
+#include "platform/platform.h"
+#include "ui/gfx_kit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t black = 0, grey = 0x606060;
+constexpr int32_t text_room = 290;     // from x 18 to the panel's right edge
+
+bool escape() { return gfx.key == 27; }
+
+void hint(int32_t y, const char* text) { gfx_label(18, y, 2, grey, text); }
+
+// The game's data folder as the user knows it: the home folder as "~".
+std::string data_folder_shown()
+{
+    std::string data = places_data_folder(), home = places_home();
+    if (home.size() > 1 && data.compare(0, home.size(), home) == 0 && data.size() > home.size() &&
+        data[home.size()] == '/')
+        return "~" + data.substr(home.size());
+    return data;
+}
+
+void change_folder()
+{
+    char picked[1024];
+    if (win_pick_folder("Install Copper Kettle in...", picked, sizeof picked, gfx_modal_idle, nullptr) != WIN_PICK_CHOSEN)
+        return;
+    char folder[sizeof installer.install_folder];
+    if (installer_folder_from_pick(picked, folder, sizeof folder))
+        memcpy(installer.install_folder, folder, strlen(folder) + 1);
+}
+
+int32_t install_page()
+{
+    const int32_t h = gfx.height;
+    page_header("INSTALL");
+    if (gfx_button(18, h - 30, 84, "Install")) {
+        installer.message = install_files();
+        installer.page = installer.message ? page_install_oops : page_done;
+    }
+    if (gfx_button(108, h - 30, 84, "Cancel") || escape()) return 2;
+    gfx_label(18, 46, 1, black, "Install to");
+    gfx_box(18, 61, 222, 15, 0xEEEEEE);
+    gfx_label_clipped(22, 62, 214, 1, 0xCF4F0B, installer.install_folder);
+    if (gfx_button(246, 61, 56, "Change")) change_folder();
+    gfx_checkbox(26, 86, "Desktop shortcut", &installer.desktop_shortcut);
+    hint(104, "A menu entry is always added, so search finds it.");
+    return 0;
+}
+
+int32_t done_page()
+{
+    const int32_t h = gfx.height;
+    page_header("DONE");
+    gfx_label(18, 48, 1, black, "Installed.");
+    hint(64, "Pick your Vasko CD disc on first launch.");
+    if (gfx_button(18, h - 30, 84, "Play")) {
+        launch_game();
+        return 1;
+    }
+    if (gfx_button(108, h - 30, 84, "Close") || escape()) return 1;
+    return 0;
+}
+
+int32_t oops_page()
+{
+    page_header("OOPS");
+    gfx_label(18, 48, 1, black, installer.message ? installer.message : "");
+    // Back to the page that started the step, with its folder and box as they were.
+    if (gfx_button(18, gfx.height - 30, 84, "Back") || escape()) installer.page -= 2;
+    return 0;
+}
+
+int32_t uninstall_page()
+{
+    const int32_t h = gfx.height;
+    page_header("UNINSTALL");
+    gfx_label(18, 48, 1, black, "Remove Copper Kettle?");
+    hint(64, "Saves, settings and your disc stay in");
+    gfx_label_clipped(18, 76, text_room, 2, grey, (data_folder_shown() + ".").c_str());
+    if (gfx_button(18, h - 30, 84, "Remove")) {
+        installer.message = uninstall_files();
+        installer.page = installer.message ? page_uninstall_oops : page_bye;
+    }
+    if (gfx_button(108, h - 30, 84, "Cancel") || escape()) return 2;
+    return 0;
+}
+
+int32_t bye_page()
+{
+    page_header("BYE");
+    gfx_label(18, 48, 1, black, "Removed.");
+    if (gfx_button(18, gfx.height - 30, 84, "Close") || escape()) return 1;
+    return 0;
+}
+
+int32_t update_page()
+{
+    page_header("UPDATE");
+    gfx_label(18, 48, 1, black, "Updating...");
+    // The page is shown once before the work blocks the window.
+    if (++installer.update_frames != 2) return 0;
+    for (int32_t i = 0; i < installer.update_tries; i++) {
+        installer.message = install_files();
+        if (!installer.message) {
+            launch_game();
+            return 1;
+        }
+        if (installer.retry_pause_ms > 0) usleep(useconds_t(installer.retry_pause_ms) * 1000);
+    }
+    installer.page = page_install_oops;
+    return 0;
+}
+
+}  // namespace
+
+void page_header(const char* tag)
+{
+    gfx_title_badge(8, 2);
+    gfx_panel(8, 36, gfx.width - 16, gfx.height - 44, 0xFFFFFF, 0);
+    gfx_tag(16, 30, tag);
+}
+
+bool installer_folder_from_pick(const char* picked, char* out, size_t out_size)
+{
+    if (!picked || !out || out_size == 0) return false;
+    std::string path = picked;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    std::string last = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (strcasecmp(last.c_str(), "copperkettle") != 0) path += "/copperkettle";
+    if (path.size() >= out_size) return false;
+    memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int32_t installer_page()
+{
+    switch (installer.page) {
+    case page_install: return install_page();
+    case page_done: return done_page();
+    case page_install_oops:
+    case page_uninstall_oops: return oops_page();
+    case page_uninstall: return uninstall_page();
+    case page_bye: return bye_page();
+    case page_update: return update_page();
+    default: return 0;
+    }
+}

@@ -1,0 +1,8 @@
+// installer/installer_texts.cpp — the failure texts the pages show.
+#include "installer/installer.h"
+
+const char msg_cant_create[] = "Can't create that folder. Pick another one.";
+const char msg_broken[] = "This installer is broken. Download it again.";
+const char msg_cant_write[] = "Can't write there. Close the game or pick another folder.";
+const char msg_no_space[] = "Ran out of space?";
+const char msg_close_game[] = "Close the game first.";

@@ -1,0 +1,111 @@
+// installer/uninstall_files.cpp — removing an install: refused while the game
+// runs (it holds a lock on its own file), then every listed file, the desktop
+// entries, the record, the command link, the uninstaller itself and the
+// folder. The game's data folder (saves, settings, the disc) is not touched.
+#include "installer/install_places.h"
+#include "installer/install_write.h"
+#include "installer/installer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The files named in files.txt: one name a line, cut at CR or LF. Lines that
+// name a path rather than a file of the folder, and lines too long for any
+// name the pack can hold, are skipped.
+void remove_listed(const std::string& folder)
+{
+    std::string list = folder + "/" + list_file;
+    FILE* f = fopen(list.c_str(), "rb");
+    if (!f) return;
+    char line[256];
+    bool continued = false;     // the rest of a line longer than the buffer
+    while (fgets(line, sizeof line, f)) {
+        size_t len = strlen(line);
+        bool whole = len > 0 && line[len - 1] == '\n';
+        bool skip = continued || (!whole && !feof(f));
+        continued = !whole && !feof(f);
+        if (skip) continue;
+        line[strcspn(line, "\r\n")] = 0;
+        if (!line[0] || strchr(line, '/') || strchr(line, '\\') || strstr(line, "..")) continue;
+        unlink((folder + "/" + line).c_str());
+    }
+    fclose(f);
+    unlink(list.c_str());
+}
+
+// Temporary files an install left when it was stopped half way.
+void remove_temporaries(const std::string& folder)
+{
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (strncmp(e->d_name, install_temp_prefix, strlen(install_temp_prefix)) == 0) names.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& n : names) unlink((folder + "/" + n).c_str());
+}
+
+bool is_link_to(const std::string& link, const std::string& target, bool target_is_it)
+{
+    struct stat st;
+    if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (target_is_it) return true;
+    char to[4096];
+    ssize_t n = readlink(link.c_str(), to, sizeof to - 1);
+    if (n <= 0) return false;
+    to[n] = 0;
+    return target == to;
+}
+
+}  // namespace
+
+const char* uninstall_files()
+{
+    std::string folder = installer.install_folder;
+    std::string game = folder + "/" + game_file;
+
+    // A running game holds a shared lock on its file; while any copy runs the
+    // exclusive lock is refused and nothing is removed.
+    int fd = open(game.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return msg_close_game;
+    }
+    // The command link is ours when it leads to this game program.
+    std::string link = places_bin_link();
+    struct stat link_st, game_st;
+    bool link_to_game = fd >= 0 && stat(link.c_str(), &link_st) == 0 && fstat(fd, &game_st) == 0 &&
+                        link_st.st_dev == game_st.st_dev && link_st.st_ino == game_st.st_ino;
+    if (unlink(game.c_str()) != 0 && errno != ENOENT) {
+        if (fd >= 0) close(fd);
+        return msg_close_game;
+    }
+
+    remove_listed(folder);
+    std::string apps = places_applications(), desktop = places_desktop();
+    unlink((apps + "/" + desktop_file).c_str());
+    unlink((desktop + "/" + desktop_file).c_str());
+    std::string config = places_config_folder();
+    unlink((config + "/" + record_file).c_str());
+    rmdir(config.c_str());
+    if (is_link_to(link, game, link_to_game)) unlink(link.c_str());
+    refresh_desktop_menu();
+
+    // This program may be the uninstaller in that folder: a running program's
+    // file can go, so the folder is removed completely.
+    unlink((folder + "/" + uninstall_file).c_str());
+    remove_temporaries(folder);
+    rmdir(folder.c_str());
+    if (fd >= 0) close(fd);
+    return nullptr;
+}

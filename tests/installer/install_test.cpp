@@ -1,0 +1,462 @@
+// Installing, updating and removing in a throw-away home: every file and
+// entry an install makes, what a second install changes, the record's
+// estimated size, folders that cannot be made, a disk that fills up, the
+// uninstall with its file list, and the refusal while the game runs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include "installer/install_write.h"
+#include "tests/installer/installer_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string program_part = "#!/bin/sh\necho the uninstaller\n";
+
+struct fixture {
+    rig::user u;
+    std::string game = rig::fake_game(u.file("launched"));
+    std::string icon = rig::pattern(3000, 7), licence = "OFL\n";
+    std::string pack = rig::make_pack({{"copperkettle.png", icon}, {"OFL.txt", licence}});
+
+    fixture(bool desktop = true)
+    {
+        if (desktop) u.desktop_at(u.home + "/Schreibtisch");
+        u.use_installer(program_part, game, pack);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    }
+    std::string desktop_entry_on_desktop() const { return u.home + "/Schreibtisch/copperkettle.desktop"; }
+};
+
+fs::perms mode_of(const std::string& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+TEST(install, a_fresh_install_writes_every_file_and_entry)
+{
+    fixture f;
+    // A game data folder from earlier play is never touched.
+    rig::write_file(f.u.data + "/copperkettle/copperkettle.ini", "volume = 5\n");
+    ASSERT_EQ(install_files(), nullptr);
+    const std::string& dir = f.u.folder;
+
+    EXPECT_EQ(rig::names_in(dir), (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "uninstall"}));
+    EXPECT_EQ(rig::read_file(dir + "/copperkettle"), f.game);
+    EXPECT_EQ(mode_of(dir + "/copperkettle"), fs::perms(0755));
+    EXPECT_EQ(rig::read_file(dir + "/uninstall"), program_part);
+    EXPECT_EQ(mode_of(dir + "/uninstall"), fs::perms(0755));
+    EXPECT_EQ(rig::read_file(dir + "/copperkettle.png"), f.icon);
+    EXPECT_EQ(rig::read_file(dir + "/OFL.txt"), f.licence);
+    EXPECT_EQ(rig::read_file(dir + "/files.txt"), "copperkettle.png\nOFL.txt\n");
+
+    std::string entry = rig::read_file(f.u.desktop_entry());
+    EXPECT_EQ(entry.substr(0, 16), "[Desktop Entry]\n");
+    EXPECT_EQ(rig::value_of(entry, "Type"), "Application");
+    EXPECT_EQ(rig::value_of(entry, "Name"), "Vasko CD");
+    EXPECT_EQ(rig::value_of(entry, "Exec"), "\"" + dir + "/copperkettle\"");
+    EXPECT_EQ(rig::value_of(entry, "Path"), dir);
+    EXPECT_EQ(rig::value_of(entry, "Icon"), dir + "/copperkettle.png");
+    EXPECT_EQ(rig::value_of(entry, "Actions"), "uninstall;");
+    std::string action = entry.substr(entry.find("[Desktop Action uninstall]"));
+    EXPECT_EQ(rig::value_of(action, "Exec"), "\"" + dir + "/uninstall\" --uninstall \"" + dir + "\"");
+    EXPECT_EQ(rig::read_file(f.desktop_entry_on_desktop()), entry);
+    EXPECT_EQ(access(f.desktop_entry_on_desktop().c_str(), X_OK), 0);
+
+    std::string record = rig::read_file(f.u.record());
+    EXPECT_EQ(rig::value_of(record, "InstallLocation"), dir);
+    EXPECT_EQ(rig::value_of(record, "DisplayName"), "Copper Kettle");
+    EXPECT_EQ(rig::value_of(record, "DisplayVersion"), "1.1");
+    EXPECT_EQ(rig::value_of(record, "DisplayIcon"), dir + "/copperkettle.png");
+    EXPECT_EQ(rig::value_of(record, "UninstallString"), "\"" + dir + "/uninstall\" --uninstall");
+    EXPECT_EQ(rig::value_of(record, "NoModify"), "1");
+    EXPECT_EQ(rig::value_of(record, "NoRepair"), "1");
+    EXPECT_EQ(rig::value_of(record, "EstimatedSize"), std::to_string((f.game.size() + f.icon.size() + f.licence.size()) >> 10));
+    EXPECT_NE(rig::value_of(record, "Publisher"), "(none)");
+
+    EXPECT_EQ(fs::read_symlink(f.u.link()), dir + "/copperkettle");
+    EXPECT_EQ(rig::read_file(f.u.data + "/copperkettle/copperkettle.ini"), "volume = 5\n");
+    EXPECT_EQ(rig::names_in(f.u.data + "/copperkettle"), std::vector<std::string>{"copperkettle.ini"});
+}
+
+TEST(install, installing_again_replaces_files_and_follows_the_desktop_box)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    ASSERT_TRUE(rig::exists(f.desktop_entry_on_desktop()));
+    // A newer installer with another game and a pack of other files.
+    std::string game2 = f.game + "# second\n";
+    f.u.use_installer(program_part, game2, rig::make_pack({{"copperkettle.png", f.icon}}));
+    installer.desktop_shortcut = 0;
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
+    EXPECT_EQ(rig::read_file(f.u.folder + "/files.txt"), "copperkettle.png\n");
+    EXPECT_FALSE(rig::exists(f.desktop_entry_on_desktop()));
+    EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
+    // Nothing but the installed files: no temporary names, no second link.
+    EXPECT_EQ(rig::names_in(f.u.folder),
+              (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "uninstall"}));
+    EXPECT_EQ(rig::names_in(f.u.home + "/.local/bin"), std::vector<std::string>{"copperkettle"});
+    installer.desktop_shortcut = 1;
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_TRUE(rig::exists(f.desktop_entry_on_desktop()));
+}
+
+// The game program is replaced by a rename: a running copy keeps its old
+// file, and the new one is whole.
+TEST(install, an_update_replaces_the_program_without_writing_into_it)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    int old_fd = open((f.u.folder + "/copperkettle").c_str(), O_RDONLY);
+    ASSERT_GE(old_fd, 0);
+    std::string game2 = f.game + "# second\n";
+    f.u.use_installer(program_part, game2, f.pack);
+    ASSERT_EQ(install_files(), nullptr);
+    char buf[4096];
+    ssize_t n = pread(old_fd, buf, sizeof buf, 0);
+    close(old_fd);
+    EXPECT_EQ(std::string(buf, size_t(n > 0 ? n : 0)), f.game);
+    EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
+}
+
+// Installing twice in one run, the first time failing after the pack, gives
+// the estimate of one good install.
+TEST(install, a_failed_install_does_not_count_twice)
+{
+    fixture f;
+    f.u.use_installer(program_part, rig::pattern(5000, 2), rig::make_pack({{"a.dat", rig::pattern(3000, 3)}, {"b.dat", rig::pattern(4000, 4)}}));
+    fs::create_directories(f.u.folder + "/a.dat");    // a.dat cannot be written
+    EXPECT_STREQ(install_files(), msg_cant_write);
+    EXPECT_EQ(rig::read_file(f.u.folder + "/b.dat"), rig::pattern(4000, 4));
+    fs::remove(f.u.folder + "/a.dat");
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::value_of(rig::read_file(f.u.record()), "EstimatedSize"), std::to_string((5000 + 3000 + 4000) >> 10));
+}
+
+TEST(install, the_uninstall_only_build_says_it_is_broken)
+{
+    fixture f;
+    rig::write_file(f.u.file("bare"), program_part, fs::perms::owner_all);
+    snprintf(installer.self_path, sizeof installer.self_path, "%s", f.u.file("bare").c_str());
+    EXPECT_STREQ(install_files(), msg_broken);
+    EXPECT_FALSE(rig::exists(f.u.folder + "/copperkettle"));
+    EXPECT_FALSE(rig::exists(f.u.record()));
+}
+
+// The installed uninstaller run with --update installs over itself: its own
+// file stays as it is.
+TEST(install, the_installed_uninstaller_is_not_written_over_itself)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    std::string self = f.u.folder + "/uninstall";
+    rig::write_file(self, rig::make_installer(program_part, f.game, f.pack), fs::perms::owner_all);
+    struct stat before;
+    stat(self.c_str(), &before);
+    snprintf(installer.self_path, sizeof installer.self_path, "%s", self.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    struct stat after;
+    stat(self.c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(rig::read_file(self), rig::make_installer(program_part, f.game, f.pack));
+}
+
+TEST(install, a_file_of_the_users_own_at_the_command_link_stays)
+{
+    fixture f;
+    rig::write_file(f.u.link(), "#!/bin/sh\necho my own\n", fs::perms::owner_all);
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::read_file(f.u.link()), "#!/bin/sh\necho my own\n");
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_EQ(rig::read_file(f.u.link()), "#!/bin/sh\necho my own\n");
+}
+
+TEST(install, without_a_desktop_folder_only_the_menu_entry_is_made)
+{
+    fixture f(false);
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
+    EXPECT_FALSE(rig::exists(f.u.home + "/Desktop"));
+    // With no xdg-user-dir the desktop is ~/Desktop.
+    fs::create_directories(f.u.home + "/Desktop");
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_TRUE(rig::exists(f.u.home + "/Desktop/copperkettle.desktop"));
+}
+
+TEST(install, the_desktop_menu_is_refreshed_when_its_tool_is_there)
+{
+    fixture f;
+    f.u.tool("update-desktop-database", "printf '%s\\n' \"$@\" >> '" + f.u.file("refreshed") + "'\n");
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::read_file(f.u.file("refreshed")), f.u.data + "/applications\n");
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_EQ(rig::read_file(f.u.file("refreshed")), f.u.data + "/applications\n" + f.u.data + "/applications\n");
+}
+
+struct unusable_case {
+    const char* name;
+    std::string folder;
+};
+
+TEST(install, a_folder_that_cannot_be_made_is_refused)
+{
+    fixture f;
+    rig::write_file(f.u.file("plain-file"), "x");
+    std::vector<unusable_case> cases = {
+        {"a file stands in the path", f.u.file("plain-file/copperkettle")},
+        {"a file stands at the folder", f.u.file("plain-file")},
+        {"a relative folder", "relative/copperkettle"},
+        {"a line break in the name", f.u.file("two\nlines/copperkettle")},
+        {"not UTF-8", f.u.file("bad\xff/copperkettle")},
+    };
+    // A folder whose parent cannot be written: permissions stop a user, and
+    // only a read-only file system stops root.
+    std::string ro = f.u.file("read-only");
+    fs::create_directories(ro);
+    bool read_only = false;
+    if (geteuid() == 0) read_only = mount("tmpfs", ro.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    else read_only = chmod(ro.c_str(), 0555) == 0;
+    if (read_only) cases.push_back({"a parent that cannot be written", ro + "/copperkettle"});
+    for (const unusable_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", c.folder.c_str());
+        EXPECT_STREQ(install_files(), msg_cant_create);
+        EXPECT_FALSE(rig::exists(f.u.record()));
+        EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
+    }
+    EXPECT_TRUE(rig::names_in(ro).empty());
+    if (geteuid() == 0 && read_only) umount(ro.c_str());
+}
+
+// A disk that fills up: a small file system of its own when this test may
+// mount one, and a file size limit (the same short writes) everywhere.
+struct small_disk {
+    std::string dir;
+    bool mounted = false;
+    rlimit old_limit = {};
+    bool limited = false;
+    small_disk(const std::string& where, bool use_mount, size_t bytes) : dir(where)
+    {
+        fs::create_directories(dir);
+        if (use_mount) {
+            std::string opts = "size=" + std::to_string(bytes);
+            mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str()) == 0;
+        } else {
+            signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &old_limit);
+            rlimit r = old_limit;
+            r.rlim_cur = bytes;
+            limited = setrlimit(RLIMIT_FSIZE, &r) == 0;
+        }
+    }
+    bool ready() const { return mounted || limited; }
+    ~small_disk()
+    {
+        if (mounted) umount2(dir.c_str(), MNT_DETACH);
+        if (limited) setrlimit(RLIMIT_FSIZE, &old_limit);
+    }
+};
+
+TEST(install, a_full_disk_fails_without_half_written_files)
+{
+    for (bool use_mount : {true, false}) {
+        SCOPED_TRACE(use_mount ? "a small file system" : "a file size limit");
+        fixture f;
+        // The installers are made before the disk is small.
+        std::string fits = f.u.use_installer(program_part, f.game, f.pack, "fits");
+        std::string big_game = f.u.use_installer(program_part, rig::pattern(200 * 1024, 9), f.pack, "big game");
+        std::string big_file = f.u.use_installer(
+            program_part, f.game, rig::make_pack({{"big.dat", rig::pattern(200 * 1024, 5)}, {"small.txt", "s"}}), "big file");
+        std::string disk = f.u.file("disk");
+        small_disk d(disk, use_mount, 64 * 1024);
+        if (!d.ready()) {
+            EXPECT_TRUE(use_mount) << "no file size limit could be set";
+            continue;
+        }
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s/copperkettle", disk.c_str());
+        f.u.use_program(fits);
+        ASSERT_EQ(install_files(), nullptr);
+
+        // A game program larger than the disk: the old one stays whole.
+        f.u.use_program(big_game);
+        EXPECT_STREQ(install_files(), msg_no_space);
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/copperkettle"), f.game);
+
+        // A game that fits and a pack file that does not.
+        f.u.use_program(big_file);
+        EXPECT_STREQ(install_files(), msg_cant_write);
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/small.txt"), "s");
+        EXPECT_FALSE(rig::exists(disk + "/copperkettle/big.dat"));
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/files.txt"), "big.dat\nsmall.txt\n");
+        for (const std::string& name : rig::names_in(disk + "/copperkettle"))
+            EXPECT_NE(name.rfind(install_temp_prefix, 0), 0u) << name;
+    }
+}
+
+TEST(uninstall, removes_everything_listed_and_the_folder)
+{
+    fixture f;
+    rig::write_file(f.u.data + "/copperkettle/disc/disc.txt", "game.cue\n");
+    rig::write_file(f.u.data + "/copperkettle/copperkettle.ini", "volume = 5\n");
+    rig::write_file(f.u.data + "/applications/other.desktop", "[Desktop Entry]\n");
+    ASSERT_EQ(install_files(), nullptr);
+    // A temporary file from an install that was stopped half way.
+    rig::write_file(f.u.folder + "/" + install_temp_prefix + "Ab12Cd", "half");
+
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(f.u.folder));
+    EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
+    EXPECT_FALSE(rig::exists(f.desktop_entry_on_desktop()));
+    EXPECT_FALSE(rig::exists(f.u.record()));
+    EXPECT_FALSE(rig::exists(f.u.config + "/copperkettle"));
+    EXPECT_FALSE(rig::exists(f.u.link()));
+    EXPECT_TRUE(rig::exists(f.u.home + "/.local/opt"));
+    EXPECT_EQ(rig::read_file(f.u.data + "/copperkettle/disc/disc.txt"), "game.cue\n");
+    EXPECT_EQ(rig::read_file(f.u.data + "/copperkettle/copperkettle.ini"), "volume = 5\n");
+    EXPECT_TRUE(rig::exists(f.u.data + "/applications/other.desktop"));
+}
+
+// Run from the install folder itself, the uninstaller removes its own file
+// and the folder with it.
+TEST(uninstall, in_place_removes_the_folder_completely)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    snprintf(installer.self_path, sizeof installer.self_path, "%s/uninstall", f.u.folder.c_str());
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(f.u.folder));
+}
+
+TEST(uninstall, a_file_the_user_added_keeps_the_folder)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    rig::write_file(f.u.folder + "/my notes.txt", "mine");
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{"my notes.txt"});
+}
+
+// The list names files of the folder only: a line with a path in it deletes
+// nothing, and a line ending in CR LF names the file before the CR.
+TEST(uninstall, hostile_list_lines_delete_nothing_outside)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    const std::string& dir = f.u.folder;
+    std::string outside = f.u.home + "/.local/opt/precious.txt";
+    rig::write_file(outside, "keep");
+    rig::write_file(f.u.home + "/.local/opt/copperkettle-data/x", "keep");
+    fs::create_directories(dir + "/sub");
+    rig::write_file(dir + "/sub/inner.txt", "keep");
+    rig::write_file(dir + "/crlf.txt", "go");
+    rig::write_file(dir + "/plain.txt", "go");
+    rig::write_file(dir + "/back\\slash", "keep");
+    rig::write_file(dir + "/a..b", "keep");
+    std::string long_name(300, 'L');
+    rig::write_file(dir + "/" + long_name.substr(255), "keep");   // what the end of the long line names
+    rig::write_file(dir + "/files.txt", "../precious.txt\n"
+                                        "sub/inner.txt\n"
+                                        "/etc/passwd\n"
+                                        "back\\slash\n"
+                                        "a..b\n"
+                                        "..\n"
+                                        "\n"
+                                        "crlf.txt\r\n" +
+                                            long_name + "\n"
+                                        "plain.txt");
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_EQ(rig::read_file(outside), "keep");
+    EXPECT_TRUE(rig::exists(f.u.home + "/.local/opt/copperkettle-data/x"));
+    EXPECT_EQ(rig::read_file(dir + "/sub/inner.txt"), "keep");
+    EXPECT_TRUE(rig::exists(dir + "/back\\slash"));
+    EXPECT_TRUE(rig::exists(dir + "/a..b"));
+    EXPECT_TRUE(rig::exists(dir + "/" + long_name.substr(255)));
+    EXPECT_FALSE(rig::exists(dir + "/crlf.txt"));
+    EXPECT_FALSE(rig::exists(dir + "/plain.txt"));
+    EXPECT_FALSE(rig::exists(dir + "/files.txt"));
+}
+
+// While a process holds the game's shared lock nothing is removed; once it
+// lets go the uninstall goes through.
+TEST(uninstall, refused_while_the_game_holds_its_lock)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    std::vector<std::string> before = rig::names_in(f.u.folder);
+    int held = open((f.u.folder + "/copperkettle").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    EXPECT_STREQ(uninstall_files(), msg_close_game);
+    EXPECT_EQ(rig::names_in(f.u.folder), before);
+    EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
+    EXPECT_TRUE(rig::exists(f.u.record()));
+    EXPECT_TRUE(rig::exists(f.u.link()));
+    close(held);
+    EXPECT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(f.u.folder));
+}
+
+TEST(uninstall, of_a_folder_with_nothing_in_it_only_clears_the_entries)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", f.u.file("elsewhere").c_str());
+    EXPECT_EQ(uninstall_files(), nullptr);
+    EXPECT_TRUE(rig::exists(f.u.folder + "/copperkettle"));
+    EXPECT_FALSE(rig::exists(f.u.record()));
+    // The link leads to the other install, so it stays.
+    EXPECT_TRUE(rig::exists(f.u.link()));
+}
+
+struct exec_case {
+    const char* name;
+    std::string arg, want;
+};
+
+// Exec arguments are quoted with the four reserved characters escaped, "%"
+// doubled, and then every backslash doubled once more as a string value.
+TEST(desktop_entry, exec_arguments_survive_any_folder_name)
+{
+    const exec_case cases[] = {
+        {"plain", "/home/u/.local/opt/copperkettle/copperkettle", "\"/home/u/.local/opt/copperkettle/copperkettle\""},
+        {"spaces", "/home/u/My Games/copperkettle", "\"/home/u/My Games/copperkettle\""},
+        {"a double quote", "/a\"b", "\"/a\\\\\"b\""},
+        {"a backquote and a dollar", "/a`b$c", "\"/a\\\\`b\\\\$c\""},
+        {"a backslash", "/a\\b", "\"/a\\\\\\\\b\""},
+        {"a field code", "/100%d", "\"/100%%d\""},
+        {"UTF-8", "/home/ü/ゲーム", "\"/home/ü/ゲーム\""},
+    };
+    for (const exec_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop_exec_argument(c.arg), c.want);
+    }
+    // Path and Icon are plain strings: only the backslash is escaped.
+    std::string entry = desktop_entry_text("/x\\y $z");
+    EXPECT_EQ(rig::value_of(entry, "Path"), "/x\\\\y $z");
+    EXPECT_EQ(rig::value_of(entry, "Icon"), "/x\\\\y $z/copperkettle.png");
+}
+
+TEST(install_record, only_an_absolute_registered_folder_counts)
+{
+    rig::user u;
+    const std::pair<std::string, std::string> cases[] = {
+        {"[Uninstall]\nInstallLocation=/opt/games/copperkettle\n", "/opt/games/copperkettle"},
+        {"[Uninstall]\r\nInstallLocation=/opt/ck\r\nEstimatedSize=1\r\n", "/opt/ck"},
+        {"[Uninstall]\nDisplayName=Copper Kettle\n", ""},
+        {"[Uninstall]\nInstallLocation=relative/ck\n", ""},
+        {"[Uninstall]\nInstallLocation=\n", ""},
+    };
+    char out[1024];
+    EXPECT_FALSE(install_record_location(out, sizeof out));
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(text);
+        rig::write_file(u.record(), text);
+        EXPECT_EQ(install_record_location(out, sizeof out), !want.empty());
+        EXPECT_EQ(std::string(out), want);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// The installer's roles and pages, played on the headless page window: the
+// role each command line and record choose, the install, update and
+// uninstall flows by scripted clicks and keys, the folder chooser's rule and
+// the way back from a failure.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+
+#include "platform/page_headless.h"
+#include "tests/installer/installer_rig.h"
+#include "ui/gfx_kit.h"
+#include "ui/png_write.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Factor 2 on a 720-high desktop: logical (x, y) is pixel (2x, 2y).
+page_event click_at(int x, int y) { return {PAGE_BUTTON_DOWN, 2 * x, 2 * y, 0, nullptr}; }
+page_event key(int vk) { return {PAGE_KEY_DOWN, 0, 0, vk, nullptr}; }
+page_event close_box() { return {PAGE_CLOSE, 0, 0, 0, nullptr}; }
+// Buttons of the page's lower row, and "Change".
+const int first_x = 60, second_x = 150, row_y = 137;
+
+struct pages : ::testing::Test {
+    rig::user u;
+    std::string game = rig::fake_game(u.file("launched"));
+    std::string pack = rig::make_pack({{"copperkettle.png", "icon"}});
+    std::vector<int32_t> page_seen;     // the page after each frame
+    int held_fd = -1;
+
+    void SetUp() override
+    {
+        u.desktop_at(u.home + "/Desktop");
+        u.use_installer("#!/bin/sh\n", game, pack);
+        installer.retry_pause_ms = 0;
+        page_headless_begin(1280, 720);
+        page_headless_on_frame([](void* self, int) { static_cast<pages*>(self)->page_seen.push_back(installer.page); }, this);
+    }
+    void TearDown() override { page_headless_end(); }
+
+    // Events for frame n (1 is the first drawn).
+    void at(int n, const page_event& e) { page_headless_push(n - 1, e); }
+
+    int run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "uninstall");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // Where the role points, unless a test set the running program's file.
+        return installer_main(int(args.size()), argv.data());
+    }
+
+    // The stand-in game notes its working folder once it runs on its own.
+    std::string launched_in()
+    {
+        for (int i = 0; i < 200 && !rig::exists(u.file("launched")); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string s = rig::read_file(u.file("launched"));
+        return s.substr(0, s.find('\n'));
+    }
+};
+
+struct role_case {
+    const char* name;
+    std::vector<std::string> args;
+    bool registered;
+    bool desktop_entry;
+    int32_t page;
+    const char* title;
+    std::string folder;       // "" for the default
+    int32_t desktop_flag;
+};
+
+TEST_F(pages, the_role_follows_the_command_line_and_the_record)
+{
+    std::string registered = u.file("games/copperkettle");
+    std::string self_folder = u.root;   // the running program is u.file("installer")
+    const role_case cases[] = {
+        {"nothing registered: install to the default", {}, false, false, page_install, "Install Copper Kettle", "", 1},
+        {"a registered folder is offered", {}, true, false, page_install, "Install Copper Kettle", registered, 1},
+        {"--update with a registered folder", {"--update"}, true, true, page_update, "Update Copper Kettle", registered, 1},
+        {"--update follows the desktop entry", {"--update"}, true, false, page_update, "Update Copper Kettle", registered, 0},
+        {"--update with nothing registered installs", {"--update"}, false, true, page_install, "Install Copper Kettle", "", 1},
+        {"--uninstall with a folder", {"--uninstall", "/somewhere/ck/"}, true, false, page_uninstall,
+         "Uninstall Copper Kettle", "/somewhere/ck", 1},
+        {"--uninstall alone: the program's own folder", {"--uninstall"}, true, false, page_uninstall,
+         "Uninstall Copper Kettle", self_folder, 1},
+        {"--uninstall wins over --update, anywhere", {"--update", "x", "--uninstall"}, true, false, page_uninstall,
+         "Uninstall Copper Kettle", "x", 1},
+        {"as part of another word", {"please--update-now"}, true, false, page_update, "Update Copper Kettle", registered, 0},
+    };
+    for (const role_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(u.config);
+        fs::remove(u.home + "/Desktop/copperkettle.desktop");
+        if (c.registered) rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + registered + "\n");
+        if (c.desktop_entry) rig::write_file(u.home + "/Desktop/copperkettle.desktop", "[Desktop Entry]\n");
+        installer.desktop_shortcut = 1;
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "uninstall");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        installer_select_role(int(argv.size()), argv.data());
+        EXPECT_EQ(installer.page, c.page);
+        EXPECT_STREQ(installer_title(), c.title);
+        EXPECT_EQ(std::string(installer.install_folder), c.folder.empty() ? u.folder : c.folder);
+        EXPECT_EQ(installer.desktop_shortcut, c.desktop_flag);
+    }
+}
+
+TEST_F(pages, install_then_close)
+{
+    at(2, click_at(first_x, row_y));       // Install
+    at(3, click_at(second_x, row_y));      // Close
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(page_headless_state().title, "Install Copper Kettle");
+    EXPECT_EQ(page_seen[0], page_install);
+    EXPECT_EQ(page_seen[1], page_done);
+    EXPECT_EQ(rig::read_file(u.folder + "/copperkettle"), game);
+    EXPECT_TRUE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
+    EXPECT_FALSE(rig::exists(u.file("launched")));
+}
+
+TEST_F(pages, install_then_play_starts_the_game_in_its_folder)
+{
+    at(2, click_at(first_x, row_y));
+    at(3, click_at(first_x, row_y));       // Play
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(launched_in(), u.folder);
+}
+
+TEST_F(pages, leaving_the_install_page)
+{
+    struct leave_case {
+        const char* name;
+        page_event e;
+        int exit_code;
+    };
+    const leave_case cases[] = {
+        {"Cancel", click_at(second_x, row_y), 0},
+        {"Esc", key(27), 0},
+        {"the close box", close_box(), 1},
+    };
+    for (const leave_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_headless_begin(1280, 720);
+        at(3, c.e);
+        EXPECT_EQ(run({}), c.exit_code);
+        EXPECT_FALSE(rig::exists(u.folder));
+    }
+}
+
+TEST_F(pages, the_desktop_box_is_cleared_by_a_click)
+{
+    at(2, click_at(30, 92));               // the box
+    at(3, click_at(first_x, row_y));
+    at(4, key(27));                        // Esc on DONE closes too
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(installer.desktop_shortcut, 0);
+    EXPECT_TRUE(rig::exists(u.desktop_entry()));
+    EXPECT_FALSE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
+}
+
+struct pick_case {
+    const char* picked;
+    const char* folder;
+};
+
+// "Change": the folder picked gets a "copperkettle" folder inside unless it is one.
+TEST_F(pages, change_picks_the_folder_through_the_desktops_chooser)
+{
+    const pick_case cases[] = {
+        {"/games/", "/games/copperkettle"},
+        {"/games", "/games/copperkettle"},
+        {"/games/CopperKettle", "/games/CopperKettle"},
+        {"/games/copperkettle/", "/games/copperkettle"},
+        {"/games/copper kettle", "/games/copper kettle/copperkettle"},
+        {"/", "/copperkettle"},
+    };
+    char out[1024];
+    for (const pick_case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        ASSERT_TRUE(installer_folder_from_pick(c.picked, out, sizeof out));
+        EXPECT_STREQ(out, c.folder);
+    }
+
+    // Through the page: the chooser is asked for a folder and the install goes there.
+    std::string games = u.file("My Games");
+    fs::create_directories(games);
+    u.tool("zenity", "printf '%s\\n' \"$@\" > '" + u.file("zenity.args") + "'\nprintf '%s\\n' '" + games + "'\n");
+    at(2, click_at(270, 68));              // Change
+    at(3, click_at(first_x, row_y));       // Install
+    at(4, click_at(second_x, row_y));      // Close
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(std::string(installer.install_folder), games + "/copperkettle");
+    EXPECT_EQ(rig::read_file(games + "/copperkettle/copperkettle"), game);
+    std::string args = rig::read_file(u.file("zenity.args"));
+    EXPECT_NE(args.find("--directory\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--title=Install Copper Kettle in...\n"), std::string::npos) << args;
+
+    // Cancelling the chooser changes nothing.
+    page_headless_begin(1280, 720);
+    u.tool("zenity", "exit 1\n");
+    at(2, click_at(270, 68));
+    at(3, key(27));
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(std::string(installer.install_folder), games + "/copperkettle");   // the record's folder
+}
+
+TEST_F(pages, a_failure_shows_oops_and_back_returns_unchanged)
+{
+    rig::write_file(u.file("file"), "x");
+    fs::create_directories(u.config + "/copperkettle");
+    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.file("file") + "/ck\n");
+    at(2, click_at(30, 92));               // clear the box
+    at(3, click_at(first_x, row_y));       // Install fails
+    at(4, click_at(first_x, row_y));       // Back
+    at(5, key(27));
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(page_seen[2], page_install_oops);
+    EXPECT_STREQ(installer.message, msg_cant_create);
+    EXPECT_EQ(page_seen[3], page_install);
+    EXPECT_EQ(std::string(installer.install_folder), u.file("file") + "/ck");
+    EXPECT_EQ(installer.desktop_shortcut, 0);
+}
+
+TEST_F(pages, update_installs_and_starts_the_game_without_a_click)
+{
+    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.folder + "\n");
+    EXPECT_EQ(run({"--update"}), 0);
+    EXPECT_EQ(page_headless_state().title, "Update Copper Kettle");
+    EXPECT_EQ(page_headless_state().frames_shown, 2);
+    EXPECT_EQ(rig::read_file(u.folder + "/copperkettle"), game);
+    EXPECT_EQ(launched_in(), u.folder);
+    // The desktop had no entry, so the update made none.
+    EXPECT_FALSE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
+}
+
+TEST_F(pages, an_update_that_keeps_failing_ends_on_oops_then_install)
+{
+    rig::write_file(u.file("file"), "x");
+    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.file("file") + "/ck\n");
+    installer.update_tries = 3;
+    at(4, click_at(first_x, row_y));       // Back
+    at(5, key(27));
+    EXPECT_EQ(run({"--update"}), 0);
+    EXPECT_EQ(page_seen[1], page_install_oops);
+    EXPECT_EQ(page_seen[3], page_install);
+    EXPECT_STREQ(installer.message, msg_cant_create);
+    EXPECT_FALSE(rig::exists(u.file("launched")));
+}
+
+TEST_F(pages, uninstall_remove_then_close)
+{
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    at(2, click_at(first_x, row_y));       // Remove
+    at(3, click_at(first_x, row_y));       // Close
+    EXPECT_EQ(run({"--uninstall", u.folder}), 0);
+    EXPECT_EQ(page_headless_state().title, "Uninstall Copper Kettle");
+    EXPECT_EQ(page_seen[1], page_bye);
+    EXPECT_FALSE(rig::exists(u.folder));
+    EXPECT_FALSE(rig::exists(u.record()));
+}
+
+TEST_F(pages, uninstall_while_the_game_runs_says_so_and_back_tries_again)
+{
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    int held = open((u.folder + "/copperkettle").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    at(2, click_at(first_x, row_y));       // Remove: refused
+    at(3, key(27));                        // Back
+    page_headless_on_frame([](void* self, int frame) {
+        pages& t = *static_cast<pages*>(self);
+        t.page_seen.push_back(installer.page);
+        if (frame == 3) close(t.held_fd);   // the game ends
+    }, this);
+    held_fd = held;
+    at(4, click_at(first_x, row_y));       // Remove again
+    at(5, click_at(first_x, row_y));       // Close
+    EXPECT_EQ(run({"--uninstall", u.folder}), 0);
+    EXPECT_EQ(page_seen[1], page_uninstall_oops);
+    EXPECT_EQ(page_seen[2], page_uninstall);
+    EXPECT_EQ(page_seen[3], page_bye);
+    EXPECT_FALSE(rig::exists(u.folder));
+}
+
+}  // namespace
+
+namespace {
+
+struct shown_page {
+    const char* picture;
+    int32_t page;
+    const char* message;
+    std::string folder;
+};
+
+// Every page once, as a picture for people to look at (build/pictures), and
+// no text of any page runs out of its panel.
+TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
+{
+    const shown_page shown[] = {
+        {"installer_page_install.png", page_install, nullptr, u.folder},
+        {"installer_page_install_long_folder.png", page_install, nullptr,
+         "/home/someone/with/a/rather/long/path/to/where/the/games/go/copperkettle"},
+        {"installer_page_done.png", page_done, nullptr, u.folder},
+        {"installer_page_oops_cant_create.png", page_install_oops, msg_cant_create, u.folder},
+        {"installer_page_oops_broken.png", page_install_oops, msg_broken, u.folder},
+        {"installer_page_oops_cant_write.png", page_install_oops, msg_cant_write, u.folder},
+        {"installer_page_oops_no_space.png", page_install_oops, msg_no_space, u.folder},
+        {"installer_page_uninstall.png", page_uninstall, nullptr, u.folder},
+        {"installer_page_oops_close_game.png", page_uninstall_oops, msg_close_game, u.folder},
+        {"installer_page_bye.png", page_bye, nullptr, u.folder},
+        {"installer_page_update.png", page_update, nullptr, u.folder},
+    };
+    static const shown_page* current;
+    fs::create_directories(CK_PICTURE_DIR);
+    for (const shown_page& s : shown) {
+        SCOPED_TRACE(s.picture);
+        current = &s;
+        page_headless_begin(1280, 720);
+        gfx_run("Page", 320, 160, [] {
+            installer.page = current->page;
+            installer.message = current->message;
+            installer.update_frames = 5;     // the update's work is not run here
+            snprintf(installer.install_folder, sizeof installer.install_folder, "%s", current->folder.c_str());
+            installer_page();
+            return 1;
+        });
+        const page_headless_record& r = page_headless_state();
+        char err[256];
+        EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/" + s.picture).c_str(), r.pixels.data(), r.pixel_width,
+                              r.pixel_height, err, sizeof err))
+            << err;
+        // Right of the panel (x from 312.5) only the background and the
+        // panel's blue shadow may show: no text.
+        int dark = 0;
+        for (int y = 2 * 40; y < 2 * 152; y++)
+            for (int x = 2 * 313; x < r.pixel_width; x++) {
+                uint32_t p = r.pixels[size_t(y) * size_t(r.pixel_width) + size_t(x)];
+                if (p != 0xFFFFFFFFu && p != 0xFF0B4FCFu) dark++;
+            }
+        EXPECT_EQ(dark, 0);
+    }
+}
+
+}  // namespace

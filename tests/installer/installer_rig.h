@@ -1,0 +1,185 @@
+// tests/installer/installer_rig.h — a throw-away user for the installer: a
+// home folder with its XDG folders inside, a PATH of stand-in helper programs
+// (desktop folder, menu refresh, folder chooser), an installer file made the
+// way the build makes one, and file helpers.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "installer/file_pack.h"
+#include "installer/install_places.h"
+#include "installer/installer.h"
+#include "installer/payload.h"
+
+namespace rig {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string& path, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    fs::permissions(path, perms);
+}
+
+inline bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Bytes that differ from file to file.
+inline std::string pattern(size_t size, uint32_t seed)
+{
+    std::string s(size, 0);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; i++) {
+        x = x * 1103515245u + 12345u;
+        s[i] = char(x >> 24);
+    }
+    return s;
+}
+
+// Names in a folder, sorted (empty when it does not exist).
+inline std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A pack of the files given, in order, as the packing tool writes one.
+struct pack_file {
+    std::string name, data;
+};
+inline std::string le(uint32_t v, int bytes)
+{
+    std::string s;
+    for (int i = 0; i < bytes; i++) s.push_back(char(v >> (8 * i)));
+    return s;
+}
+inline std::string record(const std::string& name, const std::string& data)
+{
+    return le(uint32_t(name.size()), 2) + name + le(uint32_t(data.size()), 4) + data;
+}
+inline std::string make_pack(const std::vector<pack_file>& files)
+{
+    std::string s = "CKL1";
+    for (const pack_file& f : files) s += record(f.name, f.data);
+    return s;
+}
+
+// An installer file: a program part, the game and the pack, and the trailer.
+inline std::string make_installer(const std::string& program, const std::string& game, const std::string& pack)
+{
+    uint8_t t[payload_trailer_size];
+    payload_trailer(t, game.size(), pack.size());
+    return program + game + pack + std::string(reinterpret_cast<const char*>(t), sizeof t);
+}
+
+// A stand-in game: a script that notes where and how it was started.
+inline std::string fake_game(const std::string& note)
+{
+    return "#!/bin/sh\npwd > '" + note + ".tmp'; echo \"$#\" >> '" + note + ".tmp'; /bin/mv '" + note + ".tmp' '" + note + "'\n";
+}
+
+// A throw-away user: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME inside one
+// folder, PATH only a folder of stand-ins. Everything goes back at the end.
+struct user {
+    std::string root, home, data, config, bin, folder;
+    std::map<std::string, std::string> saved;
+    bool had[5] = {};
+    static constexpr const char* vars[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "PATH", "XDG_CURRENT_DESKTOP"};
+
+    user()
+    {
+        char t[] = "/tmp/ck_installer.XXXXXX";
+        root = mkdtemp(t) ? t : "/tmp/ck_installer.failed";
+        home = root + "/home";
+        data = home + "/.local/share";
+        config = home + "/.config";
+        bin = root + "/bin";
+        folder = home + "/.local/opt/copperkettle";
+        fs::create_directories(home);
+        fs::create_directories(bin);
+        for (int i = 0; i < 5; i++) {
+            const char* v = getenv(vars[i]);
+            had[i] = v != nullptr;
+            if (v) saved[vars[i]] = v;
+        }
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("PATH", bin.c_str(), 1);
+        unsetenv("XDG_CURRENT_DESKTOP");
+        installer = installer_state{};
+    }
+    ~user()
+    {
+        for (int i = 0; i < 5; i++) {
+            if (had[i]) setenv(vars[i], saved[vars[i]].c_str(), 1);
+            else unsetenv(vars[i]);
+        }
+        std::error_code ec;
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+        installer = installer_state{};
+    }
+    std::string file(const std::string& name) const { return root + "/" + name; }
+
+    // A helper program on PATH: a shell script (built-ins and printf only).
+    void tool(const std::string& name, const std::string& body)
+    {
+        write_file(bin + "/" + name, "#!/bin/sh\n" + body, fs::perms::owner_all);
+    }
+    // xdg-user-dir answering with this desktop folder (made too).
+    void desktop_at(const std::string& dir)
+    {
+        fs::create_directories(dir);
+        tool("xdg-user-dir", "[ \"$1\" = DESKTOP ] && printf '%s\\n' '" + dir + "'\n");
+    }
+    std::string desktop_entry() const { return data + "/applications/copperkettle.desktop"; }
+    std::string record() const { return config + "/copperkettle/install.ini"; }
+    std::string link() const { return home + "/.local/bin/copperkettle"; }
+
+    // An installer file in the root, used as the running program.
+    std::string use_installer(const std::string& program, const std::string& game, const std::string& pack,
+                              const std::string& name = "installer")
+    {
+        std::string path = file(name);
+        write_file(path, make_installer(program, game, pack), fs::perms::owner_all);
+        use_program(path);
+        return path;
+    }
+    void use_program(const std::string& path) { snprintf(installer.self_path, sizeof installer.self_path, "%s", path.c_str()); }
+};
+
+// The value of NAME= in a line-based file, or "(none)".
+inline std::string value_of(const std::string& text, const std::string& name)
+{
+    size_t at = text.find("\n" + name + "=");
+    if (at == std::string::npos) return "(none)";
+    at += name.size() + 2;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+}  // namespace rig

@@ -1,0 +1,84 @@
+// The packing tool and the installer the build makes with it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "tests/installer/installer_rig.h"
+
+extern char** environ;
+
+namespace {
+
+int run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) return -1;
+    int status;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The packing tool makes the pack and the installer the program reads back.
+TEST(pack_tool, makes_what_the_installer_reads)
+{
+    rig::user u;
+    std::string icon = rig::pattern(5000, 1), licence = "licence text\n";
+    rig::write_file(u.file("in/icon.png"), icon);
+    rig::write_file(u.file("in/licence"), licence);
+    std::string pack = u.file("out/files.ckl");
+    std::filesystem::create_directories(u.file("out"));
+    ASSERT_EQ(run({CK_PACK, "pack", pack, "copperkettle.png=" + u.file("in/icon.png"), "OFL.txt=" + u.file("in/licence")}), 0);
+    EXPECT_EQ(rig::read_file(pack), rig::make_pack({{"copperkettle.png", icon}, {"OFL.txt", licence}}));
+
+    rig::write_file(u.file("in/program"), "PROGRAM");
+    rig::write_file(u.file("in/game"), "GAME!");
+    std::string out = u.file("out/installer");
+    ASSERT_EQ(run({CK_PACK, "payload", u.file("in/program"), u.file("in/game"), pack, out}), 0);
+    EXPECT_EQ(rig::read_file(out), rig::make_installer("PROGRAM", "GAME!", rig::read_file(pack)));
+    EXPECT_EQ(access(out.c_str(), X_OK), 0);
+
+    // Names the installer would refuse are refused here already.
+    for (const char* bad : {"../x=", "a/b=", ".hidden=", "=", "noequals"}) {
+        SCOPED_TRACE(bad);
+        std::string arg = bad;
+        if (arg.back() == '=') arg += u.file("in/licence");
+        EXPECT_NE(run({CK_PACK, "pack", u.file("out/bad.ckl"), arg}), 0);
+        EXPECT_FALSE(rig::exists(u.file("out/bad.ckl")));
+    }
+    EXPECT_NE(run({CK_PACK, "pack", u.file("out/bad.ckl"), "a.txt=" + u.file("in/missing")}), 0);
+    EXPECT_NE(run({CK_PACK, "payload", u.file("in/program"), u.file("in/missing"), pack, out + "2"}), 0);
+    EXPECT_FALSE(rig::exists(out + "2"));
+}
+
+// The build's installer carries this build's game program and the icon.
+TEST(pack_tool, the_built_installer_carries_the_game_and_the_icon)
+{
+    int fd = open(CK_INSTALLER, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    payload_info info;
+    ASSERT_TRUE(payload_read(fd, &info));
+    close(fd);
+    ASSERT_TRUE(info.present);
+    std::string all = rig::read_file(CK_INSTALLER);
+    EXPECT_EQ(all.substr(0, size_t(info.program_size)), rig::read_file(CK_UNINSTALL_ONLY));
+    EXPECT_EQ(all.substr(size_t(info.game_offset), size_t(info.game_size)), rig::read_file(CK_PROGRAM));
+    std::string pack = all.substr(size_t(info.pack_offset), size_t(info.pack_size));
+    pack_reader r;
+    ASSERT_TRUE(pack_begin(&r, reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
+    pack_record rec;
+    ASSERT_TRUE(pack_next(&r, &rec));
+    EXPECT_EQ(std::string(rec.name, rec.name_size), "copperkettle.png");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data), rec.data_size), rig::read_file(CK_ICON_PNG));
+}
+
+}  // namespace
