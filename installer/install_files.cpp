@@ -29,6 +29,12 @@ struct self_file {
     }
 };
 
+// The installed game's lock, held while its files are replaced.
+struct game_lock {
+    int fd = -1;
+    ~game_lock() { install_unlock_program(&fd); }
+};
+
 bool open_self(self_file& self)
 {
     char path[1024];
@@ -90,6 +96,14 @@ const char* install_files()
     self_file self;
     if (!open_self(self) || !self.info.present) return msg_broken;
 
+    // A running game's file could be renamed over, but the copy that Play or
+    // the update then starts would run beside the old one on the same saves
+    // and settings. So the install waits until the game has ended: it says so
+    // here, and the update tries again for a while.
+    std::string dir = folder;
+    game_lock lock;
+    if (!install_lock_program((dir + "/" + game_file).c_str(), &lock.fd)) return msg_cant_write;
+
     int r = install_write_from(folder, game_file, self.fd, self.info.game_offset, self.info.game_size, 0755);
     if (r == write_cant_create) return msg_cant_write;
     if (r == write_short) return msg_no_space;
@@ -103,7 +117,6 @@ const char* install_files()
     // The uninstaller is this program without its payload; when this program
     // is the installed uninstaller already, it stays as it is. A failure here
     // leaves the install usable, so it is not reported.
-    std::string dir = folder;
     if (!same_file(self.fd, dir + "/" + uninstall_file))
         install_write_from(folder, uninstall_file, self.fd, 0, self.info.program_size, 0755);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,4 +93,21 @@ bool install_make_folders(const char* folder, unsigned mode)
     }
     struct stat st;
     return stat(folder, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool install_lock_program(const char* path, int* fd)
+{
+    *fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (*fd < 0) return true;
+    if (flock(*fd, LOCK_EX | LOCK_NB) == 0) return true;
+    close(*fd);
+    *fd = -1;
+    return false;
+}
+
+void install_unlock_program(int* fd)
+{
+    // Closing the file lets the lock go.
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
 }

@@ -19,3 +19,10 @@ int install_write_bytes(const char* folder, const char* name, const void* data, 
 // The bytes [offset, offset + size) of an open file.
 int install_write_from(const char* folder, const char* name, int fd, int64_t offset, int64_t size, unsigned mode);
 bool install_make_folders(const char* folder, unsigned mode);   // with every missing parent; true when it is a folder
+
+// The game program keeps a shared lock on its own file while it runs. This
+// takes the exclusive one on the installed program at path: false while any
+// copy of it runs. Otherwise the lock is held until install_unlock_program;
+// *fd is the open file, or -1 when there is no file (nothing to wait for).
+bool install_lock_program(const char* path, int* fd);
+void install_unlock_program(int* fd);

@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -76,18 +75,15 @@ const char* uninstall_files()
 
     // A running game holds a shared lock on its file; while any copy runs the
     // exclusive lock is refused and nothing is removed.
-    int fd = open(game.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return msg_close_game;
-    }
+    int fd;
+    if (!install_lock_program(game.c_str(), &fd)) return msg_close_game;
     // The command link is ours when it leads to this game program.
     std::string link = places_bin_link();
     struct stat link_st, game_st;
     bool link_to_game = fd >= 0 && stat(link.c_str(), &link_st) == 0 && fstat(fd, &game_st) == 0 &&
                         link_st.st_dev == game_st.st_dev && link_st.st_ino == game_st.st_ino;
     if (unlink(game.c_str()) != 0 && errno != ENOENT) {
-        if (fd >= 0) close(fd);
+        install_unlock_program(&fd);
         return msg_close_game;
     }
 
@@ -106,6 +102,6 @@ const char* uninstall_files()
     unlink((folder + "/" + uninstall_file).c_str());
     remove_temporaries(folder);
     rmdir(folder.c_str());
-    if (fd >= 0) close(fd);
+    install_unlock_program(&fd);
     return nullptr;
 }

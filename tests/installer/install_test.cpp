@@ -123,6 +123,24 @@ TEST(install, an_update_replaces_the_program_without_writing_into_it)
     EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
 }
 
+// While a process holds the game's shared lock the installed program is not
+// replaced (the new copy would run beside the old one); once it lets go the
+// install goes through.
+TEST(install, waits_while_the_game_holds_its_lock)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    int held = open((f.u.folder + "/copperkettle").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    std::string game2 = f.game + "# second\n";
+    f.u.use_installer(program_part, game2, f.pack);
+    EXPECT_STREQ(install_files(), msg_cant_write);
+    EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), f.game);
+    close(held);
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
+}
+
 // Installing twice in one run, the first time failing after the pack, gives
 // the estimate of one good install.
 TEST(install, a_failed_install_does_not_count_twice)

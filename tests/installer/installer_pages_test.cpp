@@ -241,6 +241,28 @@ TEST_F(pages, update_installs_and_starts_the_game_without_a_click)
     EXPECT_FALSE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
 }
 
+// The update started while the game still runs tries again until it has
+// ended, then installs and starts the new one.
+TEST_F(pages, update_waits_for_the_running_game_to_end)
+{
+    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.folder + "\n");
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    std::string game2 = game + "# second\n";
+    u.use_installer("#!/bin/sh\n", game2, pack);
+    int held = open((u.folder + "/copperkettle").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    installer.retry_pause_ms = 20;
+    std::thread game_ends([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        close(held);
+    });
+    EXPECT_EQ(run({"--update"}), 0);
+    game_ends.join();
+    EXPECT_EQ(rig::read_file(u.folder + "/copperkettle"), game2);
+    EXPECT_EQ(launched_in(), u.folder);
+}
+
 TEST_F(pages, an_update_that_keeps_failing_ends_on_oops_then_install)
 {
     rig::write_file(u.file("file"), "x");

@@ -18,24 +18,16 @@
 #include "installer/install_places.h"
 #include "installer/installer.h"
 #include "installer/payload.h"
+#include "tests/platform/file_rig.h"
 
 namespace rig {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const std::string& path)
+// With these permissions.
+inline void write_file(const std::string& path, const std::string& bytes, fs::perms perms)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::string& path, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
+    write_file(path, bytes);
     fs::permissions(path, perms);
 }
 
@@ -43,28 +35,6 @@ inline bool exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-// Bytes that differ from file to file.
-inline std::string pattern(size_t size, uint32_t seed)
-{
-    std::string s(size, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; i++) {
-        x = x * 1103515245u + 12345u;
-        s[i] = char(x >> 24);
-    }
-    return s;
-}
-
-// Names in a folder, sorted (empty when it does not exist).
-inline std::vector<std::string> names_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A pack of the files given, in order, as the packing tool writes one.

@@ -7,22 +7,12 @@
 #include "tests/installer/installer_rig.h"
 #include "tests/platform/program_run_rig.h"
 #include "tests/platform/x_window_rig.h"
-#include "ui/png_write.h"
 
 namespace {
 
 using namespace xwin;
 
-// Factor 3 on the display's 1080-high screen; (lx, ly) is a logical point.
-uint32_t at(const frame_grab& g, int lx, int ly) { return g.pixels[size_t(ly * 3 + 1) * size_t(g.w) + size_t(lx * 3 + 1)]; }
-
-void save(const char* name, const frame_grab& g)
-{
-    std::filesystem::create_directories(CK_PICTURE_DIR);
-    std::string path = std::string(CK_PICTURE_DIR) + "/" + name;
-    char err[256];
-    EXPECT_TRUE(png_write(path.c_str(), g.pixels.data(), g.w, g.h, err, sizeof err)) << err;
-}
+void save(const char* name, const frame_grab& g) { xwin::save(CK_PICTURE_DIR, name, g); }
 
 // The window's icon as the window manager reads it: width, height, pixels.
 std::vector<unsigned long> window_icon(Display* d, const char* title)

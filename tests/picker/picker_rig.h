@@ -13,36 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/platform/file_rig.h"
+
 extern char** environ;
 
 namespace rig {
 
 inline const char* game_title = "VASKO THE THIMBLOR-CD";
-
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// Bytes that differ from file to file (so a copy from the wrong file shows).
-inline std::string pattern(size_t size, uint32_t seed)
-{
-    std::string s(size, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; i++) {
-        x = x * 1103515245u + 12345u;
-        s[i] = char(x >> 24);
-    }
-    return s;
-}
 
 // Runs a program with its arguments (no shell); its exit code, -1 when it did not run.
 inline int run(const std::vector<std::string>& args)
@@ -87,16 +64,6 @@ struct scratch {
     }
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
-
-// Names in a folder, sorted (empty when it does not exist).
-inline std::vector<std::string> names_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A stand-in for the desktop's file chooser: a script named zenity or kdialog
 // in its own folder (the only one on PATH) that writes its arguments, one a

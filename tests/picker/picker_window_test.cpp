@@ -9,21 +9,12 @@
 
 #include "tests/picker/program_rig.h"
 #include "tests/platform/x_window_rig.h"
-#include "ui/png_write.h"
 
 namespace {
 
 using namespace xwin;
 
-uint32_t at(const frame_grab& g, int lx, int ly) { return g.pixels[size_t(ly * 3 + 1) * size_t(g.w) + size_t(lx * 3 + 1)]; }
-
-void save(const char* name, const frame_grab& g)
-{
-    std::filesystem::create_directories(CK_PICTURE_DIR);
-    std::string path = std::string(CK_PICTURE_DIR) + "/" + name;
-    char err[256];
-    EXPECT_TRUE(png_write(path.c_str(), g.pixels.data(), g.w, g.h, err, sizeof err)) << err;
-}
+void save(const char* name, const frame_grab& g) { xwin::save(CK_PICTURE_DIR, name, g); }
 
 // One first start: images, a fake chooser, the program running on this display.
 struct first_start {

@@ -6,13 +6,19 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+#include "ui/png_write.h"
 
 namespace xwin {
 
@@ -79,6 +85,22 @@ inline bool grab(Display* d, const char* name, frame_grab& g)
         for (int x = 0; x < g.w; x++) g.pixels[size_t(y) * size_t(g.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
     XDestroyImage(img);
     return true;
+}
+
+// A page window at factor 3 (the private display's screen is 1080 high): the
+// middle pixel of logical point (lx, ly).
+inline uint32_t at(const frame_grab& g, int lx, int ly)
+{
+    return g.pixels[size_t(ly * 3 + 1) * size_t(g.w) + size_t(lx * 3 + 1)];
+}
+
+// The grab as a PNG for people to look at.
+inline void save(const std::string& folder, const char* name, const frame_grab& g)
+{
+    std::filesystem::create_directories(folder);
+    std::string path = folder + "/" + name;
+    char err[256];
+    EXPECT_TRUE(png_write(path.c_str(), g.pixels.data(), g.w, g.h, err, sizeof err)) << err;
 }
 
 inline void click(Display* d, int x, int y)
