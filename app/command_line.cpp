@@ -3,8 +3,11 @@
 // like, and one that stands last falls through to the disc-path rule.
 #include "app/command_line.h"
 #include "console/machine.h"
+#include "disc/disc.h"
 #include "game/wide_patch.h"
 #include "cpu/m68k_run.h"
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,9 +16,13 @@ int script_count;
 
 static const char* const version_text = "Copper Kettle 1.1";
 
-int32_t parse_frame_count(const char* text)
+bool parse_frame_count(const char* text, int32_t* out)
 {
-    return int32_t(strtol(text, nullptr, 10));
+    errno = 0;
+    long long v = strtoll(text, nullptr, 10);
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+    *out = int32_t(v);
+    return true;
 }
 
 void shot_list_add(game_options& opts, const char* list)
@@ -36,9 +43,15 @@ void shot_list_add(game_options& opts, const char* list)
 void script_read(const char* path)
 {
     FILE* f = fopen(path, "r");
-    if (!f) return;
+    if (!f) {
+        // The run goes on without these lines, but not without a word.
+        fprintf(stderr, "--script: can't read %s: %s; running without it\n", path, strerror(errno));
+        return;
+    }
     char line[256];
-    while (script_count < max_script_entries && fgets(line, sizeof line, f)) {
+    // Lines are taken whole: the rest of an over-long line is no line of its own.
+    sheet_reader lines = {f, false};
+    while (script_count < max_script_entries && sheet_next_line(lines, line, sizeof line)) {
         int frame;
         unsigned address, value;
         script_entry& e = script_table[script_count];
@@ -50,6 +63,7 @@ void script_read(const char* path)
             script_count++;
         }
     }
+    if (ferror(f)) fprintf(stderr, "--script: reading %s failed: %s; running with the lines read before\n", path, strerror(errno));
     fclose(f);
 }
 
@@ -92,7 +106,12 @@ parse_result parse_command_line(int argc, char** argv, game_options& opts)
         if (has_value) {
             const char* value = argv[i + 1];
             bool matched = true;
-            if (is("--frames")) opts.frames = parse_frame_count(value);
+            if (is("--frames")) {
+                if (!parse_frame_count(value, &opts.frames)) {
+                    fprintf(stderr, "--frames: %s is out of range (at most %d)\n", value, INT32_MAX);
+                    return {true, 1};
+                }
+            }
             else if (is("--shot")) shot_list_add(opts, value);
             else if (is("--shotprefix")) opts.shot_prefix = value;
             else if (is("--script")) script_read(value);
@@ -100,9 +119,15 @@ parse_result parse_command_line(int argc, char** argv, game_options& opts)
             else if (is("--dump")) opts.dump_prefix = value;
             else if (is("--hashlog")) {
                 // Every file named is created; the last one is the log, and when
-                // it can't be opened the log is off.
+                // it can't be opened the log is off and the run will say it failed.
                 if (opts.hash_log) fclose(opts.hash_log);
-                opts.hash_log = fopen(value, "w");
+                char why[128];
+                opts.hash_log_path = value;
+                opts.hash_log = fopen_log_utf8(value, why, sizeof why);
+                if (!opts.hash_log) {
+                    fprintf(stderr, "--hashlog: can't write %s: %s\n", value, why);
+                    opts.output_failed = true;
+                }
             }
             else if (is("--state")) opts.state_path = value;
             else if (is("--bram")) opts.bram_path = value;

@@ -32,6 +32,8 @@ struct game_options {
     const char* uitest_prefix = nullptr;
     const char* apptest_prefix = nullptr;
     FILE* hash_log = nullptr;
+    const char* hash_log_path = nullptr;
+    bool output_failed = false;   // an output could not be written: the runner ends with exit code 1
     bool rcstats = false;
     bool debug = false;
     bool wide = false;
@@ -50,5 +52,7 @@ struct parse_result {
 parse_result parse_command_line(int argc, char** argv, game_options& opts);
 
 void shot_list_add(game_options& opts, const char* list);   // "10,20,,30"
-void script_read(const char* path);                          // appends to script_table
-int32_t parse_frame_count(const char* text);                // like atoi
+void script_read(const char* path);                          // appends to script_table; warns when it can't be read
+// Like atoi (leading blanks, a sign, digits up to the first other character, 0
+// without digits); false for a value outside the 32-bit range.
+bool parse_frame_count(const char* text, int32_t* out);

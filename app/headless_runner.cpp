@@ -16,6 +16,8 @@
 #include "cpu/m68k_run.h"
 #include "disc/disc.h"
 #include "disc/path_utf8.h"
+#include "disc/safe_write.h"
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,28 +52,36 @@ static void apply_script(int32_t frame)
     io_set_pad(0, pad);
 }
 
-static void write_shot(const game_options& opts, int32_t frame)
+// An output that could not be written: the run goes on and writes the others;
+// the line says which output failed and why, and the exit code that the run failed.
+static void output_failed(game_options& opts, const char* option, const char* why)
+{
+    fprintf(stderr, "%s: %s\n", option, why);
+    opts.output_failed = true;
+}
+
+static void write_shot(game_options& opts, int32_t frame)
 {
     static uint32_t pixels[448 * 240];
     int32_t width = 0, height = 0;
     vdp_capture_argb(pixels, width, height);
-    char path[512];
+    char path[512], err[4400];
     snprintf(path, sizeof path, "%s_%05d.bmp", opts.shot_prefix, frame);
-    FILE* f = fopen_utf8(path, "wb");
-    if (!f) return;
-    bmp_write(f, pixels, width, height);
-    fclose(f);
-}
-
-static void write_le16_array(FILE* f, const uint16_t* words, size_t count)
-{
-    for (size_t i = 0; i < count; i++) {
-        uint8_t b[2] = {uint8_t(words[i]), uint8_t(words[i] >> 8)};
-        fwrite(b, 1, 2, f);
+    static safe_file f;
+    if (!safe_file_begin(f, path, err, sizeof err)) {
+        output_failed(opts, "--shot", err);
+        return;
     }
+    if (!bmp_write(f.fp, pixels, width, height)) {
+        safe_file_abandon(f);
+        snprintf(err, sizeof err, "can't write %s: no picture of %d x %d", path, int(width), int(height));
+        output_failed(opts, "--shot", err);
+        return;
+    }
+    if (!safe_file_commit(f, err, sizeof err)) output_failed(opts, "--shot", err);
 }
 
-static void write_dumps(const char* prefix)
+static void write_dumps(game_options& opts)
 {
     struct region { const char* name; const void* bytes; size_t size; const uint16_t* words; };
     const region regions[] = {
@@ -84,15 +94,52 @@ static void write_dumps(const char* prefix)
         {"vreg", vdp.regs, sizeof vdp.regs, nullptr},
     };
     for (const region& r : regions) {
-        char path[512];
-        snprintf(path, sizeof path, "%s_%s.bin", prefix, r.name);
-        FILE* f = fopen_utf8(path, "wb");
-        if (!f) continue;
-        if (r.words)
-            write_le16_array(f, r.words, r.size);
-        else
-            fwrite(r.bytes, 1, r.size, f);
-        fclose(f);
+        char path[512], err[4400];
+        snprintf(path, sizeof path, "%s_%s.bin", opts.dump_prefix, r.name);
+        uint8_t words[128];   // the 16-bit tables, least significant byte first
+        const void* bytes = r.bytes;
+        size_t size = r.size;
+        if (r.words) {
+            for (size_t i = 0; i < r.size; i++) {
+                words[2 * i] = uint8_t(r.words[i]);
+                words[2 * i + 1] = uint8_t(r.words[i] >> 8);
+            }
+            bytes = words;
+            size = 2 * r.size;
+        }
+        if (!safe_file_write(path, bytes, size, err, sizeof err)) output_failed(opts, "--dump", err);
+    }
+}
+
+static void write_coverage(game_options& opts)
+{
+    char err[4400];
+    static safe_file f;
+    if (!safe_file_begin(f, opts.coverage_path, err, sizeof err)) {
+        output_failed(opts, "--cov", err);
+        return;
+    }
+    coverage_write(f.fp);
+    if (!safe_file_commit(f, err, sizeof err)) output_failed(opts, "--cov", err);
+}
+
+// The hash log was opened by the parse and written frame by frame.
+static void close_hash_log(game_options& opts, bool report)
+{
+    if (!opts.hash_log) return;
+    errno = 0;
+    bool ok = fflush(opts.hash_log) == 0 && !ferror(opts.hash_log);
+    int e = errno;
+    if (fclose(opts.hash_log) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    opts.hash_log = nullptr;
+    if (!ok && report) {
+        char err[4400];
+        snprintf(err, sizeof err, "can't write %s: %s", opts.hash_log_path ? opts.hash_log_path : "the hash log",
+                 strerror(e ? e : EIO));
+        output_failed(opts, "--hashlog", err);
     }
 }
 
@@ -105,12 +152,14 @@ int headless_run(game_options& opts)
     }
     if (!disc_open(opts.disc_path, err, sizeof err)) {
         fprintf(stderr, "%s\n", err);
+        close_hash_log(opts, false);
         return 1;
     }
     state_after_load = movie_reset;
     sys_power_on();
     if (!boot_disc(err, sizeof err)) {
         fprintf(stderr, "%s\n", err);
+        close_hash_log(opts, false);
         return 1;
     }
     if (opts.coverage_path) coverage_enable(&main_cpu, &sub_cpu);
@@ -121,18 +170,24 @@ int headless_run(game_options& opts)
         if (path_exists_utf8(opts.bram_path) && !bram_load(opts.bram_path, err, sizeof err))
             fprintf(stderr, "%s\n", err);
     }
-    if (opts.state_path && !state_load_file(opts.state_path)) {
-        fprintf(stderr, "can't load state %s\n", opts.state_path);
+    if (opts.state_path && !state_load_file(opts.state_path, err, sizeof err)) {
+        fprintf(stderr, "can't load state %s: %s\n", opts.state_path, err);
+        close_hash_log(opts, false);
         return 1;
     }
+    // The WAV file is written beside its path as the frames run and takes its
+    // place at the end, header and all.
+    static safe_file wav_file;
     FILE* wav = nullptr;
     uint32_t wav_bytes = 0;
     if (opts.wav_path) {
-        wav = fopen_utf8(opts.wav_path, "wb");
-        uint8_t zeros[44] = {};
-        if (wav && fwrite(zeros, 1, sizeof zeros, wav) != sizeof zeros) {
-            fclose(wav);
-            wav = nullptr;
+        char why[4400];
+        if (safe_file_begin(wav_file, opts.wav_path, why, sizeof why)) {
+            wav = wav_file.fp;
+            uint8_t zeros[44] = {};
+            fwrite(zeros, 1, sizeof zeros, wav);
+        } else {
+            output_failed(opts, "--wav", why);
         }
     }
     bool trace = getenv("CK_TRACE") != nullptr;
@@ -158,23 +213,22 @@ int headless_run(game_options& opts)
                     main_cpu.pc & 0xFFFFFF, sub_cpu.pc & 0xFFFFFF, sub_cpu.sr, cd_drive.state, cd_drive.track, cd_drive.lba);
     }
 
+    char why[4400];
     if (wav) {
         uint8_t header[44];
         wav_header(header, wav_bytes);
-        fseek(wav, 0, SEEK_SET);
-        fwrite(header, 1, sizeof header, wav);
-        fclose(wav);
+        if (fseek(wav, 0, SEEK_SET) == 0) fwrite(header, 1, sizeof header, wav);
+        if (!safe_file_commit(wav_file, why, sizeof why)) output_failed(opts, "--wav", why);
     }
-    if (opts.savestate_path) state_save_file(opts.savestate_path);
-    if (opts.bram_path && bram_is_dirty() && !bram_save(opts.bram_path, err, sizeof err)) fprintf(stderr, "%s\n", err);
-    if (opts.coverage_path) coverage_dump(opts.coverage_path);
-    if (opts.dump_prefix) write_dumps(opts.dump_prefix);
-    if (opts.hash_log) {
-        fclose(opts.hash_log);
-        opts.hash_log = nullptr;
-    }
+    if (opts.savestate_path && !state_save_file(opts.savestate_path, why, sizeof why))
+        output_failed(opts, "--savestate", why);
+    if (opts.bram_path && bram_is_dirty() && !bram_save(opts.bram_path, why, sizeof why)) output_failed(opts, "--bram", why);
+    if (opts.coverage_path) write_coverage(opts);
+    if (opts.dump_prefix) write_dumps(opts);
+    close_hash_log(opts, true);
     printf("frames=%d main=%06x sub=%06x wordram=%s\n", opts.frames, main_cpu.pc & 0xFFFFFF, sub_cpu.pc & 0xFFFFFF,
            machine.wram_1m ? "1M" : "2M");
     if (opts.rcstats) rc_print_stats(stdout);
-    return 0;
+    if (fflush(stdout) != 0) output_failed(opts, "standard output", strerror(errno));
+    return opts.output_failed ? 1 : 0;
 }

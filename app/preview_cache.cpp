@@ -10,12 +10,10 @@
 // 3,583,008 bytes in all; slots beyond the packed rows hold whatever the
 // buffer holds.
 #include "app/previews.h"
-#include <cerrno>
+#include "disc/path_utf8.h"
+#include "disc/safe_write.h"
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,7 +72,8 @@ bool width_valid(uint32_t w, uint32_t max) { return w >= 1 && w <= max; }
 
 bool preview_cache_load(const char* path)
 {
-    FILE* f = fopen(path, "rb");
+    // A regular file only: a FIFO or device in its place must not hold up the start.
+    FILE* f = fopen_input_utf8(path, nullptr, 0);
     if (!f) return false;
     // Only a file of exactly the written size is read: a short one is cut
     // off, a longer one was not written by this program.
@@ -123,32 +122,5 @@ bool preview_cache_save(const char* path, char* err, size_t err_size)
 
     // A new file beside the old one, complete on disk before it takes the
     // name: a crash leaves either the old cache or the new one.
-    std::string temp = std::string(path) + ".tmp";
-    unlink(temp.c_str());   // a left-over from a crash
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        snprintf(err, err_size, "cannot create %s: %s", temp.c_str(), strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < w.bytes.size()) {
-        ssize_t k = write(fd, w.bytes.data() + done, w.bytes.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        done += size_t(k);
-    }
-    bool ok = done == w.bytes.size() && fsync(fd) == 0;
-    int why = ok ? 0 : (errno ? errno : ENOSPC);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        why = errno;
-    }
-    if (ok && rename(temp.c_str(), path) != 0) {
-        ok = false;
-        why = errno;
-    }
-    if (ok) return true;
-    snprintf(err, err_size, "cannot write %s: %s", path, strerror(why));
-    unlink(temp.c_str());
-    return false;
+    return safe_file_write(path, w.bytes.data(), w.bytes.size(), err, err_size);
 }

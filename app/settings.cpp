@@ -2,14 +2,12 @@
 #include "app/settings.h"
 
 #include "app/input.h"
+#include "disc/safe_write.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 settings_block settings;
 
@@ -127,11 +125,6 @@ void clamp(settings_block& s)
     if (s.volume > 100) s.volume = 100;
 }
 
-void set_err(char* err, size_t err_size, const char* what, const char* path, int code)
-{
-    if (err && err_size) snprintf(err, err_size, "settings not saved: cannot %s %s (%s)", what, path, strerror(code));
-}
-
 bool pad_bit_set(int32_t value)
 {
     return value > 0 && (pad_bits() >> ((value - 1) & 31) & 1) != 0;
@@ -175,50 +168,22 @@ void settings_load(const char* path)
 
 bool settings_save(const char* path, char* err, size_t err_size)
 {
-    char tmp[4200];
-    int len = path ? snprintf(tmp, sizeof tmp, "%s.tmp", path) : -1;
-    if (len < 0 || size_t(len) >= sizeof tmp) {
-        set_err(err, err_size, "use", path ? path : "(no path)", ENAMETOOLONG);
+    // Through a temporary file beside the settings file and one rename: a
+    // failure at any point keeps the previous settings.
+    safe_file f;
+    char why[4400];
+    if (!safe_file_begin(f, path ? path : "", why, sizeof why)) {
+        if (err && err_size) snprintf(err, err_size, "settings not saved: %s", why);
         return false;
     }
-    // A stale temporary file from an earlier crash is ours to replace; the new
-    // one is created exclusively so nothing else is written through.
-    unlink(tmp);
-    int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        set_err(err, err_size, "create", tmp, errno);
-        return false;
-    }
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        int code = errno;
-        close(fd);
-        unlink(tmp);
-        set_err(err, err_size, "write", tmp, code);
-        return false;
-    }
-    bool ok = fprintf(f, "; Copper Kettle settings (also editable from the in-game menu)\n") > 0;
-    for (const option_row& o : options) ok = ok && fprintf(f, "%s = %d\n", o.key, settings.*o.field) > 0;
+    fprintf(f.fp, "; Copper Kettle settings (also editable from the in-game menu)\n");
+    for (const option_row& o : options) fprintf(f.fp, "%s = %d\n", o.key, settings.*o.field);
     for (int i = 0; i < BINDING_SLOTS; i++)
-        ok = ok && fprintf(f, "key_%d = %d ; %s (virtual key)\npad_%d = %d ; %s (pad button + 1)\n", i,
-                           settings.bindings.key[i], binding_slot_names[i], i, settings.bindings.pad[i],
-                           binding_slot_names[i]) > 0;
-    if (ok && fflush(f) != 0) ok = false;
-    if (ok && fsync(fileno(f)) != 0) ok = false;
-    int code = ok ? 0 : errno;
-    if (fclose(f) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (!ok) {
-        unlink(tmp);
-        set_err(err, err_size, "write", tmp, code ? code : EIO);
-        return false;
-    }
-    if (rename(tmp, path) != 0) {
-        code = errno;
-        unlink(tmp);
-        set_err(err, err_size, "replace", path, code);
+        fprintf(f.fp, "key_%d = %d ; %s (virtual key)\npad_%d = %d ; %s (pad button + 1)\n", i, settings.bindings.key[i],
+                binding_slot_names[i], i, settings.bindings.pad[i], binding_slot_names[i]);
+    // A write that failed on the way leaves the stream's error set: the commit reports it.
+    if (!safe_file_commit(f, why, sizeof why)) {
+        if (err && err_size) snprintf(err, err_size, "settings not saved: %s", why);
         return false;
     }
     return true;

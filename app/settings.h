@@ -58,9 +58,10 @@ void bindings_reset_defaults(settings_block& s);     // the sixteen default keys
 // Defaults, then the file's values over them, then the clamps. A missing or
 // unreadable file leaves the defaults; lines that do not parse are skipped.
 void settings_load(const char* path);
-// Writes the whole block to "<path>.tmp", flushes it to disk and renames it
-// over the file, so a failure at any point keeps the previous settings. False
-// with a readable error when nothing was replaced.
+// Writes the whole block to a temporary file beside the path, flushes it to
+// disk and renames it over the file (disc/safe_write.h), so a failure at any
+// point keeps the previous settings. False with a readable error when nothing
+// was replaced.
 bool settings_save(const char* path, char* err = nullptr, size_t err_size = 0);
 
 bool binding_pressed(int slot);                      // the slot's key is down or its pad button is set

@@ -23,16 +23,21 @@ struct bram_store {
     bram_file files[BRAM_MAX_FILES];
     int32_t count;
     uint8_t dirty;                  // set by writes, deletes, formats and the resume hook
-    char blocked_path[4096];        // a damaged file that could not be set aside: never saved over
+    char blocked_path[4096];        // a file that is there but must not be replaced (unreadable, not
+                                    // regular, or damaged and not movable): never saved over
+    char blocked_why[64];           // which of those, for the refusal
 };
 
 extern bram_store bram;
 
-// Host file. A damaged or unreadable file is moved aside to "<path>.bad" (or
-// ".bad2" ... ".bad9") before anything can replace it; when that fails, saves
-// to that path are refused. Either way the message says what happened.
-bool bram_load(const char* path, char* err, size_t err_size);  // false: missing, damaged (complete entries kept) or unreadable
-bool bram_save(const char* path, char* err, size_t err_size);  // via "<path>.tmp" and a replace; clears dirty
+// Host file. A file whose contents are damaged is moved aside to "<path>.bad"
+// (or ".bad2" ... ".bad9") before anything can replace it; when that fails, or
+// when the file could not be read at all or is not a regular file, it stays
+// where it is and saves to that path are refused until a load succeeds. The
+// message says which. A path that is a symbolic link is loaded, set aside and
+// saved at the link's target.
+bool bram_load(const char* path, char* err, size_t err_size);  // false: missing, damaged (complete entries kept), unreadable or refused
+bool bram_save(const char* path, char* err, size_t err_size);  // through a temporary file and a replace; clears dirty
 
 bool bram_is_dirty();
 void bram_mark_dirty();

@@ -2,11 +2,13 @@
 // count, then per file its name, mode, u16 blocks and blocks x 64 data bytes,
 // integers least significant byte first.
 //
-// A user's saves are precious: a file that does not read back completely is
-// moved aside before any save could replace it, and a save reaches the path
-// only through the final replace of a fully written temporary file.
+// A user's saves are precious: a file whose contents are damaged is moved
+// aside before any save could replace it; one that could not be read at all
+// stays where it is and is not saved over; a save reaches the path only
+// through the final replace of a fully written temporary file.
 #include "console/bram.h"
 #include "disc/path_utf8.h"
+#include "disc/safe_write.h"
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -61,18 +63,29 @@ static const char* parse(const std::vector<uint8_t>& b)
 }
 
 // Moves a damaged file out of the way of the next save, without replacing an
-// earlier damaged file. False when no free name is left or the move fails.
+// earlier damaged file. Through a symbolic link it is the link's target that
+// moves (within its own folder), so the link stays for the next save. False
+// when no free name is left or the move fails.
 static bool set_aside(const char* path, char* aside, size_t aside_size)
 {
+    char target[4096];
+    if (!safe_file_resolve(path, target, sizeof target, nullptr, 0)) return false;
     for (int n = 1; n <= 9; n++) {
-        int len = n == 1 ? snprintf(aside, aside_size, "%s.bad", path)
-                         : snprintf(aside, aside_size, "%s.bad%d", path, n);
+        int len = n == 1 ? snprintf(aside, aside_size, "%s.bad", target)
+                         : snprintf(aside, aside_size, "%s.bad%d", target, n);
         if (len < 0 || size_t(len) >= aside_size) return false;
         // An earlier damaged file is never replaced, readable or not.
         if (path_exists_utf8(aside)) continue;
-        return replace_file_utf8(path, aside);
+        return replace_file_utf8(target, aside);
     }
     return false;
+}
+
+// Keeps saves away from a file that is still there but must not be replaced.
+static void block(const char* path, const char* why)
+{
+    snprintf(bram.blocked_path, sizeof bram.blocked_path, "%s", path);
+    snprintf(bram.blocked_why, sizeof bram.blocked_why, "%s", why);
 }
 
 static bool damaged(const char* path, const char* why, char* err, size_t err_size)
@@ -82,7 +95,7 @@ static bool damaged(const char* path, const char* why, char* err, size_t err_siz
         set_err(err, err_size, "backup RAM file %s is damaged (%s); it was kept as %s", path, why, aside);
         return false;
     }
-    snprintf(bram.blocked_path, sizeof bram.blocked_path, "%s", path);
+    block(path, "it is damaged and could not be moved aside");
     set_err(err, err_size, "backup RAM file %s is damaged (%s) and could not be moved aside; it will not be saved over",
             path, why);
     return false;
@@ -92,24 +105,32 @@ bool bram_load(const char* path, char* err, size_t err_size)
 {
     bram.count = 0;
     if (strcmp(bram.blocked_path, path) == 0) bram.blocked_path[0] = 0;
-    errno = 0;
-    FILE* f = fopen_utf8(path, "rb");
-    if (!f) {
-        if (errno == ENOENT || !utf8_path_valid(path, 1024)) {
-            set_err(err, err_size, "no backup RAM file %s", path);
-            return false;
-        }
-        return damaged(path, strerror(errno), err, err_size);
-    }
     // Reading one byte past the largest possible file tells an over-long one.
-    std::vector<uint8_t> bytes(BRAM_FILE_MAX + 1);
-    size_t got = fread(bytes.data(), 1, bytes.size(), f);
-    bool read_error = ferror(f) != 0;
-    fclose(f);
-    if (read_error) return damaged(path, "a read failed", err, err_size);
-    bytes.resize(got);
-    const char* why = parse(bytes);
-    if (why) return damaged(path, why, err, err_size);
+    std::vector<uint8_t> bytes;
+    char why[160];
+    switch (read_input_utf8(path, BRAM_FILE_MAX, bytes, why, sizeof why)) {
+    case input_ok:
+        break;
+    case input_missing:
+        set_err(err, err_size, "no backup RAM file %s", path);
+        return false;
+    case input_not_regular:
+        block(path, "it is not a regular file");
+        set_err(err, err_size, "backup RAM file %s is not a regular file (%s); backup RAM will not be saved there", path,
+                why);
+        return false;
+    case input_unreadable:
+        // A failed read says nothing about the contents: the file stays where it
+        // is, and no save replaces what could not even be read.
+        block(path, "it could not be read");
+        set_err(err, err_size, "backup RAM file %s can't be read (%s); it is left as it is and will not be saved over",
+                path, why);
+        return false;
+    case input_too_large:
+        return damaged(path, "longer than any backup RAM file", err, err_size);
+    }
+    const char* damage = parse(bytes);
+    if (damage) return damaged(path, damage, err, err_size);
     return true;
 }
 
@@ -121,13 +142,7 @@ static void put_u32(std::vector<uint8_t>& out, uint32_t v)
 bool bram_save(const char* path, char* err, size_t err_size)
 {
     if (bram.blocked_path[0] && strcmp(bram.blocked_path, path) == 0) {
-        set_err(err, err_size, "backup RAM not saved: %s is a damaged file kept for recovery", path);
-        return false;
-    }
-    char tmp[4200];
-    int len = snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    if (len < 0 || size_t(len) >= sizeof tmp) {
-        set_err(err, err_size, "backup RAM not saved: the path %s is too long", path);
+        set_err(err, err_size, "backup RAM not saved to %s: %s", path, bram.blocked_why);
         return false;
     }
     std::vector<uint8_t> image(bram_magic, bram_magic + 8);
@@ -141,20 +156,11 @@ bool bram_save(const char* path, char* err, size_t err_size)
         size_t size = size_t(f.blocks > BRAM_CAPACITY_BLOCKS ? BRAM_CAPACITY_BLOCKS : f.blocks) * 64;
         image.insert(image.end(), f.data, f.data + size);
     }
-    FILE* out = fopen_utf8(tmp, "wb");
-    if (!out) {
-        set_err(err, err_size, "backup RAM not saved: cannot create %s", tmp);
+    char why[4400];
+    if (!safe_file_write(path, image.data(), image.size(), why, sizeof why)) {
+        set_err(err, err_size, "backup RAM not saved: %s; the old file is unchanged", why);
         return false;
     }
-    bool ok = fwrite(image.data(), 1, image.size(), out) == image.size();
-    ok = fflush(out) == 0 && ok;
-    ok = fclose(out) == 0 && ok;
-    if (ok && replace_file_utf8(tmp, path)) {
-        bram.dirty = 0;
-        return true;
-    }
-    remove_utf8(tmp);
-    set_err(err, err_size, "backup RAM not saved: cannot %s %s; the old file is unchanged",
-            ok ? "replace" : "write", ok ? path : tmp);
-    return false;
+    bram.dirty = 0;
+    return true;
 }

@@ -81,7 +81,7 @@ void hle_cdbios(m68k_context* c)
         uint32_t header;
         if (cdc_decode(&header)) {
             c->d[0] = header;
-            c->d[1] = 0;
+            c->d[1] = cdc_decoded_bad() ? CDBIOS_SECTOR_ERROR : 0;
         } else {
             failed = true;
         }

@@ -32,7 +32,10 @@ uint32_t cdc_sector_header(uint32_t lba)
 void cdc_ring_fill(uint32_t lba)
 {
     cdc_sector& slot = cdc.sector_ring[cdc.ring_write & 7];
-    disc_read_data(int32_t(lba), slot.data);
+    // No data at all (a gap, past the end) reads as zeros as it always did; a
+    // sector that is there but could not be read is marked, as a drive's error
+    // correction marks a sector it cannot correct.
+    cdc.sector_bad[cdc.ring_write & 7] = disc_read_data_status(int32_t(lba), slot.data) == disc_read_failed;
     slot.header = cdc_sector_header(lba);
     cdc.ring_write = (cdc.ring_write + 1) & 7;
     if (cdc.ring_count < CDC_RING_SLOTS) cdc.ring_count++;
@@ -43,8 +46,10 @@ bool cdc_has_sector() { return cdc.ring_count > 0; }
 bool cdc_decode(uint32_t* header)
 {
     if (cdc.ring_count <= 0) return false;
-    const cdc_sector& slot = cdc.sector_ring[(cdc.ring_write - cdc.ring_count + 8) & 7];
+    int oldest = (cdc.ring_write - cdc.ring_count + 8) & 7;
+    const cdc_sector& slot = cdc.sector_ring[oldest];
     memcpy(cdc.xfer_buffer, slot.data, CDC_SECTOR_BYTES);
+    cdc.xfer_bad = cdc.sector_bad[oldest];
     cdc.xfer_header = slot.header;
     if (header) *header = slot.header;
     cdc.ring_count--;
@@ -57,6 +62,8 @@ bool cdc_decode(uint32_t* header)
     else if (d == cdc_dest_pcm || d == cdc_dest_prg || d == cdc_dest_word_ram) cdc_dma();
     return true;
 }
+
+bool cdc_decoded_bad() { return cdc.xfer_bad != 0; }
 
 void cdc_write_mode(uint8_t value)
 {

@@ -38,6 +38,11 @@ struct cdc_state {
     int16_t cdda_ring[CDDA_RING_FRAMES * 2]; // left, right; frame k at slot k & 0x1FFF
     uint32_t cdda_in;                       // frames pushed, free-running
     uint32_t cdda_out;                      // frames taken, free-running
+    // Sectors the drive could not read (a damaged image): their data are zeros
+    // and the CD BIOS reports them as bad. Not in save states, whose layout is
+    // fixed; a load clears them.
+    uint8_t sector_bad[CDC_RING_SLOTS];
+    uint8_t xfer_bad;                       // the decoded sector is one of them
 };
 
 extern cdc_state cdc;
@@ -51,12 +56,13 @@ void cd_save_state(state_stream& s);       // the CD section of a save state (dr
 bool cd_state_valid();                    // after a load: the section as read held only reachable values
 
 // For the drive.
-void cdc_ring_fill(uint32_t lba);          // reads the data sector into the next slot (a full ring drops its oldest)
+void cdc_ring_fill(uint32_t lba);          // reads the data sector into the next slot (a full ring drops its oldest); marks it bad when the read failed
 void cdc_edt_step(uint32_t sub_cycles);    // counts a DMA's end-of-transfer delay down
 uint32_t cdc_sector_header(uint32_t lba);  // BCD time of lba + 150, mode 1
 
 // For the CD BIOS.
 bool cdc_decode(uint32_t* header);         // oldest waiting sector becomes the transfer sector; false when none
+bool cdc_decoded_bad();                    // the transfer sector could not be read from the disc
 bool cdc_transfer(uint8_t* out2048, uint8_t header[4]); // what is left of it; false when nothing is left
 bool cdc_has_sector();
 void cdc_stop();                           // reading off, waiting sectors dropped

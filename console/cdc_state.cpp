@@ -4,6 +4,7 @@
 #include "console/cd_drive.h"
 #include "console/state_stream.h"
 #include "disc/disc.h"
+#include <cstring>
 
 static void drive_serialize(state_stream& s)
 {
@@ -89,5 +90,7 @@ void cd_save_state(state_stream& s)
     if (s.reading) {
         loaded_in_range = cd_fields_in_range();
         clamp_loaded();
+        memset(cdc.sector_bad, 0, sizeof cdc.sector_bad);
+        cdc.xfer_bad = 0;
     }
 }

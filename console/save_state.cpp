@@ -10,6 +10,7 @@
 #include "console/vdp.h"
 #include "console/z80_bus.h"
 #include "disc/path_utf8.h"
+#include "disc/safe_write.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,25 +56,17 @@ void state_serialize(state_stream& s)
     audio_save_state(s);
 }
 
-bool state_save_file(const char* path)
+bool state_save_file(const char* path, char* err, size_t err_size)
 {
     std::vector<uint8_t> bytes;
     state_stream s = state_writer(bytes);
     state_serialize(s);
     // Written beside the target and moved over it, so a failed write never
     // leaves half a state under the slot's name.
-    std::string temp = std::string(path) + ".tmp";
-    FILE* f = fopen_utf8(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (fflush(f) == 0) && ok;
-    ok = (fclose(f) == 0) && ok;
-    if (!ok || !replace_file_utf8(temp.c_str(), path)) {
-        remove_utf8(temp.c_str());
-        return false;
-    }
-    return true;
+    return safe_file_write(path, bytes.data(), bytes.size(), err, err_size);
 }
+
+bool state_save_file(const char* path) { return state_save_file(path, nullptr, 0); }
 
 // A state file is outside input: after it was read, every value that indexes
 // an array, bounds a copy or sets a cycle count must be one the machine itself
@@ -102,22 +95,27 @@ bool state_load_bytes(std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool state_load_file(const char* path)
+bool state_load_file(const char* path, char* err, size_t err_size)
 {
-    FILE* f = fopen_utf8(path, "rb");
-    if (!f) return false;
-    long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
     // A whole state is a little over 1 MiB; anything past this cap is no state
     // of ours and must not make the load ask for memory it cannot have.
-    constexpr long max_state_file = 8l << 20;
-    if (size <= 0 || size > max_state_file || fseek(f, 0, SEEK_SET) != 0) {
-        fclose(f);
+    constexpr size_t max_state_file = size_t(8) << 20;
+    std::vector<uint8_t> bytes;
+    char why[160];
+    input_status status = read_input_utf8(path, max_state_file, bytes, why, sizeof why);
+    if (status == input_ok && bytes.empty()) {
+        status = input_too_large;
+        snprintf(why, sizeof why, "an empty file");
+    }
+    if (status != input_ok) {
+        if (err && err_size) snprintf(err, err_size, "%s", why);
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    bool ok = fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    fclose(f);
-    if (!ok) return false;
-    return state_load_bytes(bytes);
+    if (!state_load_bytes(bytes)) {
+        if (err && err_size) snprintf(err, err_size, "not a state this program can load");
+        return false;
+    }
+    return true;
 }
+
+bool state_load_file(const char* path) { return state_load_file(path, nullptr, 0); }

@@ -46,15 +46,21 @@ void coverage_hook(m68k_context* c)
     }
 }
 
+bool coverage_write(FILE* f)
+{
+    if (!coverage_table) return false;
+    for (uint32_t i = 0; i < coverage_slots; i++) {
+        const coverage_slot& s = coverage_table[i];
+        if (s.key) fprintf(f, "%c %06x %08x\n", (s.key & 0x80000000u) ? 's' : 'm', s.key & 0xFFFFFF, s.value);
+    }
+    return !ferror(f);
+}
+
 bool coverage_dump(const char* path)
 {
     if (!coverage_table) return false;
     FILE* f = fopen(path, "w");
     if (!f) return false;
-    for (uint32_t i = 0; i < coverage_slots; i++) {
-        const coverage_slot& s = coverage_table[i];
-        if (s.key) fprintf(f, "%c %06x %08x\n", (s.key & 0x80000000u) ? 's' : 'm', s.key & 0xFFFFFF, s.value);
-    }
-    fclose(f);
-    return true;
+    bool ok = coverage_write(f);
+    return fclose(f) == 0 && ok;
 }

@@ -4,11 +4,13 @@
 #include <mpg123.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 #include "disc/audio_tracks.h"
 
 struct mp3_track {
     mpg123_handle* handle;
+    int fd;             // the file the decoder reads; ours to close
     int64_t length;
     int channels;
 };
@@ -19,12 +21,18 @@ static bool library_ready()
     return ready;
 }
 
-mp3_track* mp3_track_open(const char* path)
+mp3_track* mp3_track_open(int fd)
 {
-    if (!library_ready()) return nullptr;
+    if (!library_ready()) {
+        close(fd);
+        return nullptr;
+    }
     int e = MPG123_OK;
     mpg123_handle* h = mpg123_new(nullptr, &e);
-    if (!h) return nullptr;
+    if (!h) {
+        close(fd);
+        return nullptr;
+    }
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
     mpg123_format_none(h);
     const long* rates;
@@ -33,9 +41,10 @@ mp3_track* mp3_track_open(const char* path)
     for (size_t i = 0; i < rate_count; i++) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     long rate;
     int channels = 0, encoding;
-    if (mpg123_open(h, path) != MPG123_OK || mpg123_scan(h) != MPG123_OK ||
+    if (mpg123_open_fd(h, fd) != MPG123_OK || mpg123_scan(h) != MPG123_OK ||
         mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || channels < 1) {
         mpg123_delete(h);
+        close(fd);
         return nullptr;
     }
     off_t length = mpg123_length(h);
@@ -43,9 +52,11 @@ mp3_track* mp3_track_open(const char* path)
     if (!t || length < 0) {
         free(t);
         mpg123_delete(h);
+        close(fd);
         return nullptr;
     }
     t->handle = h;
+    t->fd = fd;
     t->length = (int64_t)length;
     t->channels = channels;
     mpg123_seek(h, 0, SEEK_SET);
@@ -80,5 +91,6 @@ void mp3_track_close(mp3_track* t)
     if (!t) return;
     mpg123_close(t->handle);
     mpg123_delete(t->handle);
+    close(t->fd);
     free(t);
 }

@@ -14,7 +14,7 @@ int64_t flac_track_read(flac_track* t, int16_t* out, int64_t frames);
 void flac_track_close(flac_track* t);
 
 struct mp3_track;
-mp3_track* mp3_track_open(const char* path);    // opens and owns its file; encoder delay and padding removed
+mp3_track* mp3_track_open(int fd);              // takes fd over, also on failure; encoder delay and padding removed
 int64_t mp3_track_length(const mp3_track* t);
 int mp3_track_channels(const mp3_track* t);
 bool mp3_track_seek(mp3_track* t, int64_t frame);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "disc/path_utf8.h"
+
 constexpr int disc_max_files = 100;
 constexpr int disc_max_spans = 256;
 constexpr int disc_max_tracks = 100;
@@ -72,7 +74,12 @@ extern disc_image disc;  // the one open image
 // Public calls.
 bool disc_open(const char* path, char* err, size_t err_size);  // false + text; leaves the layer closed
 void disc_close();                                             // releases files, decoders, the CHD
-bool disc_read_data(int32_t lba, uint8_t* out2048);            // user data; false + zeros where none
+bool disc_read_data(int32_t lba, uint8_t* out2048);            // user data; false + zeros where none or unreadable
+// Why a data read gave zeros: the image has no data there (a gap, an audio
+// track, past the end), or it has but the sector could not be read (a damaged
+// CHD hunk, an I/O error): a drive reports the second kind as a bad sector.
+enum disc_read_status : int32_t { disc_read_ok = 0, disc_read_no_data, disc_read_failed };
+disc_read_status disc_read_data_status(int32_t lba, uint8_t* out2048);
 bool disc_read_audio(int32_t lba, uint8_t* out2352);           // 588 LE stereo frames; false + zeros where none
 const disc_toc& disc_get_toc();                                // TOC of the open image
 int disc_list_files(const char* path, char (*names)[1024], int max_count);  // files a copy must hold
@@ -98,3 +105,15 @@ void disc_error(char* err, size_t err_size, const char* fmt, ...) __attribute__(
 const char* disc_extension(const char* path);                  // text after the last '.', "" when none
 bool disc_ext_is(const char* path, const char* ext);           // extension equals ext ignoring case
 int disc_folder_length(const char* path);                      // length up to and including the last '/' or '\'
+// "can't open PATH" for a missing file, "can't open PATH: why" for one refused or unreadable.
+void disc_open_failed(char* err, size_t err_size, const char* path, input_status status, const char* why);
+
+// Sheets are read in pieces of at most a buffer's length that know whether
+// they begin a line; only a line's first piece is parsed, so text deep inside
+// an over-long line (a TRACK in a long comment) never becomes a command.
+struct sheet_reader {
+    FILE* fp;
+    bool in_line;   // the last piece did not end its line
+};
+size_t sheet_next(sheet_reader& r, char* buf, size_t size, bool* line_start);  // bytes stored, 0 at the end
+bool sheet_next_line(sheet_reader& r, char* buf, size_t size);                 // the next line's first piece

@@ -9,8 +9,15 @@
 
 static uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
+static int64_t file_size(FILE* fp)
+{
+    if (fseeko(fp, 0, SEEK_END) != 0) return 0;
+    off_t n = ftello(fp);
+    return n < 0 ? 0 : (int64_t)n;
+}
+
 // Walks the RIFF chunks for "fmt " and "data"; false when no data chunk is found.
-static bool find_wav_data(disc_file& f)
+static bool find_wav_data(disc_file& f, int64_t file_size)
 {
     int64_t pos = 12;
     uint8_t head[8];
@@ -23,19 +30,15 @@ static bool find_wav_data(disc_file& f)
         } else if (memcmp(head, "data", 4) == 0) {
             f.kind = disc_kind_wav;
             f.data_offset = pos + 8;
-            f.length = size / ((f.channels ? f.channels : 2) * 2);
+            // The chunk's size is only a claim: the track ends where the file's bytes do.
+            int64_t held = file_size - f.data_offset;
+            int64_t bytes = held < (int64_t)size ? (held < 0 ? 0 : held) : (int64_t)size;
+            f.length = bytes / ((f.channels ? f.channels : 2) * 2);
             return true;
         }
         pos += 8 + (int64_t)size + (size & 1);
     }
     return false;
-}
-
-static int64_t file_size(FILE* fp)
-{
-    if (fseeko(fp, 0, SEEK_END) != 0) return 0;
-    off_t n = ftello(fp);
-    return n < 0 ? 0 : (int64_t)n;
 }
 
 int disc_open_file(const char* path, char* err, size_t err_size)
@@ -44,47 +47,51 @@ int disc_open_file(const char* path, char* err, size_t err_size)
     int index = disc.file_count;
     disc_file& f = disc.files[index];
     memset(&f, 0, sizeof f);
+    // Track files are opened without waiting on FIFOs or devices; only regular files are taken.
+    char why[128] = "";
+    input_status status = input_ok;
     if (disc_ext_is(path, "flac")) {
-        f.fp = fopen_utf8(path, "rb");
+        f.fp = fopen_input_utf8(path, why, sizeof why, &status);
         f.flac = f.fp ? flac_track_open(f.fp) : nullptr;
         if (!f.flac) {
             if (f.fp) fclose(f.fp);
             f.fp = nullptr;
-            disc_error(err, err_size, "can't open %s", path);
+            disc_open_failed(err, err_size, path, status, why);
             return -1;
         }
         f.kind = disc_kind_flac;
         f.length = flac_track_length(f.flac);
         f.channels = flac_track_channels(f.flac);
     } else if (disc_ext_is(path, "mp3")) {
-        f.mp3 = utf8_path_valid(path, 1024) ? mp3_track_open(path) : nullptr;
+        int fd = open_input_utf8(path, why, sizeof why, &status);
+        f.mp3 = fd >= 0 ? mp3_track_open(fd) : nullptr;
         if (!f.mp3) {
-            disc_error(err, err_size, "can't open %s", path);
+            disc_open_failed(err, err_size, path, status, why);
             return -1;
         }
         f.kind = disc_kind_mp3;
         f.length = mp3_track_length(f.mp3);
         f.channels = mp3_track_channels(f.mp3);
     } else if (disc_ext_is(path, "ogg")) {
-        FILE* fp = fopen_utf8(path, "rb");
+        FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
         f.vorbis = fp ? ogg_track_open(fp) : nullptr;
         if (!f.vorbis) {
-            disc_error(err, err_size, "can't open %s", path);
+            disc_open_failed(err, err_size, path, status, why);
             return -1;
         }
         f.kind = disc_kind_vorbis;
         f.length = ogg_track_length(f.vorbis);
         f.channels = ogg_track_channels(f.vorbis);
     } else {
-        f.fp = fopen_utf8(path, "rb");
+        f.fp = fopen_input_utf8(path, why, sizeof why, &status);
         if (!f.fp) {
-            disc_error(err, err_size, "can't open %s", path);
+            disc_open_failed(err, err_size, path, status, why);
             return -1;
         }
         f.kind = disc_kind_raw;
         uint8_t head[12];
         if (fread(head, 1, 12, f.fp) == 12 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0) {
-            if (!find_wav_data(f)) {
+            if (!find_wav_data(f, file_size(f.fp))) {
                 fclose(f.fp);
                 memset(&f, 0, sizeof f);
                 disc_error(err, err_size, "bad wav file %s", path);

@@ -8,9 +8,11 @@
 
 bool disc_open_ccd(const char* path, char* err, size_t err_size)
 {
-    FILE* fp = fopen_utf8(path, "rb");
+    char why[128];
+    input_status status;
+    FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
     if (!fp) {
-        disc_error(err, err_size, "can't open %s", path);
+        disc_open_failed(err, err_size, path, status, why);
         return false;
     }
     struct ccd_track { int32_t mode; int32_t lba; };
@@ -18,7 +20,8 @@ bool disc_open_ccd(const char* path, char* err, size_t err_size)
     int count = 0;
     bool in_track = false;
     char line[256];
-    while (fgets(line, sizeof line, fp)) {
+    sheet_reader sheet = {fp, false};
+    while (sheet_next_line(sheet, line, sizeof line)) {
         int value;
         if (sscanf(line, "[TRACK %d]", &value) == 1) {
             in_track = count < 99;
@@ -46,6 +49,14 @@ bool disc_open_ccd(const char* path, char* err, size_t err_size)
     }
     int64_t sectors = disc.files[index].length / 2352;
     if (sectors > INT32_MAX / 2) sectors = INT32_MAX / 2;
+    // The image's first sector is the disc's first: a data track's file system
+    // counts from there, so a first track that starts later would move every
+    // sector of the disc away from where the file system says it is.
+    if (count > 0 && tracks[0].lba != 0) {
+        disc_error(err, err_size, "bad CloneCD sheet %s: track 1 starts at INDEX 1=%d; the first track must start at 0",
+                   path, tracks[0].lba);
+        return false;
+    }
     for (int i = 0; i < count; i++) {
         int64_t start = i == 0 ? 0 : tracks[i].lba;
         int64_t end = i + 1 < count ? tracks[i + 1].lba : sectors;

@@ -18,9 +18,11 @@ const chd_type_row chd_track_types[] = {
 
 bool disc_open_chd(const char* path, char* err, size_t err_size)
 {
-    FILE* fp = fopen_utf8(path, "rb");
+    char why[128];
+    input_status status;
+    FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
     if (!fp) {
-        disc_error(err, err_size, "can't open %s", path);
+        disc_open_failed(err, err_size, path, status, why);
         return false;
     }
     chd_file* chd = nullptr;

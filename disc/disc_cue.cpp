@@ -195,16 +195,19 @@ static bool lay_out_group(const char* path, cue_track* tracks, int first, int la
 
 bool disc_open_cue(const char* path, char* err, size_t err_size)
 {
-    FILE* fp = fopen_utf8(path, "rb");
+    char why[128];
+    input_status status;
+    FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
     if (!fp) {
-        disc_error(err, err_size, "can't open %s", path);
+        disc_open_failed(err, err_size, path, status, why);
         return false;
     }
     static cue_track tracks[cue_max_tracks];
     int track_count = 0;
     int current_file = -1;
     char line[1200];
-    while (fgets(line, sizeof line, fp)) {
+    sheet_reader sheet = {fp, false};
+    while (sheet_next_line(sheet, line, sizeof line)) {
         char name[1024];
         if (cue_file_line(line, path, name, sizeof name)) {
             current_file = disc_open_file(name, err, err_size);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "disc/audio_tracks.h"
 #include "disc/chd.h"
@@ -133,11 +134,12 @@ bool disc_open(const char* path, char* err, size_t err_size)
         ok = disc_open_chd(path, err, err_size);
     } else if (disc_ext_is(path, "iso") || disc_ext_is(path, "bin") || disc_ext_is(path, "img")) {
         char cue[1200];
-        FILE* sheet = nullptr;
+        int sheet = -1;
+        // Only a regular file beside the image counts as its sheet.
         if (!disc_ext_is(path, "iso") && swap_extension(path, ".cue", cue, sizeof cue))
-            sheet = fopen_utf8(cue, "rb");
-        if (sheet) {
-            fclose(sheet);
+            sheet = open_input_utf8(cue, nullptr, 0);
+        if (sheet >= 0) {
+            close(sheet);
             ok = disc_open_cue(cue, err, err_size);
         } else {
             ok = open_single_file(path, err, err_size);
@@ -209,18 +211,29 @@ bool span_read(const track_span& span, int32_t lba, uint8_t* out, uint32_t byte_
     if (f.fp && pos <= (uint64_t)INT64_MAX && fseeko(f.fp, (off_t)pos, SEEK_SET) == 0)
         got = fread(out, 1, count, f.fp);
     if (got < count) memset(out + got, 0, count - got);
+    // A file shorter than its span reads as zeros; a read that failed is no sector at all.
+    if (f.fp && ferror(f.fp)) {
+        clearerr(f.fp);
+        memset(out, 0, count);
+        return false;
+    }
     return true;
 }
 
-bool disc_read_data(int32_t lba, uint8_t* out)
+disc_read_status disc_read_data_status(int32_t lba, uint8_t* out)
 {
     const track_span* s = disc_find_span(lba);
     if (!s || s->mode == 0) {
         memset(out, 0, 2048);
-        return false;
+        return disc_read_no_data;
     }
     uint32_t offset = s->sector_size == 2048 ? 0 : s->mode == 1 ? 16 : s->sector_size == 2336 ? 8 : 24;
-    return span_read(*s, lba, out, offset, 2048);
+    return span_read(*s, lba, out, offset, 2048) ? disc_read_ok : disc_read_failed;
+}
+
+bool disc_read_data(int32_t lba, uint8_t* out)
+{
+    return disc_read_data_status(lba, out) == disc_read_ok;
 }
 
 bool disc_read_audio(int32_t lba, uint8_t* out)
@@ -257,11 +270,12 @@ int disc_list_files(const char* path, char (*names)[1024], int max_count)
     if (count >= max_count) return count;
     snprintf(names[count++], 1024, "%s", path);
     if (disc_ext_is(path, "cue")) {
-        FILE* fp = fopen_utf8(path, "rb");
+        FILE* fp = fopen_input_utf8(path, nullptr, 0);
         if (!fp) return count;
         char line[1200];
         char name[1024];
-        while (count < max_count && fgets(line, sizeof line, fp)) {
+        sheet_reader sheet = {fp, false};
+        while (count < max_count && sheet_next_line(sheet, line, sizeof line)) {
             if (cue_file_line(line, path, name, sizeof name)) snprintf(names[count++], 1024, "%s", name);
         }
         fclose(fp);
@@ -270,9 +284,9 @@ int disc_list_files(const char* path, char (*names)[1024], int max_count)
         for (const char* ext : companions) {
             char other[1024];
             if (count >= max_count || !swap_extension(path, ext, other, sizeof other)) break;
-            FILE* fp = fopen_utf8(other, "rb");
-            if (!fp) continue;
-            fclose(fp);
+            int fd = open_input_utf8(other, nullptr, 0);
+            if (fd < 0) continue;
+            close(fd);
             snprintf(names[count++], 1024, "%s", other);
         }
     }

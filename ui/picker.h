@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "disc/safe_write.h"
+
 struct known_release;
 
 enum picker_page : int32_t {
@@ -31,8 +33,7 @@ struct picker_state {
     int32_t file_count;
     int32_t file_index;                      // the file being copied
     FILE* source;                            // open while a plain file is being copied
-    FILE* dest;                              // its temporary copy beside the destination
-    char dest_temp[1100];
+    safe_file dest;                          // its temporary copy beside the destination
     int64_t copied, total;                   // bytes
     char image_name[256];                    // the image's base name
     const known_release* releases;           // the table of known releases

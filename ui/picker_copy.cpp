@@ -39,46 +39,22 @@ uint8_t* chunk_buffer()
     return buffer;
 }
 
-// Opens a new temporary file beside dest for writing; its name goes to picker.dest_temp.
-FILE* open_temp(const char* dest)
+// Opens a new temporary file beside dest for writing (picker.dest).
+bool open_temp(const char* dest)
 {
-    if (snprintf(picker.dest_temp, sizeof picker.dest_temp, "%s.XXXXXX", dest) >= int(sizeof picker.dest_temp))
-        return nullptr;
-    int fd = mkstemp(picker.dest_temp);
-    if (fd < 0) {
-        picker.dest_temp[0] = 0;
-        return nullptr;
-    }
-    fchmod(fd, 0644);   // an ordinary file once it is in place
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(picker.dest_temp);
-        picker.dest_temp[0] = 0;
-    }
-    return f;
+    return safe_file_begin(picker.dest, dest, nullptr, 0);
 }
 
 // Flushes the temporary file to the disk and moves it over dest.
-bool finish_temp(const char* dest)
+bool finish_temp()
 {
-    FILE* f = picker.dest;
-    picker.dest = nullptr;
-    bool ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = fclose(f) == 0 && ok;
-    ok = ok && replace_file_utf8(picker.dest_temp, dest);
-    if (!ok) unlink(picker.dest_temp);
-    picker.dest_temp[0] = 0;
-    return ok;
+    return safe_file_commit(picker.dest, nullptr, 0);
 }
 
 // Closes and deletes a temporary file that will not be finished.
 void drop_temp()
 {
-    if (picker.dest) fclose(picker.dest);
-    picker.dest = nullptr;
-    if (picker.dest_temp[0]) unlink(picker.dest_temp);
-    picker.dest_temp[0] = 0;
+    safe_file_abandon(picker.dest);
 }
 
 // A cue sheet, rewritten so its FILE lines name the copies beside it: the name
@@ -86,26 +62,30 @@ void drop_temp()
 // copied as they are.
 bool copy_cue(const char* src, const char* dest)
 {
-    FILE* in = fopen_utf8(src, "rb");
+    FILE* in = fopen_input_utf8(src, nullptr, 0);
     if (!in) return false;
-    picker.dest = open_temp(dest);
-    if (!picker.dest) {
+    if (!open_temp(dest)) {
         fclose(in);
         return false;
     }
+    FILE* out = picker.dest.fp;
+    // Lines are copied whole, in pieces; only a line's first piece can be a
+    // FILE line, as the disc layer reads it.
     char line[1200];
-    bool ok = true;
-    while (ok && fgets(line, sizeof line, in)) {
+    sheet_reader sheet = {in, false};
+    bool ok = true, start;
+    size_t n;
+    while (ok && (n = sheet_next(sheet, line, sizeof line, &start)) > 0) {
         const char* name;
         const char* rest;
         size_t length;
-        if (cue_file_name(line, &name, &length, &rest)) {
+        if (start && cue_file_name(line, &name, &length, &rest)) {
             const char* base = name;
             for (size_t i = 0; i < length; i++)
                 if (name[i] == '/' || name[i] == '\\') base = name + i + 1;
-            ok = fprintf(picker.dest, "FILE \"%.*s\"%s", int(length - size_t(base - name)), base, rest) > 0;
+            ok = fprintf(out, "FILE \"%.*s\"%s", int(length - size_t(base - name)), base, rest) > 0;
         } else {
-            ok = fputs(line, picker.dest) >= 0;
+            ok = fwrite(line, 1, n, out) == n;
         }
     }
     ok = ok && !ferror(in);
@@ -114,20 +94,19 @@ bool copy_cue(const char* src, const char* dest)
         drop_temp();
         return false;
     }
-    return finish_temp(dest);
+    return finish_temp();
 }
 
 // "disc/disc.txt": the image's base name and a line feed.
 bool write_disc_txt()
 {
     static const char list[] = "disc/disc.txt";
-    picker.dest = open_temp(list);
-    if (!picker.dest) return false;
-    if (fprintf(picker.dest, "%s\n", picker.image_name) <= 0) {
+    if (!open_temp(list)) return false;
+    if (fprintf(picker.dest.fp, "%s\n", picker.image_name) <= 0) {
         drop_temp();
         return false;
     }
-    return finish_temp(list);
+    return finish_temp();
 }
 
 }  // namespace
@@ -151,12 +130,13 @@ bool picker_begin_copy()
     picker.copied = 0;
     picker.total = 0;
     for (int i = 0; i < picker.file_count; i++) {
-        FILE* f = fopen_utf8(picker.files[i], "rb");
+        // Regular files only, opened without waiting on a FIFO or device.
+        FILE* f = fopen_input_utf8(picker.files[i], nullptr, 0);
         if (!f) return false;
         struct stat st;
-        bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        bool known = fstat(fileno(f), &st) == 0;
         fclose(f);
-        if (!regular) return false;
+        if (!known) return false;
         picker.total += int64_t(st.st_size);
     }
     memcpy(picker.image_name, image, strlen(image) + 1);
@@ -182,21 +162,20 @@ int32_t picker_copy_one()
         return 0;
     }
     if (!picker.source) {
-        picker.source = fopen_utf8(src, "rb");
+        picker.source = fopen_input_utf8(src, nullptr, 0);
         if (!picker.source) return -1;
-        picker.dest = open_temp(dest);
-        if (!picker.dest) return -1;
+        if (!open_temp(dest)) return -1;
     }
     uint8_t* buffer = chunk_buffer();
     size_t n = fread(buffer, 1, picker_chunk, picker.source);
-    if (n > 0 && fwrite(buffer, 1, n, picker.dest) != n) return -1;
+    if (n > 0 && fwrite(buffer, 1, n, picker.dest.fp) != n) return -1;
     picker.copied += int64_t(n);
     if (n < size_t(picker_chunk)) {
         // A short read ends the file only when it is the end, not an error.
         if (ferror(picker.source)) return -1;
         fclose(picker.source);
         picker.source = nullptr;
-        if (!finish_temp(dest)) return -1;
+        if (!finish_temp()) return -1;
         picker.file_index++;
     }
     return 0;

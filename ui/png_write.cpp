@@ -1,15 +1,10 @@
 // ui/png_write.cpp — a minimal PNG encoder over zlib: one IDAT, no row filters
 #include "ui/png_write.h"
+#include "disc/safe_write.h"
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back((uint8_t)(v >> shift));
@@ -62,26 +57,5 @@ bool png_write(const char* path, const uint32_t* pixels, int32_t width, int32_t 
         snprintf(err, err_size, "cannot encode a %d x %d picture", (int)width, (int)height);
         return false;
     }
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        snprintf(err, err_size, "cannot create a file beside %s: %s", path, strerror(errno));
-        return false;
-    }
-    fchmod(fd, 0644);   // an ordinary picture, not a private temporary
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += (size_t)n;
-    }
-    bool ok = done == bytes.size() && fsync(fd) == 0;
-    int why = errno;
-    if (close(fd) != 0 && ok) { ok = false; why = errno; }
-    if (ok && rename(temp.c_str(), path) != 0) { ok = false; why = errno; }
-    if (ok) return true;
-    snprintf(err, err_size, "cannot write %s: %s", path, strerror(why));
-    unlink(temp.c_str());
-    return false;
+    return safe_file_write(path, bytes.data(), bytes.size(), err, err_size);
 }

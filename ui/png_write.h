@@ -8,7 +8,8 @@
 
 // Encodes width × height pixels 0xAARRGGBB; false when the size is not positive.
 bool png_encode(const uint32_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out);
-// Writes the picture to path through a temporary file beside it, so a failure
-// never leaves half a file under that name; false + a readable error.
+// Writes the picture to path through a temporary file beside it and one rename
+// (disc/safe_write.h), so a failure never leaves half a file under that name;
+// false + a readable error.
 bool png_write(const char* path, const uint32_t* pixels, int32_t width, int32_t height, char* err,
                size_t err_size);

@@ -6,7 +6,8 @@
 | The main routine runs the sub CPU's part of the scene that the main CPU
 | names in communication word 1 (see ip.s for the list), then reports in
 | status words 1-3 and idles:
-|   status 1: 0 while working, 1 done and right, 2 failed
+|   status 1: 0 while working, 1 done and right, 2 failed, 3 the CD BIOS
+|             reported a sector that the drive could not read
 |   status 2, 3: what the scene wants the main CPU (and the tests) to see.
 | Scenes that need word RAM wait until the main CPU hands it over (DMNA) and
 | give it back (RET) before reporting.
@@ -152,9 +153,12 @@ scene_pcm:
 | descriptor at LBA 16, then the root directory's first sector) and reads it
 | through the CD BIOS twice, into PRG-RAM at 0x10000 and into word RAM at its
 | start, where the main CPU checks both copies. Status 2 = the file's LBA,
-| status 3 = its size in sectors.
+| status 3 = its size in sectors. A sector that the decode call reports as
+| unreadable (D1 not 0) ends the scene with status 1 = 3, whatever else.
 
 scene_cd:
+        lea     bad_sectors(%pc), %a0
+        clr.w   (%a0)
         bsr     wait_word_ram
         moveq   #16, %d0
         moveq   #1, %d1
@@ -199,11 +203,24 @@ found_file:
         lea     FILE_WORD, %a0
         bsr     read_sectors
         bsr     return_word_ram
+        bsr.s   cd_read_errors
         bra     scene_done
 
 cd_failed:
         bsr     return_word_ram
+        bsr.s   cd_read_errors
         bra     scene_failed
+
+| Ends the scene with status 1 = 3 (returning past the caller) when a sector
+| was reported bad.
+cd_read_errors:
+        lea     bad_sectors(%pc), %a0
+        tst.w   (%a0)
+        bne.s   1f
+        rts
+1:      addq.l  #4, %sp
+        move.w  #3, GA_STATUS1
+        rts
 
 data_name:
         .ascii  "DATA.BIN;1"
@@ -226,9 +243,13 @@ read_sectors:
 1:      move.w  #0x8A, %d0                  | sector waiting? carry when not
         jsr     CDBIOS
         bcs.s   1b
-        move.w  #0x8B, %d0                  | decode it
+        move.w  #0x8B, %d0                  | decode it; d1 = its error status
         jsr     CDBIOS
-        lea     sector_header(%pc), %a1
+        tst.l   %d1
+        beq.s   2f
+        lea     bad_sectors(%pc), %a1
+        addq.w  #1, (%a1)
+2:      lea     sector_header(%pc), %a1
         move.w  #0x8C, %d0                  | transfer: data to a0, header to a1
         jsr     CDBIOS
         move.w  #0x8D, %d0                  | end of transfer
@@ -242,6 +263,8 @@ read_params:
         .long   0, 0                        | LBA, count
 sector_header:
         .long   0
+bad_sectors:
+        .word   0                           | sectors the decode call reported unreadable
 
 |------------------------------------------------------------------------------
 | CD audio: plays track 2 once (on ckt.cue, a 441 Hz square wave) and waits,

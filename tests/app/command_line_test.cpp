@@ -105,6 +105,62 @@ TEST(command_line, script_lines)
     script_count = 0;
 }
 
+TEST(command_line, frame_counts_beyond_32_bits_are_refused)
+{
+    struct row { const char* text; bool ok; int32_t want; };
+    static const row rows[] = {
+        {"5", true, 5}, {" +12x", true, 12}, {"x", true, 0}, {"-1", true, -1},
+        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0}, {"-2147483649", false, 0}, {"99999999999", false, 0},
+        {"999999999999999999999999", false, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        int32_t got = 77;
+        EXPECT_EQ(parse_frame_count(r.text, &got), r.ok);
+        if (r.ok) {
+            EXPECT_EQ(got, r.want);
+        }
+    }
+    game_options opts;
+    testing::internal::CaptureStderr();
+    parse_result p = parse({"--frames", "99999999999", "disc.iso"}, opts);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(p.done);
+    EXPECT_EQ(p.exit_code, 1);
+    EXPECT_NE(said.find("--frames: 99999999999 is out of range"), std::string::npos) << said;
+}
+
+TEST(command_line, a_script_that_cannot_be_read_is_warned_about)
+{
+    script_count = 0;
+    game_options opts;
+    testing::internal::CaptureStderr();
+    parse({"--script", "/nonexistent/script.txt"}, opts);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("--script: can't read /nonexistent/script.txt: No such file or directory"), std::string::npos) << said;
+    EXPECT_EQ(script_count, 0);
+}
+
+TEST(command_line, script_lines_are_taken_whole)
+{
+    // A comment of 255 characters: a 256-byte line buffer would read the write
+    // after it as a line of its own.
+    char path[] = "/tmp/ck_script_XXXXXX";
+    int fd = mkstemp(path);
+    FILE* f = fdopen(fd, "w");
+    fprintf(f, "#%s5 W ff0000 1\n7 80\n", std::string(254, 'x').c_str());
+    fclose(f);
+    script_count = 0;
+    game_options opts;
+    parse({"--script", path}, opts);
+    unlink(path);
+    ASSERT_EQ(script_count, 1);
+    EXPECT_EQ(script_table[0].is_write, 0);
+    EXPECT_EQ(script_table[0].frame, 7);
+    script_count = 0;
+}
+
 TEST(command_line, hashlog_files_are_created_at_once)
 {
     char path[] = "/tmp/ck_hash_XXXXXX";
@@ -142,8 +198,12 @@ TEST(command_line, the_last_hashlog_is_the_log_and_a_failed_one_turns_it_off)
     fclose(f);
 
     game_options off;
+    testing::internal::CaptureStderr();
     parse({"--hashlog", first, "--hashlog", "/nonexistent/dir/hash.txt"}, off);
+    std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(off.hash_log, nullptr) << "the last one could not be opened";
+    EXPECT_TRUE(off.output_failed) << "and the run will say so in its exit code";
+    EXPECT_NE(said.find("--hashlog: can't write /nonexistent/dir/hash.txt"), std::string::npos) << said;
     unlink(first);
     unlink(second);
 }

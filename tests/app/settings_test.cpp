@@ -214,29 +214,31 @@ TEST(settings_file, a_failed_save_keeps_the_old_file)
     ASSERT_TRUE(settings_save(path.c_str()));
     std::string before = read_file(path);
 
-    // The temporary file cannot be made: a folder stands in its place.
-    std::string tmp = path + ".tmp";
-    ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
-    settings.volume = 90;
-    char err[256] = "";
-    EXPECT_FALSE(settings_save(path.c_str(), err, sizeof err));
-    EXPECT_NE(std::string(err).find("copperkettle.ini.tmp"), std::string::npos) << err;
-    EXPECT_EQ(read_file(path), before);
-    rmdir(tmp.c_str());
-
     // The target cannot be replaced: a folder with something in it.
     std::string blocked = dir + "/blocked.ini";
     mkdir(blocked.c_str(), 0755);
     write_file(blocked + "/keep", "x");
+    char err[4600] = "";
     EXPECT_FALSE(settings_save(blocked.c_str(), err, sizeof err));
-    EXPECT_NE(access((blocked + ".tmp").c_str(), F_OK), 0) << "the temporary file is removed";
+    EXPECT_NE(std::string(err).find("settings not saved: can't write " + blocked + ": Is a directory"), std::string::npos) << err;
     EXPECT_EQ(read_file(blocked + "/keep"), "x");
 
-    // A stale temporary file from a crash is replaced, not written through.
-    write_file(tmp, "stale");
+    // Its folder is gone: nothing is written, the error says why.
+    EXPECT_FALSE(settings_save((dir + "/none/copperkettle.ini").c_str(), err, sizeof err));
+    EXPECT_NE(std::string(err).find("No such file or directory"), std::string::npos) << err;
+    EXPECT_EQ(read_file(path), before);
+
+    // A link planted at the old temporary name is not written through.
+    std::string victim = dir + "/victim";
+    write_file(victim, "victim");
+    ASSERT_EQ(symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
+    settings.volume = 90;
     EXPECT_TRUE(settings_save(path.c_str()));
+    EXPECT_EQ(read_file(victim), "victim");
     settings_load(path.c_str());
     EXPECT_EQ(settings.volume, 90);
+    unlink((path + ".tmp").c_str());
+    unlink(victim.c_str());
     unlink(path.c_str());
     unlink((blocked + "/keep").c_str());
     rmdir(blocked.c_str());

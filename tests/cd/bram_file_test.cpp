@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -79,7 +80,7 @@ TEST_F(bram_file_io, round_trip)
     bram.dirty = 1;
     ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err)) << err;
     EXPECT_FALSE(bram_is_dirty());
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the file";
     std::vector<uint8_t> want = image_builder(2).file("GAME1", 0, 3, 10).file("PROT", 1, 4, 20).b;
     EXPECT_EQ(slurp(path), want) << "a protected 4-block file is stored as 256 bytes";
 
@@ -192,29 +193,15 @@ TEST_F(bram_file_io, damaged_file_that_cannot_move_is_never_saved_over)
     EXPECT_TRUE(bram_save(path.c_str(), err, sizeof err));
 }
 
-TEST_F(bram_file_io, save_that_cannot_create_its_temporary_keeps_the_old_file)
+TEST_F(bram_file_io, save_into_a_missing_folder_keeps_the_store_dirty_and_says_why)
 {
-    std::vector<uint8_t> old = image_builder(1).file("OLD", 0, 1, 5).b;
-    spill(path, old);
-    fs::create_directory(path + ".tmp");      // the temporary cannot be opened
+    std::string lost = dir + "/none/backup_ram.bin";
     add("NEW", 0, 2, 7);
     bram.dirty = 1;
-    EXPECT_FALSE(bram_save(path.c_str(), err, sizeof err));
+    EXPECT_FALSE(bram_save(lost.c_str(), err, sizeof err));
     EXPECT_NE(strstr(err, "not saved"), nullptr) << err;
-    EXPECT_EQ(slurp(path), old);
+    EXPECT_NE(strstr(err, "No such file or directory"), nullptr) << err;
     EXPECT_TRUE(bram_is_dirty());
-}
-
-TEST_F(bram_file_io, failed_replace_leaves_no_temporary_and_the_store_dirty)
-{
-    fs::create_directory(path);               // rename over a non-empty folder fails
-    spill(path + "/keep", {1});
-    add("NEW", 0, 2, 7);
-    bram.dirty = 1;
-    EXPECT_FALSE(bram_save(path.c_str(), err, sizeof err));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_TRUE(bram_is_dirty());
-    EXPECT_TRUE(fs::exists(path + "/keep"));
 }
 
 TEST_F(bram_file_io, save_replaces_a_good_old_file)
@@ -223,14 +210,75 @@ TEST_F(bram_file_io, save_replaces_a_good_old_file)
     add("NEW", 0, 1, 7);
     ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err));
     EXPECT_EQ(slurp(path), image_builder(1).file("NEW", 0, 1, 7).b);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
-TEST_F(bram_file_io, stale_temporary_of_an_interrupted_save_is_written_over)
+TEST_F(bram_file_io, files_named_like_a_temporary_are_not_ours_to_touch)
 {
+    // A stale "<path>.tmp" (an older save that stopped, or a link someone
+    // planted) is neither written through nor removed.
     spill(path, image_builder(1).file("OLD", 0, 1, 5).b);
-    spill(path + ".tmp", {1, 2, 3});          // a save that stopped before its replace
+    spill(dir + "/victim", {1, 2, 3});
+    fs::create_symlink(dir + "/victim", path + ".tmp");
     add("NEW", 0, 1, 7);
     ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err)) << err;
     EXPECT_EQ(slurp(path), image_builder(1).file("NEW", 0, 1, 7).b);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(slurp(dir + "/victim"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+}
+
+// Paths that hold something that is not a regular file: nothing waits, nothing
+// is moved aside, nothing is replaced, and saves there are refused.
+TEST_F(bram_file_io, a_path_that_is_no_regular_file_is_left_alone)
+{
+    struct row { const char* name; void (*plant)(const std::string& path); };
+    const row rows[] = {
+        {"a folder with contents", [](const std::string& p) { fs::create_directory(p); spill(p + "/keep", {1}); }},
+        {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+        {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(path);
+        r.plant(path);
+        memset(&bram, 0, sizeof bram);
+        add("X", 0, 1, 0);
+        EXPECT_FALSE(bram_load(path.c_str(), err, sizeof err));
+        EXPECT_EQ(bram.count, 0);
+        EXPECT_NE(strstr(err, "is not a regular file"), nullptr) << err;
+        add("NEW", 0, 1, 7);
+        bram.dirty = 1;
+        EXPECT_FALSE(bram_save(path.c_str(), err, sizeof err));
+        EXPECT_NE(strstr(err, "not saved"), nullptr) << err;
+        EXPECT_TRUE(bram_is_dirty());
+        EXPECT_FALSE(fs::exists(path + ".bad"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing beside it";
+        if (fs::is_directory(path)) {
+            EXPECT_TRUE(fs::exists(path + "/keep"));
+        }
+    }
+}
+
+// A save folder kept elsewhere behind a link: loads, saves and the setting
+// aside of a damaged file all happen at the link's target; the link stays.
+TEST_F(bram_file_io, a_link_is_followed_to_its_target)
+{
+    fs::create_directory(dir + "/saves");
+    std::string real = dir + "/saves/real.bin";
+    spill(real, image_builder(1).file("OLD", 0, 1, 5).b);
+    fs::create_symlink("saves/real.bin", path);
+    ASSERT_TRUE(bram_load(path.c_str(), err, sizeof err)) << err;
+    EXPECT_EQ(bram.count, 1);
+    add("NEW", 0, 1, 7);
+    ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err)) << err;
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(slurp(real), image_builder(2).file("OLD", 0, 1, 5).file("NEW", 0, 1, 7).b);
+
+    spill(real, {7, 7, 7});
+    EXPECT_FALSE(bram_load(path.c_str(), err, sizeof err));
+    EXPECT_NE(strstr(err, (real + ".bad").c_str()), nullptr) << err;
+    EXPECT_EQ(slurp(real + ".bad"), (std::vector<uint8_t>{7, 7, 7})) << "the damaged target is kept in its own folder";
+    EXPECT_TRUE(fs::is_symlink(path)) << "the link stays for the next save";
+    ASSERT_TRUE(bram_save(path.c_str(), err, sizeof err)) << err;
+    EXPECT_EQ(slurp(real), image_builder(0).b);
 }

@@ -179,4 +179,80 @@ std::string form_name(const ::testing::TestParamInfo<chd_run_form>& info) { retu
 
 INSTANTIATE_TEST_SUITE_P(forms, chd_runs, ::testing::ValuesIn(run_forms), form_name);
 
+uint32_t be32_at(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// DATA.BIN's first sector, from the volume's own root directory.
+int32_t data_file_lba(const std::vector<uint8_t>& iso)
+{
+    size_t at = (size_t)be32_at(iso, 16 * 2048 + 156 + 6) * 2048, end = at + 2048;
+    while (at < end && iso[at] != 0) {
+        if (iso[at + 32] == 10 && memcmp(&iso[at + 33], "DATA.BIN;1", 10) == 0) return (int32_t)be32_at(iso, at + 6);
+        at += iso[at];
+    }
+    return -1;
+}
+
+// The scene's end as the main CPU records it in work RAM: scene_state (0xFFF010)
+// and the sub CPU's status word 1 (0xFFF012), from a dump.
+void scene_end(const std::string& work_dump, int& state, int& status)
+{
+    std::vector<uint8_t> work = read_bytes(work_dump);
+    ASSERT_EQ(work.size(), 65536u);
+    state = work[0xF010] << 8 | work[0xF011];
+    status = work[0xF012] << 8 | work[0xF013];
+}
+
+// A hunk that fails its checksum reaches the program as a bad sector: the CD
+// BIOS's decode call gives an error status, and the test disc's CD scene ends
+// with its "read error" status instead of taking the zeros as the file's data.
+TEST(chd_damage_run, the_program_is_told_of_an_unreadable_sector)
+{
+    scratch_dir d;
+    std::vector<uint8_t> iso = padded_test_disc();
+    int32_t lba = data_file_lba(iso);
+    ASSERT_GT(lba, 17) << "DATA.BIN in the test disc's root";
+    write_bytes(d.file("disc.iso"), iso);
+    d.text("disc.cue", "FILE \"disc.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+    // One frame a hunk: the damage spoils DATA.BIN's first sector and nothing else.
+    run_tool("chdman createcd -f -c cdzl -hs 2448 -i '" + d.file("disc.cue") + "' -o '" + d.file("good.chd") + "'");
+    std::vector<uint8_t> chd = read_bytes(d.file("good.chd"));
+    FILE* fp = fopen(d.file("good.chd").c_str(), "rb");
+    ASSERT_NE(nullptr, fp);
+    chd_file* file = nullptr;
+    ASSERT_EQ(CHDERR_NONE, chd_open_file(fp, &file));
+    uint8_t type;
+    uint64_t offset;
+    uint32_t length;
+    ASSERT_TRUE(chd_hunk_location(file, (uint32_t)lba, &type, &offset, &length));
+    chd_close(file);
+    fclose(fp);
+    ASSERT_EQ(0, type) << "a compressed hunk, whose damage the checksum finds";
+    chd[offset + length / 2] ^= 0x08;
+    write_bytes(d.file("bad.chd"), chd);
+
+    d.text("scene.txt", "0 W fff0ff 5\n");
+    for (const char* form : {"good", "bad"}) {
+        SCOPED_TRACE(form);
+        bool bad = form[0] == 'b';
+        std::string disc = d.file(std::string(form) + ".chd"), dump = d.file(form);
+        std::string cmd = std::string(CK_PROGRAM) + " --frames 120 --script '" + d.file("scene.txt") + "' --dump '" + dump +
+                          "' '" + disc + "' >/dev/null 2>'" + d.file("stderr.txt") + "'";
+        ASSERT_EQ(0, system(cmd.c_str()));
+        int state = 0, status = 0;
+        scene_end(dump + "_work.bin", state, status);
+        EXPECT_EQ(bad ? 2 : 1, state) << "the scene failed, or passed";
+        EXPECT_EQ(bad ? 3 : 1, status) << "the sub CPU reports a sector the drive could not read";
+        std::string said = read_bytes_text(d.file("stderr.txt"));
+        EXPECT_EQ(bad, said.find("which can't be read") != std::string::npos) << said;
+        // The sector was still delivered (as zeros), so the reads after it went on.
+        std::vector<uint8_t> prg = read_bytes(dump + "_prg.bin");
+        ASSERT_EQ(prg.size(), 524288u);
+        EXPECT_EQ(bad ? 0 : 1, prg[0x10000 + 3]) << "the file's second word";
+        EXPECT_EQ(0x04, prg[0x10000 + 2048]) << "the second sector's first word (1024), high byte";
+    }
+}
+
 }  // namespace

@@ -68,6 +68,25 @@ TEST(audio_files, odd_list_chunk_before_data_is_skipped_with_its_pad_byte)
     EXPECT_EQ(s, t.sector(1));
 }
 
+TEST(audio_files, a_wav_track_ends_where_its_bytes_do)
+{
+    // The data chunk claims nearly 4 GiB; the file holds 1000 frames.
+    track_disc t;
+    std::vector<int16_t> s = ramp(1000, 2);
+    write_wav(t.d.file("w.wav"), s.data(), 1000, 2);
+    std::string w = read_bytes_text(t.d.file("w.wav"));
+    size_t data = w.find("data");
+    ASSERT_NE(data, std::string::npos);
+    for (int i = 0; i < 4; i++) w[data + 4 + (size_t)i] = (char)0xF0;
+    t.d.text("w.wav", w);
+    t.open("w.wav");
+    EXPECT_EQ(1000, disc.files[disc.spans[1].file].length);
+    EXPECT_EQ(1 + 2, disc_get_toc().lead_out) << "two sectors of sound, not 1.8 million";
+    std::vector<int16_t> last = t.sector(2);
+    EXPECT_EQ(s[(size_t)(588 * 2)], last[0]);
+    EXPECT_EQ(0, last[(size_t)(412 * 2)]) << "past the file's frames: silence";
+}
+
 TEST(audio_files, bin_file_holding_a_wav_is_read_as_wav)
 {
     track_disc t;

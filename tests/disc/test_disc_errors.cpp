@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "disc/chd.h"
@@ -182,6 +184,26 @@ const error_case cases[] = {
     {"CloneCD sheet without tracks", "a.ccd",
      [](const scratch_dir& d) { d.text("a.img", sectors_of(20, 0)); d.text("a.ccd", "[CloneCD]\nVersion=3\n");
                                 return std::string("the first track is not a data track"); }},
+    {"CloneCD first track after the image's start", "a.ccd",
+     [](const scratch_dir& d) { d.text("a.img", sectors_of(400, 0));
+                                d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=150\n[TRACK 2]\nMODE=0\nINDEX 1=300\n");
+                                return "bad CloneCD sheet " + d.file("a.ccd") + ": track 1 starts at INDEX 1=150; the first track must start at 0"; }},
+    // Files that are not regular are refused at once: a FIFO without a writer would hang an open.
+    {"image that is a FIFO", "a.iso",
+     [](const scratch_dir& d) { mkfifo(d.file("a.iso").c_str(), 0644); return "can't open " + d.file("a.iso") + ": not a regular file"; }},
+    {"image that is a folder", "a.iso",
+     [](const scratch_dir& d) { mkdir(d.file("a.iso").c_str(), 0755); return "can't open " + d.file("a.iso") + ": Is a directory"; }},
+    {"image that is a link to a device", "a.bin",
+     [](const scratch_dir& d) { symlink("/dev/zero", d.file("a.bin").c_str()); return "can't open " + d.file("a.bin") + ": not a regular file"; }},
+    {"cue sheet that is a FIFO", "a.cue",
+     [](const scratch_dir& d) { mkfifo(d.file("a.cue").c_str(), 0644); return "can't open " + d.file("a.cue") + ": not a regular file"; }},
+    {"CloneCD sheet that is a FIFO", "a.ccd",
+     [](const scratch_dir& d) { mkfifo(d.file("a.ccd").c_str(), 0644); return "can't open " + d.file("a.ccd") + ": not a regular file"; }},
+    {"CloneCD image that is a FIFO", "a.ccd",
+     [](const scratch_dir& d) { mkfifo(d.file("a.img").c_str(), 0644); d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n");
+                                return "can't open " + d.file("a.img") + ": not a regular file"; }},
+    {"CHD that is a FIFO", "a.chd",
+     [](const scratch_dir& d) { mkfifo(d.file("a.chd").c_str(), 0644); return "can't open " + d.file("a.chd") + ": not a regular file"; }},
     {"not a CHD", "a.chd",
      [](const scratch_dir& d) { d.text("a.chd", std::string(4096, 'q')); return std::string("not a valid CHD: invalid file"); }},
     {"CHD cut after its header", "a.chd",
@@ -207,6 +229,21 @@ const error_case cases[] = {
     {"CHD without track metadata", "a.chd",
      [](const scratch_dir& d) { d.text("a.chd", raw_chd(d, 4896, 2448, "none")); return std::string("CHD has no CD track metadata"); }},
 };
+
+// A track file of each kind that is a FIFO: every decoder's open refuses it at once.
+TEST(disc_errors_misc, track_files_that_are_fifos_are_refused_without_waiting)
+{
+    for (const char* name : {"t.bin", "t.wav", "t.flac", "t.mp3", "t.ogg"}) {
+        SCOPED_TRACE(name);
+        scratch_dir d;
+        d.text("a.bin", sectors_of(4, 0));
+        ASSERT_EQ(0, mkfifo(d.file(name).c_str(), 0644));
+        d.text("a.cue", std::string(one_track_bin) + "FILE \"" + name + "\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        char err[1024] = "";
+        EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
+        EXPECT_EQ("can't open " + d.file(name) + ": not a regular file", std::string(err));
+    }
+}
 
 // Names instead of bytes in test output.
 void PrintTo(const error_case& c, std::ostream* os) { *os << c.name; }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "disc/disc.h"
@@ -181,9 +182,10 @@ TEST(single_file, truncated_iso_reads_zeros_past_its_end)
 TEST(normalisation, first_track_at_150_moves_everything_down)
 {
     opened o;
-    o.d.text("a.img", numbered_sectors(400, 2352));
-    o.d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=150\n[TRACK 2]\nMODE=0\nINDEX 1=300\n");
-    o.open("a.ccd");
+    o.d.text("a.bin", numbered_sectors(400, 2352));
+    o.d.text("a.cue", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"
+                      "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n");
+    o.open("a.cue");
     const disc_toc& toc = disc_get_toc();
     EXPECT_EQ(0, toc.tracks[0].lba);
     EXPECT_EQ(150, toc.tracks[1].lba);
@@ -250,6 +252,50 @@ TEST(read_rules, add_span_ignores_empty_and_overflow)
     disc_close();
 }
 
+// Text deep inside an over-long line is part of that line, never a command:
+// the line's first part is read as the line, the rest is passed over. Each
+// filler puts the hidden command exactly where a fixed-size line buffer would
+// have cut the line.
+TEST(sheet_lines, text_inside_a_long_line_is_no_command)
+{
+    const std::string cue_fill = "REM " + std::string(1195, 'x');   // 1199 characters
+    const std::string ccd_fill = "X=" + std::string(253, 'z');       // 255 characters
+    const std::string one_track = "FILE a.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n";
+    const std::string ccd_track = "[TRACK 1]\nMODE=1\nINDEX 1=0\n";
+    struct row { const char* name; const char* sheet_name; std::string sheet; int tracks; int files; const char* error; };
+    const row rows[] = {
+        {"a TRACK at the end of a long REM line", "s.cue", one_track + cue_fill + "  TRACK 02 AUDIO\n", 1, 1, ""},
+        {"a FILE at the end of a long REM line", "s.cue",
+         one_track + cue_fill + "FILE b.bin BINARY\n  TRACK 02 MODE1/2048\n  INDEX 01 00:00:05\n", 2, 1, ""},
+        {"a line of 1199 characters ends where it should", "s.cue", "FILE a.bin BINARY\n" + cue_fill + "\n  TRACK 01 MODE1/2048\n", 1, 1, ""},
+        {"the first part of a long INDEX line is the line", "s.cue",
+         "FILE a.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00" + std::string(1500, ' ') + "\n", 1, 1, ""},
+        {"a CloneCD track at the end of a long line", "s.ccd", ccd_track + ccd_fill + "[TRACK 2]\n", 1, 1, ""},
+        {"a CloneCD INDEX at the end of a long line", "s.ccd",
+         ccd_track + "[TRACK 2]\nMODE=0\n" + ccd_fill + "INDEX 1=4\n", 0, 0, "track 1 has no sectors"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        opened o;
+        o.d.text("a.bin", numbered_sectors(9, 2048));
+        o.d.text("b.bin", numbered_sectors(3, 2048));
+        o.d.text("s.img", numbered_sectors(9, 2352));
+        o.d.text(r.sheet_name, r.sheet);
+        char err[512] = "";
+        bool ok = disc_open(o.d.file(r.sheet_name).c_str(), err, sizeof err);
+        if (*r.error) {
+            // The hidden INDEX stays hidden: track 2 starts where track 1 does.
+            EXPECT_FALSE(ok);
+            EXPECT_NE(std::string(err).find(r.error), std::string::npos) << err;
+            continue;
+        }
+        ASSERT_TRUE(ok) << err;
+        EXPECT_EQ(r.tracks, disc_get_toc().track_count);
+        EXPECT_EQ(r.files, disc.file_count);
+        EXPECT_EQ(9, disc_get_toc().lead_out);
+    }
+}
+
 TEST(list_files, names_each_form_needs)
 {
     scratch_dir d;
@@ -268,6 +314,11 @@ TEST(list_files, names_each_form_needs)
     EXPECT_STREQ("/abs/y.bin", names[3]);
     EXPECT_STREQ("C:x.bin", names[4]);
     EXPECT_EQ(2, disc_list_files(d.file("s.cue").c_str(), names, 2));
+    d.text("long.cue", "FILE a.bin BINARY\nREM " + std::string(1195, 'x') + "FILE /etc/passwd BINARY\n");
+    EXPECT_EQ(2, disc_list_files(d.file("long.cue").c_str(), names, 8)) << "a FILE inside a long line is no file of the image";
+    mkfifo(d.file("y.img").c_str(), 0644);
+    d.text("y.ccd", "c");
+    EXPECT_EQ(1, disc_list_files(d.file("y.ccd").c_str(), names, 8)) << "a FIFO is no image file (nor waited on)";
     EXPECT_EQ(1, disc_list_files(d.file("game.bin").c_str(), names, 8));
     EXPECT_EQ(0, disc_list_files(d.file("game.bin").c_str(), names, 0));
 }

@@ -6,7 +6,9 @@
 #include "console/save_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -125,12 +127,20 @@ TEST(state_round_trip, a_save_that_cannot_be_written_keeps_the_previous_file)
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) before.insert(before.end(), buf, buf + n);
         fclose(f);
     }
-    // The temporary name is taken by a folder, so the new state cannot be written.
-    std::string blocker = path + ".tmp";
-    ASSERT_EQ(std::system(("mkdir -p '" + blocker + "'").c_str()), 0);
+    // A file-size limit below a state's size makes the new state's write fail
+    // part way (for root as well, which permissions would not stop).
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 65536;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     rig_run(5, nullptr);
-    EXPECT_FALSE(state_save_file(path.c_str()));
-    std::system(("rmdir '" + blocker + "'").c_str());
+    char err[4400] = "";
+    EXPECT_FALSE(state_save_file(path.c_str(), err, sizeof err));
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_NE(strstr(err, "File too large"), nullptr) << err;
     rig_run(3, nullptr);
     ASSERT_TRUE(state_load_file(path.c_str())) << "the previous state is whole";
     EXPECT_EQ(rig_save(), before);
