@@ -27,32 +27,39 @@ struct flat_bus {
     uint16_t word(uint32_t a) const { return uint16_t(mem[a] << 8 | mem[a + 1]); }
 };
 
+// Logging is the rare case: kept out of line so that the plain callbacks stay
+// as small as a bare array access.
+__attribute__((noinline, cold)) inline void flat_bus_log(flat_bus& b, char kind, int size, uint32_t a, uint32_t v)
+{
+    b.log.push_back({kind, size, a, v});
+}
+
 // The core hands the callbacks 24-bit addresses, even for words.
 inline uint8_t flat_read8(m68k_context* c, uint32_t a)
 {
     flat_bus& b = *static_cast<flat_bus*>(c->bus_user);
     uint8_t v = b.mem[a];
-    if (b.logging) b.log.push_back({'r', 1, a, v});
+    if (__builtin_expect(b.logging, 0)) flat_bus_log(b, 'r', 1, a, v);
     return v;
 }
 inline uint16_t flat_read16(m68k_context* c, uint32_t a)
 {
     flat_bus& b = *static_cast<flat_bus*>(c->bus_user);
     uint16_t v = b.word(a);
-    if (b.logging) b.log.push_back({'r', 2, a, v});
+    if (__builtin_expect(b.logging, 0)) flat_bus_log(b, 'r', 2, a, v);
     return v;
 }
 inline void flat_write8(m68k_context* c, uint32_t a, uint8_t v)
 {
     flat_bus& b = *static_cast<flat_bus*>(c->bus_user);
     b.mem[a] = v;
-    if (b.logging) b.log.push_back({'w', 1, a, v});
+    if (__builtin_expect(b.logging, 0)) flat_bus_log(b, 'w', 1, a, v);
 }
 inline void flat_write16(m68k_context* c, uint32_t a, uint16_t v)
 {
     flat_bus& b = *static_cast<flat_bus*>(c->bus_user);
     b.set_word(a, v);
-    if (b.logging) b.log.push_back({'w', 2, a, v});
+    if (__builtin_expect(b.logging, 0)) flat_bus_log(b, 'w', 2, a, v);
 }
 
 inline void flat_bus_attach(m68k_context& c, flat_bus& bus)
