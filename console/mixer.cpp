@@ -61,6 +61,27 @@ static inline uint64_t samples_due(uint64_t t, uint64_t rate)
     return (t / MASTER_CLOCK_HZ) * rate + ((t % MASTER_CLOCK_HZ) * rate) / MASTER_CLOCK_HZ;
 }
 
+// The master time at which sample `count` of a clock of rate / divisor falls
+// due: the least t with samples_due(t, rate) / divisor > count. Kept per
+// source so that a catch-up with nothing due compares instead of dividing; the
+// count it was made for tells when it must be made again (a sample taken, a
+// power-on, a state load).
+struct due_time {
+    uint64_t count = ~uint64_t(0);
+    uint64_t time = 0;
+};
+static due_time pcm_due, cdda_due;
+
+static inline uint64_t next_due(due_time& d, uint64_t count, uint64_t rate, uint64_t divisor)
+{
+    if (d.count != count) {
+        unsigned __int128 need = (unsigned __int128)(count + 1) * divisor * MASTER_CLOCK_HZ;
+        d.time = uint64_t((need + rate - 1) / rate);
+        d.count = count;
+    }
+    return d.time;
+}
+
 static void generate_until(uint64_t t)
 {
     mixer_state& m = mixer;
@@ -76,15 +97,17 @@ static void generate_until(uint64_t t)
         resampler_push(m.psg, l, r);
         m.psg_next += PSG_SAMPLE_CLOCKS;
     }
-    uint64_t pcm_target = samples_due(t, SUB_CLOCK_HZ) / PCM_SAMPLE_SUB_CLOCKS;
-    while (m.pcm_count < pcm_target) {
-        float l, r;
-        pcm_render(l, r);
-        resampler_push(m.pcm, l, r);
-        m.pcm_count++;
+    if (next_due(pcm_due, m.pcm_count, SUB_CLOCK_HZ, PCM_SAMPLE_SUB_CLOCKS) <= t) {
+        uint64_t pcm_target = samples_due(t, SUB_CLOCK_HZ) / PCM_SAMPLE_SUB_CLOCKS;
+        while (m.pcm_count < pcm_target) {
+            float l, r;
+            pcm_render(l, r);
+            resampler_push(m.pcm, l, r);
+            m.pcm_count++;
+        }
     }
-    uint64_t cdda_target = samples_due(t, CDDA_RATE);
-    if (m.cdda_count < cdda_target) {
+    if (next_due(cdda_due, m.cdda_count, CDDA_RATE, 1) <= t) {
+        uint64_t cdda_target = samples_due(t, CDDA_RATE);
         float g = float(m.cdda_volume) * (1.0f / 1024.0f);
         while (m.cdda_count < cdda_target) {
             int16_t f[2];
@@ -95,7 +118,15 @@ static void generate_until(uint64_t t)
     }
 }
 
-void audio_catch_up(uint64_t t)
+// Input not yet turned into output frames is left to gather, so that the
+// resamplers work on long batches. Once more than this much PSG input waits
+// (the fastest source) it is mixed; checked after every piece, the backlog
+// stays below 1,024 + a piece's 2,048 + a window of taps, inside the 4,096
+// samples a history holds.
+static constexpr double mix_backlog_limit = 1024.0;
+static_assert(mix_backlog_limit + catch_up_piece / PSG_SAMPLE_CLOCKS + 256 <= resampler_history_size);
+
+void audio_generate(uint64_t t)
 {
     mixer_state& m = mixer;
     if (t <= m.audio_time) return;
@@ -104,9 +135,15 @@ void audio_catch_up(uint64_t t)
     while (from < t) {
         uint64_t end = t - from > catch_up_piece ? from + catch_up_piece : t;
         generate_until(end);
-        audio_mix();
+        if (double(m.psg.write_count) - m.psg.position > mix_backlog_limit) audio_mix();
         from = end;
     }
+}
+
+void audio_catch_up(uint64_t t)
+{
+    audio_generate(t);
+    audio_mix();
 }
 
 static inline void ring_put(mix_ring& ring, stereo_frame f)
@@ -133,41 +170,55 @@ static inline int16_t to_sample(float v, float gain_master)
     return int16_t(s);
 }
 
+// One output frame from the four resampled sources.
+static inline void mix_frame(mixer_state& m, float fl, float fr, float pl, float pr, float cl, float cr, float dl, float dr)
+{
+    float xl = (pl * m.gain_psg + fl * m.gain_fm) * 0.5f;
+    float xr = (pr * m.gain_psg + fr * m.gain_fm) * 0.5f;
+    // The low-pass always runs so that switching filters mid-play has no jump.
+    m.lowpass_state[0] = m.lowpass_state[0] + (xl - m.lowpass_state[0]) * lowpass_coefficient;
+    m.lowpass_state[1] = m.lowpass_state[1] + (xr - m.lowpass_state[1]) * lowpass_coefficient;
+    float sl = m.lowpass_state[0], sr = m.lowpass_state[1];
+    float yl = dl * m.gain_cdda * 0.5f + cl * m.gain_pcm * 0.5f;
+    float yr = dr * m.gain_cdda * 0.5f + cr * m.gain_pcm * 0.5f;
+
+    float ml = (m.accurate_filter ? sl : xl) + yl;
+    float mr = (m.accurate_filter ? sr : xr) + yr;
+    stereo_frame f;
+    f.left = to_sample(dc_block(m.dc_main, 0, ml), m.gain_master);
+    f.right = to_sample(dc_block(m.dc_main, 1, mr), m.gain_master);
+    ring_put(m.main_ring, f);
+
+    if (m.dual_output) {
+        float al = (m.accurate_filter ? xl : sl) + yl;
+        float ar = (m.accurate_filter ? xr : sr) + yr;
+        stereo_frame g;
+        g.left = to_sample(dc_block(m.dc_alt, 0, al), m.gain_master);
+        g.right = to_sample(dc_block(m.dc_alt, 1, ar), m.gain_master);
+        ring_put(m.alt_ring, g);
+    }
+}
+
+// Frames mixed per batch: each source resamples a batch in one go.
+static constexpr int mix_batch = 64;
+
 void audio_mix()
 {
     mixer_state& m = mixer;
     if (m.fm.step == 0.0) return;   // never initialised: nothing would advance
-    while (resampler_ready(m.fm) && resampler_ready(m.psg) && resampler_ready(m.pcm) && resampler_ready(m.cdda)) {
-        float fl, fr, pl, pr, cl, cr, dl, dr;
-        resampler_step(m.fm, fl, fr);
-        resampler_step(m.psg, pl, pr);
-        resampler_step(m.pcm, cl, cr);
-        resampler_step(m.cdda, dl, dr);
-
-        float xl = (pl * m.gain_psg + fl * m.gain_fm) * 0.5f;
-        float xr = (pr * m.gain_psg + fr * m.gain_fm) * 0.5f;
-        // The low-pass always runs so that switching filters mid-play has no jump.
-        m.lowpass_state[0] = m.lowpass_state[0] + (xl - m.lowpass_state[0]) * lowpass_coefficient;
-        m.lowpass_state[1] = m.lowpass_state[1] + (xr - m.lowpass_state[1]) * lowpass_coefficient;
-        float sl = m.lowpass_state[0], sr = m.lowpass_state[1];
-        float yl = dl * m.gain_cdda * 0.5f + cl * m.gain_pcm * 0.5f;
-        float yr = dr * m.gain_cdda * 0.5f + cr * m.gain_pcm * 0.5f;
-
-        float ml = (m.accurate_filter ? sl : xl) + yl;
-        float mr = (m.accurate_filter ? sr : xr) + yr;
-        stereo_frame f;
-        f.left = to_sample(dc_block(m.dc_main, 0, ml), m.gain_master);
-        f.right = to_sample(dc_block(m.dc_main, 1, mr), m.gain_master);
-        ring_put(m.main_ring, f);
-
-        if (m.dual_output) {
-            float al = (m.accurate_filter ? xl : sl) + yl;
-            float ar = (m.accurate_filter ? xr : sr) + yr;
-            stereo_frame g;
-            g.left = to_sample(dc_block(m.dc_alt, 0, al), m.gain_master);
-            g.right = to_sample(dc_block(m.dc_alt, 1, ar), m.gain_master);
-            ring_put(m.alt_ring, g);
-        }
+    for (;;) {
+        int n = resampler_frames_ready(m.fm, mix_batch);
+        n = resampler_frames_ready(m.psg, n);
+        n = resampler_frames_ready(m.pcm, n);
+        n = resampler_frames_ready(m.cdda, n);
+        if (n == 0) break;
+        float fl[mix_batch], fr[mix_batch], pl[mix_batch], pr[mix_batch];
+        float cl[mix_batch], cr[mix_batch], dl[mix_batch], dr[mix_batch];
+        resampler_run(m.fm, n, fl, fr);
+        resampler_run(m.psg, n, pl, pr);
+        resampler_run(m.pcm, n, cl, cr);
+        resampler_run(m.cdda, n, dl, dr);
+        for (int j = 0; j < n; j++) mix_frame(m, fl[j], fr[j], pl[j], pr[j], cl[j], cr[j], dl[j], dr[j]);
     }
 }
 

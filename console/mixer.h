@@ -48,6 +48,9 @@ extern mixer_state mixer;
 
 void audio_init();                                  // power-on state
 void audio_catch_up(uint64_t t);                    // generate all sources up to master time t, then mix
+// Generates up to t but leaves the mixing to a later audio_mix (or to when the
+// input backs up): the frames come out the same, in longer batches.
+void audio_generate(uint64_t t);
 void audio_mix();                                   // turn resampled input into output frames
 int mix_read_main(stereo_frame* out, int max_count); // drain the main ring, oldest first → frames read
 int mix_read_alt(stereo_frame* out, int max_count);  // drain the alternate ring

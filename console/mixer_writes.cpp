@@ -1,6 +1,6 @@
 // console/mixer_writes.cpp — sound register accesses from the CPUs: each first
-// brings the audio up to the writer's time, so the change lands on the sample
-// where it happened.
+// generates the audio up to the writer's time, so the change lands on the
+// sample where it happened (the mixing follows at the end of the frame).
 #include "console/mixer_writes.h"
 #include "console/mixer.h"
 #include "console/fm_chip.h"
@@ -17,32 +17,32 @@ static inline uint64_t audio_now()
 
 uint8_t fm_read(uint32_t address)
 {
-    audio_catch_up(audio_now());
+    audio_generate(audio_now());
     return ym2612_read_status();
 }
 
 void fm_write(uint32_t port, uint8_t value)
 {
-    audio_catch_up(audio_now());
+    audio_generate(audio_now());
     ym2612_write(port & 3, value);
 }
 
 void psg_write(uint8_t value)
 {
-    audio_catch_up(audio_now());
+    audio_generate(audio_now());
     psg_write_chip(value);
 }
 
 // Wave RAM is not heard until a channel plays it, so its writes need no catch-up.
 void pcm_write(uint16_t index, uint8_t value)
 {
-    if ((index & 0x1000) == 0) audio_catch_up(audio_now());
+    if ((index & 0x1000) == 0) audio_generate(audio_now());
     pcm_write_chip(index, value);
 }
 
 void cdda_fader_write(uint16_t value)
 {
-    audio_catch_up(audio_now());
+    audio_generate(audio_now());
     uint16_t v = (value >> 4) & 0x7FF;
     mixer.cdda_volume = v > 1024 ? 1024 : v;
 }

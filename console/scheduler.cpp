@@ -78,7 +78,10 @@ static void sub_catch_up()
     }
 }
 
-void sys_run_until(uint64_t t)
+// The sound sources are generated after every slice, each register write
+// generating up to its own time first; mixing the generated input waits for
+// the end of the run, where the resamplers take it in long batches.
+static void run_until(uint64_t t)
 {
     while (master_clock < t) {
         uint64_t left = t - master_clock;
@@ -93,8 +96,14 @@ void sys_run_until(uint64_t t)
 
         sub_catch_up();
         z80_run_until(master_clock);
-        audio_catch_up(master_clock);
+        audio_generate(master_clock);
     }
+}
+
+void sys_run_until(uint64_t t)
+{
+    run_until(t);
+    audio_mix();
 }
 
 void sys_run_frame()
@@ -104,10 +113,11 @@ void sys_run_frame()
     for (uint32_t line = 0; line < LINES_PER_FRAME; line++) {
         machine.line = line;
         uint64_t base = (machine.frame_count * LINES_PER_FRAME + line) * LINE_CLOCKS;
-        sys_run_until(base + LINE_RENDER_CLOCK);
+        run_until(base + LINE_RENDER_CLOCK);
         vdp_render_line(int(line));
         main_cpu.irq_level = uint8_t(vdp_irq_level());
-        sys_run_until(base + LINE_CLOCKS);
+        run_until(base + LINE_CLOCKS);
     }
+    audio_mix();
     machine.frame_count++;
 }

@@ -6,6 +6,7 @@
 #include "console/mixer_writes.h"
 #include "console/pcm.h"
 #include "console/psg.h"
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,55 @@ TEST_F(mixer_fixture, one_catch_up_far_past_the_resampler_history_sounds_like_ma
         loud += std::abs(one[i].left) > 1000;
     }
     EXPECT_GT(loud, 1000) << "the sources were heard";
+}
+
+// Generation alone leaves the input waiting, mixing the backlog only before a
+// history could wrap; one mix at the end then gives exactly the frames that a
+// mix after every slice gives. Slices of 280 clocks alternate with stretches
+// of more than a generation piece (2,048 + r PSG samples, r stepping through
+// 0 ... 2,000), so that stretches begin at every size of backlog.
+TEST_F(mixer_fixture, generating_now_and_mixing_later_gives_the_same_frames)
+{
+    const uint64_t end = MASTER_CLOCK_HZ;
+    auto next = [](uint64_t t, uint64_t i) {
+        return t + (i % 37 == 36 ? (2048 + (i / 37 * 53) % 2000) * PSG_SAMPLE_CLOCKS : 280);
+    };
+    std::vector<stereo_frame> eager, late;
+    auto drain_into = [](std::vector<stereo_frame>& out) {
+        std::vector<stereo_frame> got = drain_main();
+        out.insert(out.end(), got.begin(), got.end());
+    };
+    // White noise as well, so that input written over too early never
+    // happens to repeat what stood there.
+    auto start = [] {
+        start_sources();
+        psg_write_chip(0xE4);
+        psg_write_chip(0xF0);
+    };
+    start();
+    for (uint64_t t = 280, i = 0; t <= end; t = next(t, i++)) {
+        audio_catch_up(t);
+        drain_into(eager);
+    }
+
+    rig::power_on();
+    start();
+    uint32_t waiting_max = 0;
+    for (uint64_t t = 280, i = 0; t <= end; t = next(t, i++)) {
+        audio_generate(t);
+        waiting_max = std::max(waiting_max, uint32_t(mixer.psg.write_count - uint64_t(mixer.psg.position)));
+        drain_into(late);
+    }
+    EXPECT_GT(waiting_max, 800u) << "input gathered between mixes";
+    audio_mix();
+    drain_into(late);
+
+    ASSERT_GT(eager.size(), 40000u);
+    ASSERT_EQ(late.size(), eager.size());
+    for (size_t i = 0; i < late.size(); i++) {
+        ASSERT_EQ(late[i].left, eager[i].left) << i;
+        ASSERT_EQ(late[i].right, eager[i].right) << i;
+    }
 }
 
 TEST_F(mixer_fixture, one_second_generates_each_source_at_its_rate)

@@ -70,6 +70,32 @@ static void bench_resampler(benchmark::State& state, double input_rate)
     state.SetItemsProcessed(state.iterations() * 256);
     resampler_free(*r);
 }
+// The same in the mixer's batches of 64 frames; `mono` feeds equal channels,
+// as the PSG does.
+static void bench_resampler_batch(benchmark::State& state, double input_rate, bool mono)
+{
+    auto r = std::make_unique<resampler>();
+    resampler_init(*r, input_rate, 48000.0);
+    float phase = 0.0f, l[64], rr[64];
+    for (auto _ : state) {
+        for (int n = 0; n < 256; n += 64) {
+            while (double(r->write_count) <= r->position + r->taps + 64 * r->step) {
+                resampler_push(*r, std::sin(phase), mono ? std::sin(phase) : -std::sin(phase));
+                phase += 0.01f;
+                if (phase > 6.2831853f) phase -= 6.2831853f;
+            }
+            resampler_run(*r, 64, l, rr);
+            benchmark::DoNotOptimize(l[0]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+    resampler_free(*r);
+}
+BENCHMARK_CAPTURE(bench_resampler_batch, fm, 53693175.0 / 1008.0, false);
+BENCHMARK_CAPTURE(bench_resampler_batch, psg_mono, 53693175.0 / 240.0, true);
+BENCHMARK_CAPTURE(bench_resampler_batch, pcm, 12500000.0 / 384.0, false);
+BENCHMARK_CAPTURE(bench_resampler_batch, cdda, 44100.0, false);
+
 BENCHMARK_CAPTURE(bench_resampler, fm, 53693175.0 / 1008.0);
 BENCHMARK_CAPTURE(bench_resampler, psg, 53693175.0 / 240.0);
 BENCHMARK_CAPTURE(bench_resampler, pcm, 12500000.0 / 384.0);

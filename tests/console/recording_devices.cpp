@@ -64,6 +64,8 @@ void z80_bus_write(uint32_t address, uint8_t value) {}
 
 void audio_init() { record("audio_init"); }
 void audio_catch_up(uint64_t t) { record("audio_catch_up", t); }
+void audio_generate(uint64_t t) { record("audio_generate", t); }
+void audio_mix() { record("audio_mix"); }
 void cdda_fader_write(uint16_t value) {}
 void pcm_write(uint16_t index, uint8_t value) {}
 

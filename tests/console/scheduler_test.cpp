@@ -143,11 +143,12 @@ TEST_F(scheduler, stall_is_charged_in_one_slice)
     EXPECT_EQ(vdp.dma_stall, 0);
     EXPECT_EQ(machine.sub_total, exact_sub_target(7000));
     auto z80 = devices_named("z80_run_until");
-    auto audio = devices_named("audio_catch_up");
+    auto audio = devices_named("audio_generate");
     ASSERT_EQ(z80.size(), 1u);
     ASSERT_EQ(audio.size(), 1u);
     EXPECT_EQ(z80[0].arg, 7000u);
     EXPECT_EQ(audio[0].arg, 7000u);
+    EXPECT_EQ(devices_named("audio_mix").size(), 1u);
 }
 
 TEST_F(scheduler, clock_now_includes_the_running_slice)
@@ -331,11 +332,15 @@ TEST_F(scheduler, sub_devices_follow_each_sub_slice_and_z80_each_main_slice)
     devices.log_sub_devices = true;
     fake_cpu.on_run = [](m68k_context* c) { devices.log.push_back({c->cpu_id ? "sub" : "main", 0, master_clock}); };
     sys_run_until(10000);
-    // Per main slice: main, then (sub, asic_run, cd_tick)*, then z80_run_until, audio_catch_up.
+    // Per main slice: main, then (sub, asic_run, cd_tick)*, then z80_run_until,
+    // audio_generate; the mix once at the end.
     const std::vector<device_event>& log = devices.log;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().name, "audio_mix");
+    const size_t end = log.size() - 1;
     size_t i = 0;
     int main_slices = 0;
-    while (i < log.size()) {
+    while (i < end) {
         ASSERT_EQ(log[i].name, "main") << i;
         i++;
         main_slices++;
@@ -348,7 +353,7 @@ TEST_F(scheduler, sub_devices_follow_each_sub_slice_and_z80_each_main_slice)
         ASSERT_LT(i + 1, log.size());
         EXPECT_EQ(log[i].name, "z80_run_until");
         EXPECT_EQ(log[i].arg, log[i].clock);
-        EXPECT_EQ(log[i + 1].name, "audio_catch_up");
+        EXPECT_EQ(log[i + 1].name, "audio_generate");
         EXPECT_EQ(log[i + 1].arg, log[i].clock);
         i += 2;
     }

@@ -292,3 +292,105 @@ TEST(resampler_free, reinit_after_free_starts_clean)
 }
 
 }  // namespace
+
+namespace {
+
+// The interpolation written out as plainly as possible: both wings straight
+// from the one-wing kernel, one single-precision product and sum per sample.
+void reference_frame(const resampler& r, double p, float& left, float& right)
+{
+    const double whole = std::floor(p);
+    const uint64_t i = uint64_t(whole);
+    const double f = p - whole;
+    const float* k = r.kernel;
+    const uint32_t mask = resampler_history_size - 1;
+    float sum_l = 0.0f, sum_r = 0.0f;
+    double a = f * resampler_phases;
+    int32_t ia = int32_t(a);
+    float fa = float(a - ia);
+    for (int32_t b = r.taps - 1; b >= 0; b--) {
+        const float* e = k + ia + resampler_phases * b;
+        float weight = e[0] + (e[1] - e[0]) * fa;
+        uint32_t slot = uint32_t(i - uint64_t(b)) & mask;
+        sum_l += weight * r.history_left[slot];
+        sum_r += weight * r.history_right[slot];
+    }
+    double c = (1.0 - f) * resampler_phases;
+    int32_t ib = int32_t(c);
+    float fb = float(c - ib);
+    for (int32_t b = 0; b < r.taps; b++) {
+        const float* e = k + ib + resampler_phases * b;
+        float weight = e[0] + (e[1] - e[0]) * fb;
+        uint32_t slot = uint32_t(i + 1 + uint64_t(b)) & mask;
+        sum_l += weight * r.history_left[slot];
+        sum_r += weight * r.history_right[slot];
+    }
+    left = sum_l;
+    right = sum_r;
+}
+
+uint32_t bits(float v)
+{
+    uint32_t u;
+    memcpy(&u, &v, 4);
+    return u;
+}
+
+}  // namespace
+
+// Batches of every size, over input that goes silent, mono and stereo in turn
+// and wraps the history many times: every frame has the reference's bits.
+TEST(resampler_run, frames_match_the_plain_sum_bit_for_bit)
+{
+    for (const source& s : sources) {
+        SCOPED_TRACE(s.name);
+        auto owned = std::make_unique<owned_resampler>(s.rate);
+        resampler& r = owned->r;
+        uint32_t seed = 7;
+        auto noise = [&] { seed = seed * 1664525u + 1013904223u; return float(int32_t(seed) >> 8) / float(1 << 23); };
+        int batch = 1;
+        for (int made = 0; made < 20000;) {
+            // Stretches of 700 input samples: stereo noise, silence, mono noise,
+            // silence then a lone click, noise with -0 against +0.
+            while (double(r.write_count) <= r.position + r.taps + 70 * r.step) {
+                uint64_t n = r.write_count;
+                int kind = int(n / 700 % 5);
+                float x = noise();
+                if (kind == 0) resampler_push(r, x, noise());
+                else if (kind == 1) resampler_push(r, 0.0f, 0.0f);
+                else if (kind == 2) resampler_push(r, x, x);
+                else if (kind == 3) resampler_push(r, n % 700 == 650 ? 1.0f : 0.0f, 0.0f);
+                else resampler_push(r, n % 3 ? x : 0.0f, n % 3 ? x : -0.0f);
+            }
+            int n = resampler_frames_ready(r, batch);
+            ASSERT_GT(n, 0);
+            const size_t count = static_cast<size_t>(n);
+            std::vector<float> want_l(count), want_r(count), got_l(count), got_r(count);
+            double p = r.position;
+            for (int j = 0; j < n; j++, p += r.step) reference_frame(r, p, want_l[size_t(j)], want_r[size_t(j)]);
+            resampler_run(r, n, got_l.data(), got_r.data());
+            ASSERT_EQ(r.position, p);
+            for (int j = 0; j < n; j++) {
+                ASSERT_EQ(bits(got_l[size_t(j)]), bits(want_l[size_t(j)])) << "frame " << made + j;
+                ASSERT_EQ(bits(got_r[size_t(j)]), bits(want_r[size_t(j)])) << "frame " << made + j;
+            }
+            made += n;
+            batch = batch % 11 + 1;
+        }
+    }
+}
+
+TEST(resampler_frames_ready, counts_the_frames_resampler_ready_would_allow)
+{
+    for (const source& s : sources) {
+        SCOPED_TRACE(s.name);
+        auto owned = std::make_unique<owned_resampler>(s.rate);
+        resampler& r = owned->r;
+        EXPECT_EQ(resampler_frames_ready(r, 100), 0);
+        for (int n = 0; n < 400; n++) resampler_push(r, 0.25f, 0.25f);
+        int want = 0;
+        for (double p = r.position; double(r.write_count) > p + r.taps; p += r.step) want++;
+        EXPECT_EQ(resampler_frames_ready(r, 1000), want);
+        EXPECT_EQ(resampler_frames_ready(r, 3), want < 3 ? want : 3);
+    }
+}
