@@ -130,6 +130,9 @@ void game_step()
 void exit_program()
 {
     previews_join_all();
+    // A run ended by the window or a signal before its last frame still
+    // leaves a sound file with a header that fits its length.
+    apptest_finish_wav();
     char err[256];
     if (!settings_save(SETTINGS_FILE, err, sizeof err)) fprintf(stderr, "%s\n", err);
     if (app.booted && !uitest_active() && bram_is_dirty() && !bram_save(BRAM_FILE, err, sizeof err))

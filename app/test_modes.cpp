@@ -88,18 +88,18 @@ void uitest_speed()
     test_modes.ui_step++;
 }
 
+}  // namespace
+
 void apptest_finish_wav()
 {
     if (!audio_out.wav) return;
     uint8_t header[44];
     wav_header(header, audio_out.wav_bytes);
-    fseek(audio_out.wav, 0, SEEK_SET);
-    fwrite(header, 1, sizeof header, audio_out.wav);
-    fclose(audio_out.wav);
+    bool ok = fseek(audio_out.wav, 0, SEEK_SET) == 0 && fwrite(header, 1, sizeof header, audio_out.wav) == sizeof header;
+    ok = fclose(audio_out.wav) == 0 && ok;
     audio_out.wav = nullptr;
+    if (!ok) fprintf(stderr, "can't write %s.wav\n", test_modes.apptest_prefix);
 }
-
-}  // namespace
 
 void test_window_shot(const char* path)
 {

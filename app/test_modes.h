@@ -60,6 +60,10 @@ int32_t apptest_frames_left();
 // next settings, the speed line, and the end of the run.
 void test_game_hook(int32_t frames_run);
 
+// Completes the app-test mode's WAV capture: the header for the sound
+// written, then closed. Nothing when no capture is open.
+void apptest_finish_wav();
+
 // A picture of the window's back buffer as a 32-bit BMP; nothing when the
 // file does not open.
 void test_window_shot(const char* path);

@@ -3,7 +3,8 @@
 // --apptest: the window's pictures at the listed frame counts (0, repeats, a
 // list out of order, a count beyond the run), its sound against the headless
 // runner's of the same frames, --state, and a damaged preview cache replaced
-// by a new capture. --uitest: twelve pictures and one speed line.
+// by a new capture; a run without --frames that is closed from outside still
+// leaves a complete WAV. --uitest: twelve pictures and one speed line.
 #include "app/media_files.h"
 #include "app/previews.h"
 #include "ui/png_write.h"
@@ -194,6 +195,36 @@ TEST_F(window_modes, apptest_from_a_state)
     r = run("--apptest at --frames 40", false);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(window_modes, apptest_without_frames_runs_until_closed)
+{
+    // No --frames: the run goes on until it is closed, here by a termination
+    // signal (which the window system turns into a close), and still leaves
+    // a complete sound file.
+    write_text(path("run.sh"),
+               "\"$1\" --apptest at --shot 30 \"$2\" & p=$!\n"
+               "i=0\n"
+               "while [ ! -f at_00030.bmp ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
+               "sleep 0.5\n"
+               "kill -0 $p || echo ended early\n"
+               "kill -TERM $p\n"
+               "wait $p\n");
+    std::string cmd = "cd " + sh_quote(dir) + " && sh " + sh_quote(CK_RUN_ON_DISPLAY) + " sh run.sh " +
+                      sh_quote(CK_PROGRAM) + " " + disc + " >out.txt 2>err.txt";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<uint8_t> out = read_file(path("out.txt"));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "");
+    ASSERT_TRUE(exists(path("at_00030.bmp")));
+
+    std::vector<uint8_t> wav = read_file(path("at.wav"));
+    ASSERT_GT(wav.size(), 44u + 30 * 800 * 4) << "the sound of at least the frames before the picture";
+    EXPECT_EQ((wav.size() - 44) % 4, 0u);
+    uint8_t header[44];
+    wav_header(header, uint32_t(wav.size() - 44));
+    EXPECT_TRUE(std::equal(header, header + 44, wav.begin())) << "header for the length written";
+    EXPECT_TRUE(exists(path("copperkettle.ini"))) << "the settings are saved as at any exit";
 }
 
 TEST_F(window_modes, uitest_twelve_pictures_and_a_speed_line)
