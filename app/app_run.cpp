@@ -40,21 +40,6 @@ bool newly(bool down, bool& previous)
     return fresh;
 }
 
-// The sound device comes and goes: retried every 5 s while it is missing.
-void audio_retry()
-{
-    if (audio_device_is_open() || app.now() - app.last_audio_retry <= AUDIO_RETRY_SECONDS) return;
-    app.last_audio_retry = app.now();
-    if (audio_device_open()) {
-        audio_out_drain();
-        if (app.sound_missing_shown) toast_show("Sound found");
-        app.sound_missing_shown = false;
-    } else if (!app.sound_missing_shown && !test_mode_active()) {
-        toast_show("No sound device");
-        app.sound_missing_shown = true;
-    }
-}
-
 // The threads' results go to the menu once, when their flags say they are complete.
 void hand_over_previews()
 {
@@ -140,6 +125,21 @@ void exit_program()
 }
 
 }  // namespace
+
+void app_audio_retry()
+{
+    if (audio_device_is_open() || app.now() - app.last_audio_retry <= AUDIO_RETRY_SECONDS) return;
+    app.last_audio_retry = app.now();
+    if (audio_device_open()) {
+        // What piled up in the mixer meanwhile would only delay the sound.
+        audio_out_drain();
+        if (app.sound_missing_shown) toast_show("Sound found");
+        app.sound_missing_shown = false;
+    } else if (!app.sound_missing_shown && !test_mode_active()) {
+        toast_show("No sound device");
+        app.sound_missing_shown = true;
+    }
+}
 
 void app_capture_frame()
 {
@@ -257,7 +257,7 @@ int app_run(const char* disc_path)
         if (app.iteration_hook) app.iteration_hook(app.hook_user);
         win_pump_messages();
         input_poll();
-        audio_retry();
+        app_audio_retry();
         hand_over_previews();
         follow_fullscreen_setting();
         // The capture thread sets its own sound filter while it runs.

@@ -72,6 +72,10 @@ void app_run_frame(bool output);
 bool app_toggle_fullscreen();
 
 // Parts of the loop (tests drive them without a window).
+// The sound device comes and goes: while it is missing it is tried again every
+// 5 s; the player hears of the loss once ("No sound device", not in the test
+// modes) and of its return ("Sound found").
+void app_audio_retry();
 void app_start_game();        // a new boot (also reset), then into the game
 void app_resume_game();       // back into the running game from the menu
 void app_leave_game();        // to the menu, saving backup RAM when it changed

@@ -321,6 +321,12 @@ void handle_event(const SDL_Event& e)
     case SDL_DROPTEXT:
         if (e.drop.file) SDL_free(e.drop.file);
         break;
+    case SDL_AUDIODEVICEREMOVED:
+        // The sound's device was unplugged. A lost device takes nothing more,
+        // so its queue would stay full for ever; closed, it is looked for
+        // again like one that was never there (the default may be another).
+        if (!e.adevice.iscapture && audio.device && e.adevice.which == audio.device) audio_device_close();
+        break;
     default:
         break;
     }
