@@ -1,7 +1,7 @@
 // The menu previews: "preview_cache.bin" written and read back, every refusal
-// of a damaged file, and the capture run on the test disc (scenes equal to
-// what the headless runner draws under the same script, both clips, the
-// title, the cache it leaves, and a damaged cache replaced by a new capture).
+// of a damaged file and the new capture it starts, and the capture run on the
+// test disc (scenes equal to what the headless runner draws under the same
+// script, both clips, the title, the cache it leaves).
 #include "app/command_line.h"
 #include "app/headless_runner.h"
 #include "app/previews.h"
@@ -178,6 +178,46 @@ TEST_F(preview_cache, refusals)
     write_file(path, edge);
     EXPECT_TRUE(preview_cache_load(path.c_str()));
     EXPECT_FALSE(preview_cache_load((dir + "/missing.bin").c_str()));
+}
+
+TEST_F(preview_cache, a_refused_file_starts_a_new_capture)
+{
+    fill_pattern(13);
+    char err[256] = "";
+    ASSERT_TRUE(preview_cache_save(path.c_str(), err, sizeof err)) << err;
+    const std::vector<uint8_t> good = read_file(path);
+    // The capture boots a disc that is not there, so the thread ends at once
+    // without previews; what matters is whether it was started.
+    const std::string no_disc = dir + "/no_such_disc.iso";
+
+    struct row { const char* name; size_t at; uint32_t value; size_t size; bool capture; };
+    const row rows[] = {
+        {"a good file is used as it is", 0, get32(good, 0), good.size(), false},
+        {"another magic", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('2') << 24, good.size(), true},
+        {"scene 1 width 0", SCENE1, 0, good.size(), true},
+        {"scene 0 wide width 449", SCENE0 + WIDE_WIDTH, 449, good.size(), true},
+        {"title width 0", TITLE, 0, good.size(), true},
+        {"short by a byte", 0, get32(good, 0), good.size() - 1, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<uint8_t> bytes = good;
+        put32(bytes, r.at, r.value);
+        bytes.resize(r.size);
+        write_file(path, bytes);
+        ASSERT_TRUE(previews_allocate());
+        previews_start_capture(no_disc.c_str(), path.c_str());
+        EXPECT_EQ(previews.capture_thread != nullptr, r.capture);
+        EXPECT_EQ(previews.ready.load(), r.capture ? 0 : 1) << "ready at once only from a good file";
+        previews_join_capture();
+        EXPECT_EQ(previews.ready.load(), r.capture ? 0 : 1) << "a capture that could not boot gives no previews";
+        if (r.capture) {
+            // Nothing a refused file left half-loaded shows through.
+            EXPECT_EQ(previews.buf.scene_width[0], 0);
+            EXPECT_EQ(previews.buf.scene[0][0], 0u);
+            EXPECT_EQ(previews.buf.title_width, 0);
+        }
+    }
 }
 
 TEST_F(preview_cache, a_failed_save_keeps_the_old_file)
