@@ -152,14 +152,21 @@ int32_t app_game_update()
     if (newly(key_down(VK_P) || key_down(VK_PAUSE_KEY), app.prev_pause)) {
         toast_show(app.paused ? "Resumed" : "Paused");
         app.paused = !app.paused;
-        // The time spent paused is no backlog to catch up.
-        if (!app.paused) pacing_restart(app.pacing, app.now());
     }
 
     bool ui = uitest_active();
     bool fast = ui ? uitest_fast_forward() : binding_pressed(SLOT_FAST_FORWARD);
     bool paused = ui ? uitest_paused() : app.paused;
-    if (paused) return 0;
+    if (paused) {
+        app.was_paused = true;
+        return 0;
+    }
+    // The time spent paused (by the player, or for the UI test's pictures) is
+    // no backlog to catch up.
+    if (app.was_paused) {
+        app.was_paused = false;
+        pacing_restart(app.pacing, app.now());
+    }
 
     io_six_button = settings.six_button != 0;
     uint16_t pad = bindings_pad_bits();

@@ -29,6 +29,7 @@ struct app_state {
     bool quit = false;
     bool fullscreen = false;        // the window's mode; settings.fullscreen is the wanted one
     bool in_game = false, booted = false, paused = false;
+    bool was_paused = false;        // the previous game iteration ran no frame for a pause
     bool start_mask = false;        // Start is kept from the game until it is released once
     int32_t slot = 0;        // save-state slot 0..9
     bool sound_missing_shown = false;

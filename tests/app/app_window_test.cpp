@@ -174,6 +174,10 @@ TEST_F(app_window, a_scripted_game)
         {"F2 saves slot 0 while paused", [] { tap(SDL_SCANCODE_F2); },
          [] { return toast() == "Saved state 0" && file_size("saves/slot0.state") > 0; }},
         {"Pause resumes", [] { tap(SDL_SCANCODE_PAUSE); }, [&] {
+             if (s.step_iterations == 0) {
+                 EXPECT_FALSE(app.paused);
+                 EXPECT_LE(s.last_delta, 1) << "the time spent paused is not caught up in a burst";
+             }
              return !app.paused && toast() == "Resumed" && frames() >= paused_at + 30;
          }},
         {"F4 loads slot 0", [&] {
