@@ -2,13 +2,15 @@
 // test disc, each run on a private display in a working folder of its own.
 // --apptest: the window's pictures at the listed frame counts (0, repeats, a
 // list out of order, a count beyond the run), its sound against the headless
-// runner's of the same frames, --state, and a damaged preview cache replaced
-// by a new capture; a run without --frames that is closed from outside still
-// leaves a complete WAV. --uitest: twelve pictures and one speed line.
+// runner's of the same frames (equal with the Clean sound, not with the
+// Accurate one), --state, and a damaged preview cache replaced by a new
+// capture; a run without --frames that is closed from outside still leaves a
+// complete WAV. --uitest: twelve pictures and one speed line.
 #include "app/media_files.h"
 #include "app/previews.h"
 #include "ui/png_write.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -177,18 +179,33 @@ TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
 
 TEST_F(window_modes, apptest_from_a_state)
 {
-    run_result h = run("--frames 50 --savestate s.state " + disc, false);
+    // A state in the test disc's scene 4, which sounds all three chips (the
+    // scene the game starts in is silent).
+    write_text(path("scene4.txt"), "0 W FFF0FF 4\n");
+    run_result h = run("--frames 50 --script scene4.txt --savestate s.state " + disc, false);
     ASSERT_EQ(h.exit_code, 0) << h.err;
     ASSERT_EQ(run("--frames 40 --state s.state --wav run.wav " + disc, false).exit_code, 0);
-    run_result r = run("--apptest at --state s.state --frames 40 " + disc);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::vector<uint8_t> wav = read_file(path("at.wav"));
-    EXPECT_GT(wav.size(), 44u + 39 * 800 * 4);
-    EXPECT_EQ(wav, read_file(path("run.wav"))) << "40 frames on from the same state";
+    std::vector<uint8_t> ref = read_file(path("run.wav"));
+    ASSERT_GT(ref.size(), 44u + 39 * 800 * 4);
+    EXPECT_GT(std::count_if(ref.begin() + 44, ref.end(), [](uint8_t b) { return b != 0; }), long(ref.size()) / 4)
+        << "sound to compare";
+
+    // The Clean sound (the default) is the runner's, byte for byte; the
+    // Accurate one low-passes FM and PSG, which the runner never does.
+    struct row { const char* sound; bool same; };
+    for (const row& k : {row{"1", true}, row{"0", false}}) {
+        SCOPED_TRACE(k.sound);
+        write_text(path("copperkettle.ini"), std::string("sound = ") + k.sound + "\n");
+        run_result r = run("--apptest at --state s.state --frames 40 " + disc);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::vector<uint8_t> wav = read_file(path("at.wav"));
+        EXPECT_EQ(wav.size(), ref.size()) << "40 frames on from the same state";
+        EXPECT_EQ(wav == ref, k.same);
+    }
 
     // A state that does not load ends the run with a message and no sound file.
     remove(path("at.wav").c_str());
-    r = run("--apptest at --state missing.state --frames 40 " + disc);
+    run_result r = run("--apptest at --state missing.state --frames 40 " + disc);
     EXPECT_NE(r.err.find("can't load missing.state"), std::string::npos) << r.err;
     EXPECT_FALSE(exists(path("at.wav")));
     // Without a disc the mode does not start.
