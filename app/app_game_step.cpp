@@ -8,6 +8,7 @@
 #include "app/screenshot.h"
 #include "app/settings.h"
 #include "app/test_modes.h"
+#include "disc/path_utf8.h"
 #include "console/bram.h"
 #include "console/io_pads.h"
 #include "console/save_state.h"
@@ -98,12 +99,10 @@ void app_load_slot()
 {
     char path[64];
     slot_path(path, sizeof path);
-    FILE* f = fopen(path, "rb");
-    if (!f) {
+    if (!path_exists_utf8(path)) {
         toast_show("State %d is empty", app.slot);
         return;
     }
-    fclose(f);
     if (state_load_file(path)) toast_show("Loaded state %d", app.slot);
     else toast_show("State %d is from another version", app.slot);
 }

@@ -42,10 +42,12 @@ void shot_list_add(game_options& opts, const char* list)
 
 void script_read(const char* path)
 {
-    FILE* f = fopen(path, "r");
+    // A regular file only, opened without waiting on a FIFO or device.
+    char why[128] = "";
+    FILE* f = fopen_input_utf8(path, why, sizeof why);
     if (!f) {
         // The run goes on without these lines, but not without a word.
-        fprintf(stderr, "--script: can't read %s: %s; running without it\n", path, strerror(errno));
+        fprintf(stderr, "--script: can't read %s: %s; running without it\n", path, why);
         return;
     }
     char line[256];

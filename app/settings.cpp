@@ -2,6 +2,7 @@
 #include "app/settings.h"
 
 #include "app/input.h"
+#include "disc/path_utf8.h"
 #include "disc/safe_write.h"
 
 #include <cctype>
@@ -154,7 +155,8 @@ void settings_defaults(settings_block& s)
 void settings_load(const char* path)
 {
     settings_defaults(settings);
-    FILE* f = path ? fopen(path, "r") : nullptr;
+    // A regular file only: a FIFO or device in its place must not hold up the start.
+    FILE* f = path ? fopen_input_utf8(path, nullptr, 0) : nullptr;
     if (!f) return;
     // A line longer than the buffer arrives in pieces, each read as a line.
     char line[256];

@@ -8,7 +8,7 @@
 #include "ui/gfx_kit.h"
 
 #include <cstring>
-#include <sys/stat.h>
+#include <unistd.h>
 
 picker_state picker;
 
@@ -61,7 +61,8 @@ bool disc_txt_read(char* out, size_t out_size)
 {
     if (!out || out_size == 0) return false;
     out[0] = 0;
-    FILE* f = fopen("disc/disc.txt", "r");
+    // Regular files only, opened without waiting on a FIFO or device.
+    FILE* f = fopen_input_utf8("disc/disc.txt", nullptr, 0);
     if (!f) return false;
     char name[256];
     bool got = fgets(name, sizeof name, f) != nullptr;
@@ -73,12 +74,9 @@ bool disc_txt_read(char* out, size_t out_size)
     if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strchr(name, '/')) return false;
     char path[600];
     if (snprintf(path, sizeof path, "disc/%s", name) >= int(sizeof path) || strlen(path) >= out_size) return false;
-    FILE* image = fopen_utf8(path, "rb");
-    if (!image) return false;
-    struct stat st;
-    bool regular = fstat(fileno(image), &st) == 0 && S_ISREG(st.st_mode);
-    fclose(image);
-    if (!regular) return false;
+    int image = open_input_utf8(path, nullptr, 0);
+    if (image < 0) return false;
+    close(image);
     memcpy(out, path, strlen(path) + 1);
     return true;
 }

@@ -73,6 +73,21 @@ TEST(settings_file, a_missing_file_gives_exactly_the_defaults)
     }
 }
 
+TEST(settings_file, a_fifo_or_folder_in_its_place_gives_the_defaults_at_once)
+{
+    std::string path = temp_path("odd.ini");
+    alarm(60);   // an open that waits for a writer would hang here
+    for (int kind = 0; kind < 2; kind++) {
+        SCOPED_TRACE(kind ? "a folder" : "a FIFO");
+        ASSERT_EQ(kind ? mkdir(path.c_str(), 0755) : mkfifo(path.c_str(), 0644), 0);
+        memset(&settings, 0x55, sizeof settings);
+        settings_load(path.c_str());
+        EXPECT_TRUE(same_block(settings, defaults()));
+        ASSERT_EQ(kind ? rmdir(path.c_str()) : unlink(path.c_str()), 0);
+    }
+    alarm(0);
+}
+
 TEST(settings_file, written_exactly_in_the_documented_layout)
 {
     settings_defaults(settings);

@@ -105,55 +105,47 @@ int rename(const char* from, const char* to)
     return real(from, to);
 }
 
-static int open_fault(const char* path, int flags)
+/* A create under a faulty path fails with the rule's error: errno set, 1. */
+static int refuse_create(const char* path, int flags)
 {
-    return (flags & O_CREAT) ? fault_for("create", path) : 0;
+    int e = (flags & O_CREAT) ? fault_for("create", path) : 0;
+    if (e) errno = e;
+    return e != 0;
 }
+
+/* The mode argument that follows the flags of a create. */
+#define MODE_ARG(flags, mode)                              \
+    mode_t mode = 0;                                       \
+    if (flags & (O_CREAT | O_TMPFILE)) {                   \
+        va_list ap;                                        \
+        va_start(ap, flags);                               \
+        mode = (mode_t)va_arg(ap, int);                    \
+        va_end(ap);                                        \
+    }
+
+typedef int (*open_call)(const char*, int, ...);
+typedef int (*openat_call)(int, const char*, int, ...);
 
 int open(const char* path, int flags, ...)
 {
-    static int (*real)(const char*, int, ...);
-    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
-    va_list ap;
-    va_start(ap, flags);
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(ap, int) : 0;
-    va_end(ap);
-    int e = open_fault(path, flags);
-    if (e) {
-        errno = e;
-        return -1;
-    }
-    return real(path, flags, mode);
+    static open_call real;
+    if (!real) real = (open_call)dlsym(RTLD_NEXT, "open");
+    MODE_ARG(flags, mode)
+    return refuse_create(path, flags) ? -1 : real(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
 {
-    static int (*real)(const char*, int, ...);
-    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open64");
-    va_list ap;
-    va_start(ap, flags);
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(ap, int) : 0;
-    va_end(ap);
-    int e = open_fault(path, flags);
-    if (e) {
-        errno = e;
-        return -1;
-    }
-    return real(path, flags, mode);
+    static open_call real;
+    if (!real) real = (open_call)dlsym(RTLD_NEXT, "open64");
+    MODE_ARG(flags, mode)
+    return refuse_create(path, flags) ? -1 : real(path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...)
 {
-    static int (*real)(int, const char*, int, ...);
-    if (!real) real = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, "openat");
-    va_list ap;
-    va_start(ap, flags);
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(ap, int) : 0;
-    va_end(ap);
-    int e = open_fault(path, flags);
-    if (e) {
-        errno = e;
-        return -1;
-    }
-    return real(dirfd, path, flags, mode);
+    static openat_call real;
+    if (!real) real = (openat_call)dlsym(RTLD_NEXT, "openat");
+    MODE_ARG(flags, mode)
+    return refuse_create(path, flags) ? -1 : real(dirfd, path, flags, mode);
 }

@@ -7,14 +7,13 @@
 // one (a small tmpfs in a mount namespace of the run's own); elsewhere, and for
 // I/O errors, a preloaded library makes the program's own file calls fail.
 #include <gtest/gtest.h>
+#include "tests/platform/file_rig.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,31 +26,10 @@ namespace {
 
 // ---------------------------------------------------------------- files
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void spill(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
 bool is_link(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::vector<std::string> names_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string shq(const std::string& s) { return "'" + s + "'"; }
@@ -121,7 +99,7 @@ run_result run_program(const folder& d, const std::string& args, fault_fs fs_kin
     int status = system(cmd.c_str());
     run_result r;
     r.exit_code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = slurp(d.at("stderr.txt"));
+    r.err = rig::read_file(d.at("stderr.txt"));
     if (fs_kind != plain_fs && fs::exists(d.at("after"))) {
         fs::remove_all(d.out());
         fs::rename(d.at("after"), d.out());
@@ -133,7 +111,7 @@ run_result run_program(const folder& d, const std::string& args, fault_fs fs_kin
 std::string scene_script(const folder& d, int scene)
 {
     std::string path = d.at("scene.txt");
-    spill(path, "0 W fff0ff " + std::to_string(scene) + "\n");
+    rig::write_file(path, "0 W fff0ff " + std::to_string(scene) + "\n");
     return path;
 }
 
@@ -155,8 +133,8 @@ const good_files& good()
         cmd = shq(CK_PROGRAM) + " --frames 20 --script " + shq(scene_script(d, 7)) + " --bram " +
               shq(d.out("b.bin")) + " " + shq(CK_TEST_DISC) + " >/dev/null 2>&1";
         EXPECT_EQ(system(cmd.c_str()), 0);
-        made.state = slurp(d.out("s.state"));
-        made.bram = slurp(d.out("b.bin"));
+        made.state = rig::read_file(d.out("s.state"));
+        made.bram = rig::read_file(d.out("b.bin"));
         return made;
     }();
     return g;
@@ -188,70 +166,70 @@ const fault_case fault_cases[] = {
      [](const folder& d) { EXPECT_EQ(fs::file_size(d.out("mem_work.bin")), 65536u) << "the other outputs are written"; },
      {"mem_cram.bin", "mem_prg.bin", "mem_vram.bin", "mem_vreg.bin", "mem_vsram.bin", "mem_word.bin", "mem_work.bin"}},
     {"--savestate on a full file system", full_fs, "fsync:ENOSPC:OUT/",
-     [](const folder& d) { spill(d.out("s.state"), good().state); },
+     [](const folder& d) { rig::write_file(d.out("s.state"), good().state); },
      [](const folder& d) { return "--frames 2 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 1,
      {"--savestate: can't write ", "No space left on device"},
-     [](const folder& d) { EXPECT_TRUE(slurp(d.out("s.state")) == good().state) << "the earlier state is intact"; },
+     [](const folder& d) { EXPECT_TRUE(rig::read_file(d.out("s.state")) == good().state) << "the earlier state is intact"; },
      {"s.state"}},
     {"--savestate on a read-only file system", read_only_fs, "create:EROFS:OUT/",
-     [](const folder& d) { spill(d.out("s.state"), good().state); },
+     [](const folder& d) { rig::write_file(d.out("s.state"), good().state); },
      [](const folder& d) { return "--frames 2 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 1,
      {"--savestate: can't write ", "Read-only file system"},
-     [](const folder& d) { EXPECT_TRUE(slurp(d.out("s.state")) == good().state); }, {"s.state"}},
+     [](const folder& d) { EXPECT_TRUE(rig::read_file(d.out("s.state")) == good().state); }, {"s.state"}},
     {"--savestate with an I/O error flushing to the disk", plain_fs, "fsync:EIO:OUT/",
-     [](const folder& d) { spill(d.out("s.state"), good().state); },
+     [](const folder& d) { rig::write_file(d.out("s.state"), good().state); },
      [](const folder& d) { return "--frames 2 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 1,
      {"--savestate: can't write ", "Input/output error"},
-     [](const folder& d) { EXPECT_TRUE(slurp(d.out("s.state")) == good().state); }, {"s.state"}},
+     [](const folder& d) { EXPECT_TRUE(rig::read_file(d.out("s.state")) == good().state); }, {"s.state"}},
     {"--savestate whose replace fails", plain_fs, "rename:EIO:OUT/",
-     [](const folder& d) { spill(d.out("s.state"), good().state); },
+     [](const folder& d) { rig::write_file(d.out("s.state"), good().state); },
      [](const folder& d) { return "--frames 2 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 1,
      {"--savestate: can't write ", "Input/output error"},
-     [](const folder& d) { EXPECT_TRUE(slurp(d.out("s.state")) == good().state); }, {"s.state"}},
+     [](const folder& d) { EXPECT_TRUE(rig::read_file(d.out("s.state")) == good().state); }, {"s.state"}},
     {"--savestate through a link to a save folder elsewhere", plain_fs, "",
      [](const folder& d) {
          fs::create_directory(d.at("saves"));
-         spill(d.at("saves/s.state"), "old");
+         rig::write_file(d.at("saves/s.state"), "old");
          symlink(d.at("saves/s.state").c_str(), d.out("s.state").c_str());
      },
      [](const folder& d) { return "--frames 1 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 0, {},
      [](const folder& d) {
          EXPECT_TRUE(is_link(d.out("s.state"))) << "the link stays";
-         EXPECT_TRUE(slurp(d.at("saves/s.state")) == good().state) << "its target holds the new state";
-         EXPECT_EQ(names_in(d.at("saves")), std::vector<std::string>{"s.state"});
+         EXPECT_TRUE(rig::read_file(d.at("saves/s.state")) == good().state) << "its target holds the new state";
+         EXPECT_EQ(rig::names_in(d.at("saves")), std::vector<std::string>{"s.state"});
      },
      {"s.state"}},
     {"--savestate with a link planted at the temporary name", plain_fs, "",
      [](const folder& d) {
-         spill(d.at("victim"), "victim");
+         rig::write_file(d.at("victim"), "victim");
          symlink(d.at("victim").c_str(), d.out("s.state.tmp").c_str());
      },
      [](const folder& d) { return "--frames 1 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 0, {},
      [](const folder& d) {
-         EXPECT_EQ(slurp(d.at("victim")), "victim") << "the link's target is untouched";
+         EXPECT_EQ(rig::read_file(d.at("victim")), "victim") << "the link's target is untouched";
          EXPECT_TRUE(is_link(d.out("s.state.tmp")));
          EXPECT_FALSE(is_link(d.out("s.state")));
-         EXPECT_TRUE(slurp(d.out("s.state")) == good().state);
+         EXPECT_TRUE(rig::read_file(d.out("s.state")) == good().state);
      },
      {"s.state", "s.state.tmp"}},
     {"--savestate onto a folder", plain_fs, "",
-     [](const folder& d) { fs::create_directory(d.out("s.state")); spill(d.out("s.state/keep"), "keep"); },
+     [](const folder& d) { fs::create_directory(d.out("s.state")); rig::write_file(d.out("s.state/keep"), "keep"); },
      [](const folder& d) { return "--frames 1 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 1,
      {"--savestate: can't write ", "Is a directory"},
-     [](const folder& d) { EXPECT_EQ(slurp(d.out("s.state/keep")), "keep"); }, {"s.state"}},
+     [](const folder& d) { EXPECT_EQ(rig::read_file(d.out("s.state/keep")), "keep"); }, {"s.state"}},
 
     // Backup RAM: the backup-RAM scene writes a save, so the store is saved at the end.
     {"--bram onto a folder", plain_fs, "",
-     [](const folder& d) { fs::create_directory(d.out("b.bin")); spill(d.out("b.bin/keep"), "keep"); },
+     [](const folder& d) { fs::create_directory(d.out("b.bin")); rig::write_file(d.out("b.bin/keep"), "keep"); },
      [](const folder& d) { return "--frames 20 --script " + scene_script(d, 7) + " --bram " + shq(d.out("b.bin")) + " " + disc(); },
      1, {"is not a regular file", "--bram: backup RAM not saved to "},
-     [](const folder& d) { EXPECT_EQ(slurp(d.out("b.bin/keep")), "keep") << "not moved aside, not replaced"; },
+     [](const folder& d) { EXPECT_EQ(rig::read_file(d.out("b.bin/keep")), "keep") << "not moved aside, not replaced"; },
      {"b.bin"}},
     {"--bram that can't be read is no damage", plain_fs, "read:EIO:b.bin",
-     [](const folder& d) { spill(d.out("b.bin"), good().bram); },
+     [](const folder& d) { rig::write_file(d.out("b.bin"), good().bram); },
      [](const folder& d) { return "--frames 20 --script " + scene_script(d, 7) + " --bram " + shq(d.out("b.bin")) + " " + disc(); },
      1, {"can't be read (Input/output error); it is left as it is", "--bram: backup RAM not saved to "},
-     [](const folder& d) { EXPECT_EQ(slurp(d.out("b.bin")), good().bram) << "kept where it was, as it was"; },
+     [](const folder& d) { EXPECT_EQ(rig::read_file(d.out("b.bin")), good().bram) << "kept where it was, as it was"; },
      {"b.bin"}},
     {"--bram that is a FIFO", plain_fs, "",
      [](const folder& d) { mkfifo(d.out("b.bin").c_str(), 0644); },
@@ -260,27 +238,27 @@ const fault_case fault_cases[] = {
     {"--bram through a link to a save folder elsewhere", plain_fs, "",
      [](const folder& d) {
          fs::create_directory(d.at("saves"));
-         spill(d.at("saves/b.bin"), good().bram);
+         rig::write_file(d.at("saves/b.bin"), good().bram);
          symlink(d.at("saves/b.bin").c_str(), d.out("b.bin").c_str());
      },
      [](const folder& d) { return "--frames 20 --script " + scene_script(d, 7) + " --bram " + shq(d.out("b.bin")) + " " + disc(); },
      0, {},
      [](const folder& d) {
          EXPECT_TRUE(is_link(d.out("b.bin")));
-         std::string now = slurp(d.at("saves/b.bin"));
+         std::string now = rig::read_file(d.at("saves/b.bin"));
          EXPECT_EQ(now.size(), good().bram.size());
          EXPECT_NE(now, good().bram) << "the second run counted on in the link's target";
-         EXPECT_EQ(names_in(d.at("saves")), std::vector<std::string>{"b.bin"});
+         EXPECT_EQ(rig::names_in(d.at("saves")), std::vector<std::string>{"b.bin"});
      },
      {"b.bin"}},
     {"--bram on a full file system", full_fs, "fsync:ENOSPC:OUT/",
      [](const folder& d) {
-         spill(d.out("b.bin"), good().bram);
-         spill(d.out("filler"), std::string(1600 * 1024 - 4096, 'f'));   // every page but the save's
+         rig::write_file(d.out("b.bin"), good().bram);
+         rig::write_file(d.out("filler"), std::string(1600 * 1024 - 4096, 'f'));   // every page but the save's
      },
      [](const folder& d) { return "--frames 20 --script " + scene_script(d, 7) + " --bram " + shq(d.out("b.bin")) + " " + disc(); },
      1, {"--bram: backup RAM not saved: can't write ", "No space left on device"},
-     [](const folder& d) { EXPECT_EQ(slurp(d.out("b.bin")), good().bram); }, {"b.bin", "filler"}},
+     [](const folder& d) { EXPECT_EQ(rig::read_file(d.out("b.bin")), good().bram); }, {"b.bin", "filler"}},
 
     // Inputs that are not regular files: refused at once, never waited on.
     {"a disc image that is a FIFO", plain_fs, "", [](const folder& d) { mkfifo(d.out("disc.iso").c_str(), 0644); },
@@ -292,14 +270,14 @@ const fault_case fault_cases[] = {
     {"a cue sheet naming a FIFO", plain_fs, "",
      [](const folder& d) {
          mkfifo(d.out("track.bin").c_str(), 0644);
-         spill(d.out("disc.cue"), "FILE \"track.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+         rig::write_file(d.out("disc.cue"), "FILE \"track.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
      },
      [](const folder& d) { return "--frames 1 " + shq(d.out("disc.cue")); }, 1, {"track.bin: not a regular file"},
      [](const folder&) {}, {"disc.cue", "track.bin"}},
     {"a CloneCD image that is a FIFO", plain_fs, "",
      [](const folder& d) {
          mkfifo(d.out("disc.img").c_str(), 0644);
-         spill(d.out("disc.ccd"), "[TRACK 1]\nMODE=1\nINDEX 1=0\n");
+         rig::write_file(d.out("disc.ccd"), "[TRACK 1]\nMODE=1\nINDEX 1=0\n");
      },
      [](const folder& d) { return "--frames 1 " + shq(d.out("disc.ccd")); }, 1, {"disc.img: not a regular file"},
      [](const folder&) {}, {"disc.ccd", "disc.img"}},
@@ -319,16 +297,16 @@ const fault_case fault_cases[] = {
      },
      1, {"--wav: can't write ", "--shot: can't write ", "none/shot_00001.bmp", "--dump: can't write ", "none/mem_vreg.bin",
          "--cov: can't write "},
-     [](const folder& d) { EXPECT_TRUE(slurp(d.out("s.state")).size() > 1000000) << "the state is still saved"; },
+     [](const folder& d) { EXPECT_TRUE(rig::read_file(d.out("s.state")).size() > 1000000) << "the state is still saved"; },
      {"s.state"}},
     {"--wav onto a folder", plain_fs, "", [](const folder& d) { fs::create_directory(d.out("run.wav")); },
      [](const folder& d) { return "--frames 1 --wav " + shq(d.out("run.wav")) + " " + disc(); }, 1,
      {"--wav: can't write ", "Is a directory"}, [](const folder&) {}, {"run.wav"}},
     {"--wav whose flush fails", plain_fs, "fsync:EIO:OUT/",
-     [](const folder& d) { spill(d.out("run.wav"), "old"); },
+     [](const folder& d) { rig::write_file(d.out("run.wav"), "old"); },
      [](const folder& d) { return "--frames 1 --wav " + shq(d.out("run.wav")) + " " + disc(); }, 1,
      {"--wav: can't write ", "Input/output error"},
-     [](const folder& d) { EXPECT_EQ(slurp(d.out("run.wav")), "old"); }, {"run.wav"}},
+     [](const folder& d) { EXPECT_EQ(rig::read_file(d.out("run.wav")), "old"); }, {"run.wav"}},
     {"--hashlog into a missing folder", plain_fs, "", [](const folder&) {},
      [](const folder& d) { return "--frames 1 --hashlog " + shq(d.out("none/hash.txt")) + " " + disc(); }, 1,
      {"--hashlog: can't write ", "No such file or directory"}, [](const folder&) {}, {}},
@@ -349,7 +327,11 @@ const fault_case fault_cases[] = {
          return "--frames 1 --script " + shq(d.out("none.txt")) + " --savestate " + shq(d.out("s.state")) + " " + disc();
      },
      0, {"--script: can't read ", "none.txt: No such file or directory"},
-     [](const folder& d) { EXPECT_TRUE(slurp(d.out("s.state")) == good().state) << "the run went on"; }, {"s.state"}},
+     [](const folder& d) { EXPECT_TRUE(rig::read_file(d.out("s.state")) == good().state) << "the run went on"; }, {"s.state"}},
+    {"--script that is a FIFO", plain_fs, "", [](const folder& d) { mkfifo(d.out("script.txt").c_str(), 0644); },
+     [](const folder& d) { return "--frames 1 --script " + shq(d.out("script.txt")) + " " + disc(); }, 0,
+     {"--script: can't read ", "script.txt: not a regular file; running without it"}, [](const folder&) {},
+     {"script.txt"}},
 };
 
 void PrintTo(const fault_case& c, std::ostream* os) { *os << c.name; }
@@ -379,7 +361,7 @@ TEST_P(file_faults, exit_code_message_and_files)
     c.check(d);
     std::vector<std::string> want = c.out_after;
     if (c.fs_kind != plain_fs && !real_fs) want.erase(std::remove(want.begin(), want.end(), "filler"), want.end());
-    EXPECT_EQ(names_in(d.out()), want) << "nothing left behind, nothing moved";
+    EXPECT_EQ(rig::names_in(d.out()), want) << "nothing left behind, nothing moved";
 }
 
 std::string case_name(const ::testing::TestParamInfo<fault_case>& info)

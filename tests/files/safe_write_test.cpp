@@ -4,14 +4,13 @@
 #include "disc/safe_write.h"
 
 #include <gtest/gtest.h>
+#include "tests/platform/file_rig.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,27 +30,6 @@ struct folder {
     ~folder() { fs::remove_all(path); }
     std::string at(const std::string& name) const { return path + "/" + name; }
 };
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void spill(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-// Every name in a folder, sorted: nothing may be left behind by a write.
-std::vector<std::string> names_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool is_link(const std::string& path)
 {
@@ -78,11 +56,11 @@ struct write_case {
 
 const write_case write_cases[] = {
     {"a new file", [](const folder&) {}, "save.bin", true, "",
-     [](const folder& d) { EXPECT_EQ(slurp(d.at("save.bin")), "new"); }, {"save.bin"}},
+     [](const folder& d) { EXPECT_EQ(rig::read_file(d.at("save.bin")), "new"); }, {"save.bin"}},
     {"an old file is replaced and keeps its permissions",
-     [](const folder& d) { spill(d.at("save.bin"), "old"); chmod(d.at("save.bin").c_str(), 0600); }, "save.bin", true, "",
+     [](const folder& d) { rig::write_file(d.at("save.bin"), "old"); chmod(d.at("save.bin").c_str(), 0600); }, "save.bin", true, "",
      [](const folder& d) {
-         EXPECT_EQ(slurp(d.at("save.bin")), "new");
+         EXPECT_EQ(rig::read_file(d.at("save.bin")), "new");
          struct stat st;
          ASSERT_EQ(stat(d.at("save.bin").c_str(), &st), 0);
          EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -91,15 +69,15 @@ const write_case write_cases[] = {
     {"a link is written at its target and stays a link",
      [](const folder& d) {
          fs::create_directory(d.at("elsewhere"));
-         spill(d.at("elsewhere/real.bin"), "old");
+         rig::write_file(d.at("elsewhere/real.bin"), "old");
          symlink("elsewhere/real.bin", d.at("save.bin").c_str());
      },
      "save.bin", true, "",
      [](const folder& d) {
          EXPECT_TRUE(is_link(d.at("save.bin")));
          EXPECT_EQ(link_text(d.at("save.bin")), "elsewhere/real.bin");
-         EXPECT_EQ(slurp(d.at("elsewhere/real.bin")), "new");
-         EXPECT_EQ(names_in(d.at("elsewhere")), std::vector<std::string>{"real.bin"}) << "no temporary left there";
+         EXPECT_EQ(rig::read_file(d.at("elsewhere/real.bin")), "new");
+         EXPECT_EQ(rig::names_in(d.at("elsewhere")), std::vector<std::string>{"real.bin"}) << "no temporary left there";
      },
      {"elsewhere", "save.bin"}},
     {"a chain of links with an absolute one, ending nowhere yet: the end is created",
@@ -112,7 +90,7 @@ const write_case write_cases[] = {
      [](const folder& d) {
          EXPECT_TRUE(is_link(d.at("save.bin")));
          EXPECT_TRUE(is_link(d.at("middle")));
-         EXPECT_EQ(slurp(d.at("saves/real.bin")), "new");
+         EXPECT_EQ(rig::read_file(d.at("saves/real.bin")), "new");
      },
      {"middle", "save.bin", "saves"}},
     {"a loop of links is refused",
@@ -124,10 +102,10 @@ const write_case write_cases[] = {
     {"a folder is refused and keeps its contents",
      [](const folder& d) {
          fs::create_directory(d.at("save.bin"));
-         spill(d.at("save.bin/keep"), "keep");
+         rig::write_file(d.at("save.bin/keep"), "keep");
      },
      "save.bin", false, "Is a directory",
-     [](const folder& d) { EXPECT_EQ(slurp(d.at("save.bin/keep")), "keep"); }, {"save.bin"}},
+     [](const folder& d) { EXPECT_EQ(rig::read_file(d.at("save.bin/keep")), "keep"); }, {"save.bin"}},
     {"a link to a folder is refused",
      [](const folder& d) {
          fs::create_directory(d.at("dir"));
@@ -140,15 +118,15 @@ const write_case write_cases[] = {
      [](const folder&) {}, {"save.bin"}},
     {"a link planted at the old temporary name is not followed",
      [](const folder& d) {
-         spill(d.at("victim"), "victim");
+         rig::write_file(d.at("victim"), "victim");
          symlink("victim", d.at("save.bin.tmp").c_str());
      },
      "save.bin", true, "",
      [](const folder& d) {
-         EXPECT_EQ(slurp(d.at("victim")), "victim");
+         EXPECT_EQ(rig::read_file(d.at("victim")), "victim");
          EXPECT_EQ(link_text(d.at("save.bin.tmp")), "victim");
          EXPECT_FALSE(is_link(d.at("save.bin")));
-         EXPECT_EQ(slurp(d.at("save.bin")), "new");
+         EXPECT_EQ(rig::read_file(d.at("save.bin")), "new");
      },
      {"save.bin", "save.bin.tmp", "victim"}},
     {"a missing folder is refused and nothing is made",
@@ -169,7 +147,7 @@ TEST(safe_write, targets)
             EXPECT_NE(strstr(err, c.said), nullptr) << err;
         }
         c.check(d);
-        EXPECT_EQ(names_in(d.path), c.names_after);
+        EXPECT_EQ(rig::names_in(d.path), c.names_after);
     }
 }
 
@@ -177,39 +155,39 @@ TEST(safe_write, the_target_holds_the_old_bytes_until_the_commit)
 {
     folder d;
     std::string path = d.at("run.wav");
-    spill(path, "old");
+    rig::write_file(path, "old");
     safe_file f;
     char err[4400];
     ASSERT_TRUE(safe_file_begin(f, path.c_str(), err, sizeof err)) << err;
     fputs("0123456789", f.fp);
     fseek(f.fp, 0, SEEK_SET);
     fputs("AB", f.fp);   // a header written over the start at the end, as the WAV's is
-    EXPECT_EQ(slurp(path), "old");
-    EXPECT_EQ(names_in(d.path).size(), 2u) << "the temporary file stands beside the target";
+    EXPECT_EQ(rig::read_file(path), "old");
+    EXPECT_EQ(rig::names_in(d.path).size(), 2u) << "the temporary file stands beside the target";
     ASSERT_TRUE(safe_file_commit(f, err, sizeof err)) << err;
-    EXPECT_EQ(slurp(path), "AB23456789");
-    EXPECT_EQ(names_in(d.path), std::vector<std::string>{"run.wav"});
+    EXPECT_EQ(rig::read_file(path), "AB23456789");
+    EXPECT_EQ(rig::names_in(d.path), std::vector<std::string>{"run.wav"});
 }
 
 TEST(safe_write, an_abandoned_write_leaves_nothing)
 {
     folder d;
     std::string path = d.at("shot.bmp");
-    spill(path, "old");
+    rig::write_file(path, "old");
     safe_file f;
     char err[4400];
     ASSERT_TRUE(safe_file_begin(f, path.c_str(), err, sizeof err)) << err;
     fputs("half", f.fp);
     safe_file_abandon(f);
-    EXPECT_EQ(slurp(path), "old");
-    EXPECT_EQ(names_in(d.path), std::vector<std::string>{"shot.bmp"});
+    EXPECT_EQ(rig::read_file(path), "old");
+    EXPECT_EQ(rig::names_in(d.path), std::vector<std::string>{"shot.bmp"});
 }
 
 TEST(safe_write, a_write_error_is_reported_and_the_old_file_stays)
 {
     folder d;
     std::string path = d.at("state.bin");
-    spill(path, "old");
+    rig::write_file(path, "old");
     safe_file f;
     char err[4400];
     ASSERT_TRUE(safe_file_begin(f, path.c_str(), err, sizeof err)) << err;
@@ -222,8 +200,8 @@ TEST(safe_write, a_write_error_is_reported_and_the_old_file_stays)
     fputs("new", f.fp);
     EXPECT_FALSE(safe_file_commit(f, err, sizeof err));
     EXPECT_EQ(std::string(err), "can't write " + path + ": " + strerror(EBADF)) << "the write's own reason";
-    EXPECT_EQ(slurp(path), "old");
-    EXPECT_EQ(names_in(d.path), std::vector<std::string>{"state.bin"});
+    EXPECT_EQ(rig::read_file(path), "old");
+    EXPECT_EQ(rig::names_in(d.path), std::vector<std::string>{"state.bin"});
 }
 
 // A new file takes the first name nothing has, a file or a planted link, and
@@ -231,8 +209,8 @@ TEST(safe_write, a_write_error_is_reported_and_the_old_file_stays)
 TEST(safe_write, a_new_file_never_replaces_a_name_that_is_taken)
 {
     folder d;
-    spill(d.at("victim"), "victim");
-    spill(d.at("pic.bmp"), "first");
+    rig::write_file(d.at("victim"), "victim");
+    rig::write_file(d.at("pic.bmp"), "first");
     symlink("victim", d.at("pic_2.bmp").c_str());
     safe_file f;
     char err[4400];
@@ -241,18 +219,18 @@ TEST(safe_write, a_new_file_never_replaces_a_name_that_is_taken)
     EXPECT_EQ(safe_file_commit_new(f, d.at("pic.bmp").c_str(), err, sizeof err), 0);
     EXPECT_EQ(safe_file_commit_new(f, d.at("pic_2.bmp").c_str(), err, sizeof err), 0);
     EXPECT_EQ(safe_file_commit_new(f, d.at("pic_3.bmp").c_str(), err, sizeof err), 1) << err;
-    EXPECT_EQ(slurp(d.at("pic.bmp")), "first");
+    EXPECT_EQ(rig::read_file(d.at("pic.bmp")), "first");
     EXPECT_EQ(link_text(d.at("pic_2.bmp")), "victim");
-    EXPECT_EQ(slurp(d.at("victim")), "victim");
-    EXPECT_EQ(slurp(d.at("pic_3.bmp")), "new");
-    EXPECT_EQ(names_in(d.path), (std::vector<std::string>{"pic.bmp", "pic_2.bmp", "pic_3.bmp", "victim"}));
+    EXPECT_EQ(rig::read_file(d.at("victim")), "victim");
+    EXPECT_EQ(rig::read_file(d.at("pic_3.bmp")), "new");
+    EXPECT_EQ(rig::names_in(d.path), (std::vector<std::string>{"pic.bmp", "pic_2.bmp", "pic_3.bmp", "victim"}));
 
     // Every name taken: the caller gives up and nothing is left behind.
     ASSERT_TRUE(safe_file_begin_new(f, d.at("pic.bmp").c_str(), err, sizeof err)) << err;
     fputs("more", f.fp);
     EXPECT_EQ(safe_file_commit_new(f, d.at("pic.bmp").c_str(), err, sizeof err), 0);
     safe_file_abandon(f);
-    EXPECT_EQ(names_in(d.path), (std::vector<std::string>{"pic.bmp", "pic_2.bmp", "pic_3.bmp", "victim"}));
+    EXPECT_EQ(rig::names_in(d.path), (std::vector<std::string>{"pic.bmp", "pic_2.bmp", "pic_3.bmp", "victim"}));
 }
 
 struct input_case {
@@ -263,8 +241,8 @@ struct input_case {
 };
 
 const input_case input_cases[] = {
-    {"a regular file", [](const folder& d) { spill(d.at("in"), "data"); }, input_ok, ""},
-    {"a link to a regular file", [](const folder& d) { spill(d.at("real"), "data"); symlink("real", d.at("in").c_str()); },
+    {"a regular file", [](const folder& d) { rig::write_file(d.at("in"), "data"); }, input_ok, ""},
+    {"a link to a regular file", [](const folder& d) { rig::write_file(d.at("real"), "data"); symlink("real", d.at("in").c_str()); },
      input_ok, ""},
     {"nothing there", [](const folder&) {}, input_missing, "No such file or directory"},
     {"a dangling link", [](const folder& d) { symlink("gone", d.at("in").c_str()); }, input_missing,
@@ -274,7 +252,7 @@ const input_case input_cases[] = {
      "not a regular file"},
     {"a link to a device", [](const folder& d) { symlink("/dev/zero", d.at("in").c_str()); }, input_not_regular,
      "not a regular file"},
-    {"longer than wanted", [](const folder& d) { spill(d.at("in"), std::string(9, 'x')); }, input_too_large,
+    {"longer than wanted", [](const folder& d) { rig::write_file(d.at("in"), std::string(9, 'x')); }, input_too_large,
      "larger than"},
 };
 

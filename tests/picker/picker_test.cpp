@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "disc/disc.h"
 #include "disc/sha1.h"
@@ -508,7 +509,11 @@ TEST_F(picker_case, disc_txt_names_the_stored_disc_only_when_it_is_there)
         {"its parent", "..\n", nullptr},
         {"a folder", "folder\n", nullptr},
         {"no disc.txt", nullptr, nullptr},
+        {"an image that is a FIFO", "pipe.iso\n", nullptr},
     };
+    // Neither a FIFO as the image nor as disc.txt itself may hold up the start.
+    mkfifo((data + "/disc/pipe.iso").c_str(), 0644);
+    alarm(60);
     for (const txt_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(data + "/disc/disc.txt");
@@ -518,6 +523,12 @@ TEST_F(picker_case, disc_txt_names_the_stored_disc_only_when_it_is_there)
         EXPECT_EQ(got, c.want != nullptr);
         EXPECT_EQ(std::string(out), c.want ? c.want : "");
     }
+    std::filesystem::remove(data + "/disc/disc.txt");
+    mkfifo((data + "/disc/disc.txt").c_str(), 0644);
+    char out[600] = "x";
+    EXPECT_FALSE(disc_txt_read(out, sizeof out));
+    alarm(0);
+    std::filesystem::remove(data + "/disc/disc.txt");
     // A stored disc needs no window; a missing one opens the picker again.
     write_file(data + "/disc/disc.txt", "game.iso\n");
     EXPECT_EQ(run_picker().got, 1);
