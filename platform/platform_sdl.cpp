@@ -293,10 +293,15 @@ void handle_event(const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         int vk = vk_of(e.key.keysym.scancode, e.key.keysym.sym);
+        // Alt+Enter switches full screen once per press and is nothing else:
+        // as Enter it would also choose the menu's row (Quit, say) or press
+        // Start in the game. Its release is harmless. Alt with other keys
+        // does nothing special.
+        if (e.type == SDL_KEYDOWN && vk == 13 && (e.key.keysym.mod & KMOD_ALT)) {
+            if (!e.key.repeat && h.toggle_fullscreen) h.toggle_fullscreen(h.user);
+            break;
+        }
         if (vk && h.key) h.key(h.user, e.type == SDL_KEYDOWN ? WIN_KEY_DOWN : WIN_KEY_UP, vk, e.key.repeat != 0);
-        // Alt+Enter switches full screen once per press; Alt with other keys does nothing.
-        if (e.type == SDL_KEYDOWN && !e.key.repeat && vk == 13 && (e.key.keysym.mod & KMOD_ALT) && h.toggle_fullscreen)
-            h.toggle_fullscreen(h.user);
         break;
     }
     case SDL_MOUSEMOTION:

@@ -301,15 +301,23 @@ TEST_F(window, alt_enter_toggles_full_screen_once_per_press)
     SDL_Event events[] = {
         key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
         key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true),   // auto-repeat
+        key_event(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
         key_event(SDL_KEYDOWN, SDL_SCANCODE_X, SDLK_x, KMOD_LALT),                   // Alt+other key
+        key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT),         // the other Alt
         key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN),                    // Enter alone
     };
     for (SDL_Event& e : events) SDL_PushEvent(&e);
     win_pump_messages();
-    EXPECT_EQ(seen.toggles, 1);
-    ASSERT_EQ(seen.keys.size(), 4u) << "the keys themselves still arrive";
-    EXPECT_TRUE(seen.keys[1].repeat);
-    EXPECT_FALSE(seen.keys[0].repeat);
+    EXPECT_EQ(seen.toggles, 2);
+    // Alt+Enter is not Enter as well (it would choose the menu's row or press
+    // Start); its release, Alt+X and Enter alone arrive.
+    ASSERT_EQ(seen.keys.size(), 3u);
+    EXPECT_EQ(seen.keys[0].kind, WIN_KEY_UP);
+    EXPECT_EQ(seen.keys[0].vk, 13);
+    EXPECT_EQ(seen.keys[1].kind, WIN_KEY_DOWN);
+    EXPECT_EQ(seen.keys[1].vk, 'X');
+    EXPECT_EQ(seen.keys[2].kind, WIN_KEY_DOWN);
+    EXPECT_EQ(seen.keys[2].vk, 13);
 }
 
 TEST_F(window, focus_loss_pointer_and_drops_reach_their_handlers)
