@@ -1,7 +1,9 @@
 // console/vdp_line.h — pieces shared by the plane, window and sprite passes of
 // the line renderer: the clamped extra widths and the tile-row decoder.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include "console/vdp.h"
 
 // The extra widths as drawn: never negative, and the line never wider than 448.
@@ -24,27 +26,44 @@ inline uint16_t vdp_vram_word(uint32_t address)
     return uint16_t(vdp.vram[address & 0xFFFF] << 8 | vdp.vram[(address + 1) & 0xFFFF]);
 }
 
+// The two pixels of a pattern byte as two line bytes, the left one first.
+inline constexpr auto vdp_nibble_pairs = [] {
+    struct table { uint16_t v[256]; } t{};
+    for (int b = 0; b < 256; b++) t.v[b] = uint16_t((b >> 4) | (b & 15) << 8);
+    return t;
+}();
+
 // Row r (0-7, before flips) of the tile that a name-table entry names, as eight
-// line pixels: bit 7 opaque, bit 6 priority, bits 4-5 palette, bits 0-3 colour.
-// A transparent pixel keeps the priority bit.
-inline void vdp_decode_tile_row(uint16_t entry, int r, uint8_t* out)
+// line pixels, pixel k in bits 8k-8k+7: bit 7 opaque, bit 6 priority, bits 4-5
+// palette, bits 0-3 colour. A transparent pixel keeps the priority bit.
+inline uint64_t vdp_tile_row_bits(uint16_t entry, int r)
 {
     if (entry & 0x1000) r = 7 - r;
     const uint8_t* p = &vdp.vram[(entry & 0x7FF) * 32 + r * 4];
-    uint8_t attr = uint8_t(0x80 | ((entry >> 9) & 0x40) | ((entry >> 9) & 0x30));
-    uint8_t clear = uint8_t((entry >> 9) & 0x40);
-    for (int i = 0; i < 4; i++) {
-        uint8_t hi = p[i] >> 4, lo = p[i] & 15;
-        out[2 * i] = hi ? uint8_t(attr | hi) : clear;
-        out[2 * i + 1] = lo ? uint8_t(attr | lo) : clear;
+    uint64_t v = uint64_t(vdp_nibble_pairs.v[p[0]]) | uint64_t(vdp_nibble_pairs.v[p[1]]) << 16 |
+                 uint64_t(vdp_nibble_pairs.v[p[2]]) << 32 | uint64_t(vdp_nibble_pairs.v[p[3]]) << 48;
+    if (entry & 0x0800) v = __builtin_bswap64(v);
+    const uint64_t ones = 0x0101010101010101u;
+    // 0xFF in each byte whose colour is not 0 (a colour plus 0x7F carries into bit 7).
+    uint64_t opaque = (((v + 0x7F * ones) & (0x80 * ones)) >> 7) * 0xFF;
+    uint64_t attr = uint64_t(0x80 | ((entry >> 9) & 0x40) | ((entry >> 9) & 0x30)) * ones;
+    uint64_t clear = uint64_t((entry >> 9) & 0x40) * ones;
+    return ((v | attr) & opaque) | (clear & ~opaque);
+}
+
+// Pixels k ... k + n - 1 of a row from vdp_tile_row_bits.
+inline void vdp_put_pixels(uint8_t* out, uint64_t bits, int k, int n)
+{
+    if (k == 0 && n == 8 && std::endian::native == std::endian::little) {
+        memcpy(out, &bits, 8);
+        return;
     }
-    if (entry & 0x0800) {
-        for (int i = 0; i < 4; i++) {
-            uint8_t t = out[i];
-            out[i] = out[7 - i];
-            out[7 - i] = t;
-        }
-    }
+    for (int i = 0; i < n; i++) out[i] = uint8_t(bits >> (8 * (k + i)));
+}
+
+inline void vdp_decode_tile_row(uint16_t entry, int r, uint8_t* out)
+{
+    vdp_put_pixels(out, vdp_tile_row_bits(entry, r), 0, 8);
 }
 
 // One pixel of a tile at row r and column c (before flips).

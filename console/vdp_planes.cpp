@@ -80,6 +80,22 @@ static void extra_columns(uint8_t* out, int line, bool plane_a, const plane_geom
     }
 }
 
+// Columns [x0, x1) of a plane without column scrolling: whole tiles go in as
+// one 8-byte store, only the two edges pixel by pixel.
+static void plane_span(uint8_t* out, const plane_geometry& g, int py, int x0, int x1)
+{
+    uint32_t row_base = g.base + uint32_t(g.width_cells * (py >> 3) * 2);
+    int x = x0;
+    while (x < x1) {
+        int px = (x - g.hscroll) & g.width_mask;
+        int c = px & 7;
+        int n = 8 - c < x1 - x ? 8 - c : x1 - x;
+        uint64_t bits = vdp_tile_row_bits(vdp_vram_word(row_base + uint32_t((px >> 3) * 2)), py & 7);
+        vdp_put_pixels(out + x, bits, c, n);
+        x += n;
+    }
+}
+
 void vdp_render_plane_line(uint8_t* buffer, int line, bool plane_a, int window_start, int window_end)
 {
     plane_geometry g = plane_setup(line, plane_a);
@@ -88,6 +104,14 @@ void vdp_render_plane_line(uint8_t* buffer, int line, bool plane_a, int window_s
     int aw = vdp.active_width;
     int ws = plane_a ? window_start : 0, we = plane_a ? window_end : 0;
     if (ws >= we) ws = we = aw;
+
+    if (!g.column_scroll) {
+        int py = (line + g.vscroll[0]) & g.height_mask;
+        plane_span(out, g, py, 0, ws);
+        plane_span(out, g, py, we, aw);
+        if (el + er > 0) extra_columns(out, line, plane_a, g, el, er);
+        return;
+    }
 
     uint8_t tile[8];
     uint32_t cached_address = 0xFFFFFFFF;
@@ -98,7 +122,7 @@ void vdp_render_plane_line(uint8_t* buffer, int line, bool plane_a, int window_s
             x = we;
             continue;
         }
-        int v = g.vscroll[g.column_scroll ? (x >> 4) * 2 : 0];
+        int v = g.vscroll[(x >> 4) * 2];
         int px = (x - g.hscroll) & g.width_mask;
         int py = (line + v) & g.height_mask;
         uint32_t address = (g.base + uint32_t(((px >> 3) + g.width_cells * (py >> 3)) * 2)) & 0xFFFF;
@@ -111,7 +135,7 @@ void vdp_render_plane_line(uint8_t* buffer, int line, bool plane_a, int window_s
         int end = x + 8 - c;
         if (end > aw) end = aw;
         if (x < ws && end > ws) end = ws;
-        if (g.column_scroll && end > ((x | 15) + 1)) end = (x | 15) + 1;
+        if (end > ((x | 15) + 1)) end = (x | 15) + 1;
         for (; x < end; x++) out[x] = tile[c++];
     }
 

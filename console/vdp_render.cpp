@@ -4,6 +4,9 @@
 #include "console/vdp_line.h"
 #include "console/z80_bus.h"
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static uint8_t line_a[VDP_MAX_LINE_WIDTH];
 static uint8_t line_b[VDP_MAX_LINE_WIDTH];
@@ -42,10 +45,46 @@ static void build_palette(bool shadow_highlight)
     }
 }
 
+#if defined(__SSE2__)
+// The priority choice without shadow/highlight for 16 pixels at once, as
+// masks: a high-priority opaque plane A pixel, else plane B's, else the low
+// ones in the same order, else the background; an opaque sprite pixel shows
+// when it has priority or no plane pixel has. Gives the CRAM index (0-63).
+static inline __m128i compose_indices(__m128i a, __m128i b, __m128i s, __m128i background)
+{
+    const __m128i bit7 = _mm_set1_epi8(char(0x80)), top = _mm_set1_epi8(char(0xC0));
+    const __m128i bit6 = _mm_set1_epi8(0x40);
+    auto is = [](__m128i v, __m128i bits) { return _mm_cmpeq_epi8(_mm_and_si128(v, bits), bits); };
+    auto pick = [](__m128i m, __m128i x, __m128i y) { return _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, y)); };
+    __m128i high_a = is(a, top), high_b = is(b, top);
+    __m128i p = pick(is(b, bit7), b, background);
+    p = pick(is(a, bit7), a, p);
+    p = pick(high_b, b, p);
+    p = pick(high_a, a, p);
+    __m128i plane_high = _mm_or_si128(high_a, high_b);
+    __m128i sprite_shows = _mm_and_si128(is(s, bit7), _mm_or_si128(is(s, bit6), _mm_xor_si128(plane_high, _mm_set1_epi8(-1))));
+    return _mm_and_si128(pick(sprite_shows, s, p), _mm_set1_epi8(63));
+}
+#endif
+
 static void compose(uint32_t* row, int n, bool shadow_highlight)
 {
     uint8_t background = vdp.regs[7] & 63;
-    for (int j = 0; j < n; j++) {
+    int j = 0;
+#if defined(__SSE2__)
+    if (!shadow_highlight) {
+        const __m128i bg = _mm_set1_epi8(char(background));
+        alignas(16) uint8_t index[16];
+        for (; j + 16 <= n; j += 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_a + j));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_b + j));
+            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_s + j));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), compose_indices(a, b, s, bg));
+            for (int k = 0; k < 16; k++) row[j + k] = palette_normal[index[k]];
+        }
+    }
+#endif
+    for (; j < n; j++) {
         uint8_t a = line_a[j], b = line_b[j], s = line_s[j];
         uint8_t p;
         bool plane_high = true;
