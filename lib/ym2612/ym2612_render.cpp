@@ -179,6 +179,18 @@ static int32_t channel_calc(const ym2612_tables& t, ym2612_channel& ch, uint32_t
     return clamp14(sum);
 }
 
+// A channel whose four operators are released to full attenuation and whose
+// outputs and feedback history are all 0: channel_calc would give 0 and
+// leave every one of them as it is, so it can be skipped.
+static inline bool channel_silent(const ym2612_channel& ch) {
+    if (ch.fb_prev != 0) return false;
+    for (int s = 0; s < 4; s++) {
+        const ym2612_operator& op = ch.op[s];
+        if (op.phase_eg != eg_release || op.att < 0x3FF || op.out != 0) return false;
+    }
+    return true;
+}
+
 // CSM: a timer A overflow keys channel 3 on for one sample; keys held by
 // register 0x28 stay on after it.
 static void csm_keys(ym2612_chip_state& c) {
@@ -218,7 +230,7 @@ void chip_generate(ym2612_chip_state& c, ym2612_output* out, uint32_t count) {
         int32_t left = 0, right = 0;
         for (int chn = 0; chn < 6; chn++) {
             ym2612_channel& ch = c.ch[chn];
-            int32_t v = channel_calc(t, ch, am);
+            int32_t v = channel_silent(ch) ? 0 : channel_calc(t, ch, am);
             if (chn == 5 && c.dac_enable) v = ((c.dac_data - 128) << 6) | (c.dac_low_bit << 5);
             // The DAC takes the top 9 of the 14 bits.
             v = (v >> 5) * 32;
