@@ -8,6 +8,8 @@ set -e
 # libcurl for the update check; OpenSSL (library and command) for its tests' HTTPS server;
 # git gives the build its commit id.
 # X11 with its test extension to play the user in the disc picker's window test.
+# FFmpeg: the movie player's headers (its libraries are loaded at run time) and
+# the command-line tool that makes the test videos.
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,6 +20,7 @@ clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb libgl1-mesa-dri libglx-mesa0
 libcurl4-openssl-dev libssl-dev openssl git
 libx11-dev libxtst-dev
+ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
 "
 
 missing=""

@@ -3,12 +3,14 @@
 #include "app/app_run.h"
 #include "app/audio_out.h"
 #include "app/input.h"
+#include "app/movie_ffmpeg.h"
 #include "app/movie_hooks.h"
 #include "app/previews.h"
 #include "app/settings.h"
 #include "app/test_modes.h"
 #include "app/update_check.h"
 #include "console/bram.h"
+#include "console/save_state.h"
 #include "console/sys_boot.h"
 #include "console/vdp.h"
 #include "disc/path_utf8.h"
@@ -160,7 +162,7 @@ void app_draw_game()
 {
     int32_t w = gl_output_width(), h = gl_output_height();
     gl_begin_frame(0, 0, 0, settings.vsync);
-    if (movie_active()) movie_draw(0, 0, w, h);
+    if (movie_active()) movie_draw({0, 0, w, h});
     else gl_draw_frame(&settings, {0, 0, w, h}, 0, 0, 1, 1);
     fps_overlay(app.fps);
 }
@@ -251,6 +253,8 @@ int app_run(const char* disc_path)
     previews_start_capture(disc_path, PREVIEW_CACHE_FILE);
     movie_load_ffmpeg();
     previews_start_movie();
+    // A loaded state may stand anywhere in the opening: the hooks find their place again.
+    state_after_load = movie_reset;
     app.pacing.timer_base = app.fps_start = app.now();
 
     while (!app.quit) {

@@ -2,6 +2,7 @@
 // whole arguments; a value option takes the next argument whatever it looks
 // like, and one that stands last falls through to the disc-path rule.
 #include "app/command_line.h"
+#include "app/movie_ffmpeg.h"
 #include "console/machine.h"
 #include "disc/disc.h"
 #include "game/wide_patch.h"
@@ -85,8 +86,11 @@ parse_result parse_command_line(int argc, char** argv, game_options& opts)
             return {true, rc_info_exit_status()};
         }
         if (is("--movie-check")) {
-            // The intro movie player and its run-time loading come later.
-            printf("ffmpeg missing: %s\n", "the movie player is not built into this version");
+            if (movie_load_ffmpeg()) {
+                printf("ffmpeg ok\n");
+                return {true, 0};
+            }
+            printf("ffmpeg missing: %s\n", movie_error_text());
             return {true, 1};
         }
         if (is("--debug")) {

@@ -31,8 +31,8 @@ TEST(command_line, informational_options_end_the_parse_where_they_stand)
     game_options opts;
     testing::internal::CaptureStdout();
     parse_result m = parse({"--movie-check"}, opts);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ffmpeg missing: ", 0), 0u);
-    EXPECT_EQ(m.exit_code, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ffmpeg ok\n") << "setup.sh installs FFmpeg";
+    EXPECT_EQ(m.exit_code, 0);
     testing::internal::CaptureStdout();
     parse_result r = parse({"--rc-info"}, opts);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 recompiled blocks, 0 entry points\n");

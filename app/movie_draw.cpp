@@ -1,0 +1,18 @@
+// app/movie_draw.cpp — the intro movie on the window while it replaces the
+// game's picture: letterboxed, faded out at its end, with the remaster's
+// credit in a badge over its first seconds.
+#include "app/movie_hooks.h"
+#include "app/movie_player.h"
+#include "ui/overlays.h"
+#include "ui/presenter.h"
+
+void movie_draw(gl_rect r)
+{
+    double c = movie_clock();
+    if (c >= MOVIE_FADE_END) return;   // the window keeps its clear colour
+    const yuv_frame* f = movie_current_frame();
+    if (!f) return;
+    gl_draw_movie_frame(f, r, movie_picture_fade(c));
+    float opacity = movie_caption_opacity(c);
+    if (opacity > 0) toast_draw("remastered FMV by @Berrin on YT", opacity, present_movie_rect(*f, r));
+}

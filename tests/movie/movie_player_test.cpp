@@ -1,0 +1,461 @@
+// tests/movie/movie_player_test.cpp — the player on generated videos: pictures
+// and audio by the clock, seeks, the read cap, the decoder's bounds, formats,
+// damaged files and thumbnails.
+#include "movie_test_util.h"
+#include "movie_videos.h"
+#include <vector>
+
+namespace {
+
+class movie_player : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(movie_load_ffmpeg()) << movie_error_text();
+        movie_set_volume(1.0);
+    }
+    void TearDown() override { movie_close(); }
+
+    void open(const char* name)
+    {
+        std::string path = movie_video(name);
+        ASSERT_FALSE(path.empty()) << "ffmpeg could not make " << name;
+        ASSERT_TRUE(movie_open(path.c_str())) << movie_error_text();
+    }
+};
+
+// Reads one console frame of audio after the decoder has settled; checks it
+// against tone.mkv's signals at their absolute positions (silence outside the
+// movie) and the picture against the frame due by the clock. The ring holds
+// position p's audio at p + shift.
+void step_tone_movie(double gain, int64_t shift = 0)
+{
+    static stereo_frame buffer[4096];
+    ASSERT_TRUE(movie_settle());
+    int64_t from = movie.read_pos;
+    int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+    ASSERT_EQ(n, std::llrint(movie_clock() * 48000) - from);
+    for (int32_t i = 0; i < n; i++) {
+        int64_t p = from + i - shift;
+        bool inside = p >= 0 && p < int64_t(TONE_SECONDS * 48000);
+        double left = inside ? gain * tone_left(p) : 0, right = inside ? gain * tone_right(p) : 0;
+        ASSERT_NEAR(buffer[i].left, left, 3) << "position " << p;
+        ASSERT_NEAR(buffer[i].right, right, 3) << "position " << p;
+    }
+    const yuv_frame* f = movie_current_frame();
+    int want = due_frame(movie_clock(), 25, 49);
+    if (want < 0) {
+        ASSERT_EQ(f, nullptr) << "clock " << movie_clock();
+    } else {
+        ASSERT_NE(f, nullptr) << "clock " << movie_clock();
+        ASSERT_EQ(first_luma(f), tone_frame_luma(want)) << "clock " << movie_clock();
+    }
+}
+
+TEST_F(movie_player, plays_pictures_and_audio_at_their_positions_by_the_clock)
+{
+    open("tone.mkv");
+    EXPECT_TRUE(movie_is_open());
+    EXPECT_EQ(movie_clock(), 0.0);
+    while (movie_clock() < TONE_SECONDS + 0.3) {
+        step_tone_movie(1.0);
+        if (HasFatalFailure()) return;
+    }
+    // Past the end the last picture stays and the clock runs on in silence.
+    EXPECT_TRUE(movie.at_eof);
+}
+
+TEST_F(movie_player, the_gain_applies_to_audio_decoded_after_it_is_set)
+{
+    movie_set_volume(0.355);
+    open("tone.mkv");
+    for (int i = 0; i < 20; i++) {
+        step_tone_movie(0.355);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Where the audio after a seek landed: the shift of the ring's content against
+// the movie's own positions, found on the chirp. A container with millisecond
+// timestamps places audio to within half a millisecond (24 frames) at best.
+int64_t seek_audio_shift()
+{
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    int64_t from = movie.read_pos;
+    if (from < 0) return 0;
+    int64_t best = 0;
+    double best_error = 1e300;
+    for (int64_t shift = -48; shift <= 48; shift++) {
+        double error = 0;
+        for (int64_t p = from; p < from + 800; p++)
+            error += std::fabs(movie.audio_ring[movie_ring_slot(p)].right - tone_right(p - shift));
+        if (error < best_error) {
+            best_error = error;
+            best = shift;
+        }
+    }
+    return best;
+}
+
+TEST_F(movie_player, seeks_forward_backward_and_before_the_start)
+{
+    struct seek_case {
+        const char* name;
+        double target;   // on a 1,024-frame audio packet, so its timestamp lands exactly
+        int steps;
+    };
+    const seek_case cases[] = {
+        {"forward past the queued pictures", 1.6, 40},
+        {"backward", 0.32, 30},
+        {"0.4 s before the start: silence and no picture first", -0.4, 50},
+        {"forward again", 1.28, 20},
+    };
+    open("tone.mkv");
+    for (int i = 0; i < 30; i++) step_tone_movie(1.0);
+    for (const seek_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        movie_seek(c.target);
+        EXPECT_EQ(movie_clock(), c.target);
+        EXPECT_EQ(movie.read_pos, std::llrint(c.target * 48000));
+        EXPECT_EQ(movie.held_frame, nullptr) << "the picture goes until a new one is due";
+        ASSERT_TRUE(movie_settle());
+        int64_t shift = seek_audio_shift();
+        EXPECT_LE(std::abs(shift), 24);
+        for (int i = 0; i < c.steps; i++) {
+            step_tone_movie(1.0, shift);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST_F(movie_player, the_first_19200_frames_after_a_seek_to_minus_0_4_are_silent)
+{
+    open("tone.mkv");
+    movie_seek(-0.4);
+    ASSERT_TRUE(movie_settle());
+    static stereo_frame buffer[4096];
+    int64_t silent = 0;
+    bool sound = false;
+    while (!sound && movie_clock() < 1.0) {
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        for (int32_t i = 0; i < n && !sound; i++) {
+            if (buffer[i].left == 0 && buffer[i].right == 0) silent++;
+            else sound = true;
+        }
+        if (movie_clock() < -0.001) {
+            EXPECT_EQ(movie_current_frame(), nullptr);
+        }
+        ASSERT_TRUE(movie_settle());
+    }
+    // Position 0 itself is silent in both signals (both sines start at 0).
+    EXPECT_EQ(silent, 19200 + 1);
+}
+
+// Posts a seek to the clock that the decoder has not taken up yet. The
+// decoder must be asleep at the end of the input: it sets at_eof and waits
+// without letting go of the lock in between, and only a wake-up moves it.
+void post_unseen_seek()
+{
+    ASSERT_TRUE(movie_settle());
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    ASSERT_TRUE(movie.at_eof);
+    movie.seeking = true;
+    movie.seek_target = movie.clock;
+}
+
+TEST_F(movie_player, reading_while_a_seek_is_pending_gives_silence_and_moves_the_clock)
+{
+    open("tone.mkv");
+    movie_seek(1.84);   // near the end: the decoder reaches it and sleeps
+    post_unseen_seek();
+    double before = movie_clock();
+    static stereo_frame buffer[4096];
+    int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+    EXPECT_EQ(movie_clock(), before + FRAME_PERIOD);
+    EXPECT_GT(n, 800);
+    for (int32_t i = 0; i < n; i++) ASSERT_TRUE(buffer[i].left == 0 && buffer[i].right == 0) << i;
+    // The read woke the decoder, which carries the seek out and sleeps again;
+    // then the next picture becomes due while another seek is pending.
+    post_unseen_seek();
+    movie.clock += 0.05;
+    int32_t serial = movie.frame_serial;
+    movie_current_frame();
+    EXPECT_EQ(movie.frame_serial, serial) << "no picture is taken while the seek is pending";
+    ASSERT_TRUE(movie_settle());
+    EXPECT_GT(movie.frame_serial, serial) << "once the seek is done the due picture is taken";
+}
+
+TEST_F(movie_player, a_read_larger_than_the_buffer_skips_the_oldest_frames)
+{
+    open("tone.mkv");
+    ASSERT_TRUE(movie_settle());
+    static stereo_frame buffer[4096];
+    // 0.1 s is 4,800 frames: the first 704 are skipped.
+    ASSERT_EQ(movie_read_audio(0.1, buffer, 4096), 4096);
+    EXPECT_EQ(movie.read_pos, 4800);
+    for (int i = 0; i < 4096; i++) {
+        ASSERT_NEAR(buffer[i].left, tone_left(704 + i), 3) << i;
+        ASSERT_NEAR(buffer[i].right, tone_right(704 + i), 3) << i;
+    }
+}
+
+TEST_F(movie_player, the_decoder_stops_at_eight_pictures_and_goes_on_when_one_is_taken)
+{
+    open("tone.mkv");
+    ASSERT_TRUE(movie_settle(false));
+    int32_t serial = movie.frame_serial;
+    int64_t written;
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        EXPECT_EQ(movie.queue_count, MOVIE_QUEUE_SIZE);
+        written = movie.ring_write;
+    }
+    usleep(100000);
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        EXPECT_EQ(movie.queue_count, MOVIE_QUEUE_SIZE);
+        EXPECT_EQ(movie.ring_write, written) << "nothing is decoded while the queue is full";
+    }
+    // Two pictures become due (0.0 and 0.04): the decoder fills their places.
+    static stereo_frame buffer[4096];
+    movie_read_audio(0.05, buffer, 4096);
+    ASSERT_NE(movie_current_frame(), nullptr);
+    ASSERT_TRUE(movie_settle(false));
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    EXPECT_EQ(movie.queue_count, MOVIE_QUEUE_SIZE);
+    EXPECT_GT(movie.ring_write, written);
+    EXPECT_EQ(movie.frame_serial, serial + 2);
+}
+
+TEST_F(movie_player, a_movie_without_audio_shows_its_pictures_by_the_clock_over_silence)
+{
+    open("silent.mkv");
+    EXPECT_EQ(movie.audio_stream, -1);
+    static stereo_frame buffer[4096];
+    while (movie_clock() < 2.2) {
+        ASSERT_TRUE(movie_settle());
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        EXPECT_GE(n, 800);
+        for (int32_t i = 0; i < n; i++) ASSERT_TRUE(buffer[i].left == 0 && buffer[i].right == 0);
+        const yuv_frame* f = movie_current_frame();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(first_luma(f), tone_frame_luma(due_frame(movie_clock(), 25, 49))) << movie_clock();
+    }
+}
+
+// Counts the left channel's rising zero crossings and its RMS level.
+void measure_tone(const std::vector<stereo_frame>& audio, int* crossings, double* rms)
+{
+    *crossings = 0;
+    double sum = 0;
+    for (size_t i = 0; i < audio.size(); i++) {
+        if (i > 0 && audio[i - 1].left < 0 && audio[i].left >= 0) ++*crossings;
+        sum += double(audio[i].left) * audio[i].left;
+    }
+    *rms = std::sqrt(sum / double(audio.size()));
+}
+
+TEST_F(movie_player, lossy_formats_play_their_pictures_and_tone)
+{
+    struct format_case {
+        const char* file;
+        double video_start;   // the muxer's shift of the pictures' timestamps
+    };
+    const format_case cases[] = {
+        {"vp9.webm", 0.007},   // shifted by the Opus encoder's delay
+        {"h264.mp4", 0},
+        {"cover.mp4", 0},      // a cover picture stream beside the video
+    };
+    for (const format_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        open(c.file);
+        ASSERT_GE(movie.audio_stream, 0);
+        std::vector<stereo_frame> heard;
+        static stereo_frame buffer[4096];
+        while (movie_clock() < 1.2) {
+            ASSERT_TRUE(movie_settle());
+            int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+            if (movie_clock() > 0.2) heard.insert(heard.end(), buffer, buffer + n);
+            const yuv_frame* f = movie_current_frame();
+            ASSERT_NE(f, nullptr);
+            EXPECT_NEAR(first_luma(f), tone_frame_luma(due_frame(movie_clock() - c.video_start, 25, 49)), 3)
+                << movie_clock();
+        }
+        int crossings;
+        double rms;
+        measure_tone(heard, &crossings, &rms);
+        double seconds = double(heard.size()) / 48000;
+        EXPECT_NEAR(crossings / seconds, 1000, 10);
+        EXPECT_NEAR(rms, 0.25 * 32767 / std::sqrt(2.0), 0.25 * 32767 * 0.1);
+        movie_close();
+    }
+}
+
+TEST_F(movie_player, pictures_are_described_with_their_depth_planes_and_colour_rules)
+{
+    struct describe_case {
+        const char* file;
+        int width, height, chroma_width, chroma_height, depth;
+        int first_luma;
+        bool bt709;
+    };
+    const describe_case cases[] = {
+        {"tone.mkv", 64, 48, 32, 24, 8, 16, false},
+        {"ten_bit.mkv", 64, 48, 32, 24, 10, 64, false},
+        {"hd.mkv", 1280, 720, 640, 360, 8, -1, true},   // unspecified colour space, over 719 rows
+    };
+    static stereo_frame buffer[4096];
+    for (const describe_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        open(c.file);
+        ASSERT_TRUE(movie_settle());
+        movie_read_audio(0.001, buffer, 4096);
+        const yuv_frame* f = movie_current_frame();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->width, c.width);
+        EXPECT_EQ(f->height, c.height);
+        EXPECT_EQ(f->chroma_width, c.chroma_width);
+        EXPECT_EQ(f->chroma_height, c.chroma_height);
+        EXPECT_EQ(f->bit_depth, c.depth);
+        EXPECT_GE(f->stride[0], c.width * (c.depth > 8 ? 2 : 1));
+        EXPECT_GE(f->stride[1], c.chroma_width * (c.depth > 8 ? 2 : 1));
+        if (c.first_luma >= 0) {
+            EXPECT_EQ(first_luma(f), c.first_luma);
+        }
+        EXPECT_EQ(f->bt709, c.bt709);
+        EXPECT_EQ(f->full_range, 0);
+        EXPECT_EQ(f->serial, movie.frame_serial);
+        EXPECT_EQ(movie_current_frame(), f) << "the same picture keeps its description";
+        movie_close();
+    }
+}
+
+TEST_F(movie_player, ten_bit_pictures_keep_their_samples_by_the_clock)
+{
+    open("ten_bit.mkv");
+    static stereo_frame buffer[4096];
+    while (movie_clock() < 1.0) {
+        ASSERT_TRUE(movie_settle());
+        movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        const yuv_frame* f = movie_current_frame();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(first_luma(f), 64 + 16 * due_frame(movie_clock(), 25, 49));
+    }
+}
+
+TEST_F(movie_player, files_that_are_not_playable_movies_fail_with_a_reason)
+{
+    struct bad_case {
+        const char* file;   // a test video, or a path that does not exist
+        const char* error_start;
+    };
+    const bad_case cases[] = {
+        {"text.mkv", nullptr},   // refused by the demuxer or left without a video stream
+        {"cover.m4a", "no video stream FFmpeg can decode in "},
+        {"", "can't open "},
+    };
+    for (const bad_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = c.file[0] ? movie_video(c.file) : movie_temp_dir() + "/missing.mkv";
+        ASSERT_FALSE(path.empty());
+        EXPECT_FALSE(movie_open(path.c_str()));
+        EXPECT_FALSE(movie_is_open());
+        EXPECT_FALSE(movie.thread_running);
+        std::string error = movie_error_text();
+        if (c.error_start) {
+            EXPECT_EQ(error, c.error_start + path);
+        } else {
+            EXPECT_TRUE(error == "can't open " + path || error == "no video stream FFmpeg can decode in " + path)
+                << error;
+        }
+    }
+}
+
+TEST_F(movie_player, a_cut_off_file_plays_what_it_holds_and_then_runs_on_in_silence)
+{
+    open("cut.mkv");
+    static stereo_frame buffer[4096];
+    int last_seen = -1;
+    while (movie_clock() < 2.5) {
+        ASSERT_TRUE(movie_settle());
+        movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        if (const yuv_frame* f = movie_current_frame()) last_seen = (first_luma(f) - 16) / 4;
+    }
+    EXPECT_TRUE(movie.at_eof);
+    EXPECT_GT(last_seen, 5);
+    EXPECT_LT(last_seen, 49);
+    int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+    EXPECT_GE(n, 800);
+    for (int i = 0; i < n; i++) ASSERT_TRUE(buffer[i].left == 0 && buffer[i].right == 0);
+    // A seek back into what is there plays it again.
+    movie_seek(0.0);
+    ASSERT_TRUE(movie_settle());
+    movie_read_audio(FRAME_PERIOD, buffer, 4096);
+    const yuv_frame* f = movie_current_frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(first_luma(f), 16);
+}
+
+// The luma a limited-range grey thumbnail pixel shows for fine.mkv's frame n
+// (luma 16 + n): the green channel, which chroma 128 barely moves.
+int thumbnail_frame(uint32_t pixel)
+{
+    int g = int(pixel >> 8 & 0xFF);
+    return int(std::lround(g / 1.1643835));
+}
+
+TEST_F(movie_player, thumbnails_take_the_first_picture_at_or_after_the_time)
+{
+    struct thumbnail_case {
+        const char* name;
+        const char* file;
+        double time;
+        int frame;   // fine.mkv's frame number expected; -1: no picture
+    };
+    const thumbnail_case cases[] = {
+        {"1.0 s takes the picture at 0.992 s", "fine.mkv", 1.0, 124},
+        {"the start", "fine.mkv", 0.0, 0},
+        {"0.5 s takes 0.496 s", "fine.mkv", 0.5, 62},
+        {"0.9925 s still takes 0.992 s", "fine.mkv", 0.9925, 124},
+        {"before the start takes the first", "fine.mkv", -1.0, 0},
+        {"after the end: none", "fine.mkv", 5.0, -1},
+        {"not a movie", "text.mkv", 1.0, -1},
+        {"a cover picture is no video", "cover.m4a", 0.0, -1},
+    };
+    for (const thumbnail_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = movie_video(c.file);
+        ASSERT_FALSE(path.empty());
+        std::vector<uint32_t> pixels(16 * 12, 0);
+        bool ok = movie_thumbnail(path.c_str(), c.time, pixels.data(), 16, 12);
+        ASSERT_EQ(ok, c.frame >= 0);
+        if (!ok) continue;
+        for (uint32_t px : pixels) ASSERT_EQ(thumbnail_frame(px), c.frame) << std::hex << px;
+    }
+}
+
+TEST_F(movie_player, a_thumbnail_leaves_the_playing_movie_alone)
+{
+    open("tone.mkv");
+    for (int i = 0; i < 10; i++) step_tone_movie(1.0);
+    std::vector<uint32_t> pixels(640 * 360);
+    ASSERT_TRUE(movie_thumbnail(movie_video("ten_bit.mkv").c_str(), 1.0, pixels.data(), 640, 360));
+    // 10-bit frame 25: luma 64 + 400 = 464, read as 116 of 255, limited range.
+    EXPECT_NEAR(int(pixels[0] >> 8 & 0xFF), int((116 - 16) * 1.1643835 + 0.5), 1);
+    for (int i = 0; i < 30; i++) {
+        step_tone_movie(1.0);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(movie_player, reads_and_pictures_need_an_open_movie)
+{
+    movie_close();
+    static stereo_frame buffer[16];
+    EXPECT_EQ(movie_read_audio(FRAME_PERIOD, buffer, 16), 0);
+    EXPECT_EQ(movie_current_frame(), nullptr);
+    movie_seek(1.0);
+    EXPECT_FALSE(movie_is_open());
+}
+
+}  // namespace

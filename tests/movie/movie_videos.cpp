@@ -1,0 +1,159 @@
+// tests/movie/movie_videos.cpp — makes the test videos with Debian's ffmpeg tool.
+#include "movie_videos.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const pictures_25 = "nullsrc=s=64x48:r=25:d=2,format=yuv420p,geq=lum='16+4*N':cb=128:cr=128";
+const char* const tone_and_chirp =
+    "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.5*sin(2*PI*(200*t+400*t*t)):s=48000:d=2";
+
+struct recipe {
+    const char* name;
+    std::vector<const char*> args;   // between "ffmpeg -v error -nostdin -y" and the output path
+};
+
+const recipe recipes[] = {
+    {"tone.mkv", {"-f", "lavfi", "-i", pictures_25, "-f", "lavfi", "-i", tone_and_chirp, "-c:v", "ffv1", "-c:a", "pcm_s16le"}},
+    {"silent.mkv", {"-f", "lavfi", "-i", pictures_25, "-c:v", "ffv1"}},
+    {"vp9.webm",
+     {"-f", "lavfi", "-i", pictures_25, "-f", "lavfi", "-i",
+      "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=2", "-c:v", "libvpx-vp9", "-deadline",
+      "realtime", "-cpu-used", "8", "-crf", "4", "-b:v", "0", "-c:a", "libopus"}},
+    {"h264.mp4",
+     {"-f", "lavfi", "-i", pictures_25, "-f", "lavfi", "-i",
+      "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=44100:d=2", "-c:v", "libx264", "-preset",
+      "ultrafast", "-qp", "4", "-c:a", "aac"}},
+    {"ten_bit.mkv",
+     {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=2,format=yuv420p10le,geq=lum='64+16*N':cb=512:cr=512", "-c:v",
+      "ffv1"}},
+    {"fine.mkv", {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=125:d=1.2,format=yuv420p,geq=lum='16+N':cb=128:cr=128",
+                  "-c:v", "ffv1"}},
+    {"hd.mkv", {"-f", "lavfi", "-i", "color=c=gray:s=1280x720:r=25:d=1", "-pix_fmt", "yuv420p", "-c:v", "ffv1"}},
+    // Pure red encoded with the matrix a player picks for the size when the
+    // file names none: BT.601 below 720 rows, BT.709 from there on.
+    {"red.mkv", {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=1", "-vf",
+                 "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "ffv1"}},
+    {"red_hd.mkv", {"-f", "lavfi", "-i", "color=c=red:s=1280x720:r=25:d=1", "-vf",
+                    "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "ffv1"}},
+    {"pattern.mkv", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=1", "-pix_fmt", "yuv420p", "-c:v", "ffv1"}},
+    {"cover.mp4",
+     {"-f", "lavfi", "-i", pictures_25, "-f", "lavfi", "-i", tone_and_chirp, "-f", "lavfi", "-i",
+      "color=c=red:s=32x32:d=0.04", "-map", "0:v", "-map", "1:a", "-map", "2:v", "-c:v:0", "libx264", "-preset",
+      "ultrafast", "-qp", "4", "-c:v:1", "png", "-disposition:v:1", "attached_pic", "-c:a", "aac"}},
+    {"cover.m4a",
+     {"-f", "lavfi", "-i", tone_and_chirp, "-f", "lavfi", "-i", "color=c=red:s=32x32:d=0.04", "-map", "0:a", "-map",
+      "1:v", "-c:v", "png", "-disposition:v:0", "attached_pic", "-c:a", "aac"}},
+};
+
+std::string video_dir() { return CK_MOVIE_VIDEO_DIR; }
+
+bool run_ffmpeg(const recipe& r, const std::string& out)
+{
+    std::vector<const char*> argv = {"ffmpeg", "-v", "error", "-nostdin", "-y"};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    argv.push_back(out.c_str());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool read_all(const std::string& path, std::vector<char>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    fclose(f);
+    return true;
+}
+
+bool write_all(const std::string& path, const char* bytes, size_t size)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes, 1, size, f) == size;
+    return fclose(f) == 0 && ok;
+}
+
+// Files made from other files or from nothing.
+bool make_derived(const char* name, const std::string& out)
+{
+    if (strcmp(name, "cut.mkv") == 0) {
+        std::string whole = movie_video("tone.mkv");
+        std::vector<char> bytes;
+        if (whole.empty() || !read_all(whole, bytes)) return false;
+        return write_all(out, bytes.data(), bytes.size() * 2 / 5);
+    }
+    if (strcmp(name, "text.mkv") == 0) {
+        std::string text;
+        for (int i = 0; i < 200; i++) text += "This is a line of text and not a picture at all.\n";
+        return write_all(out, text.data(), text.size());
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string movie_video(const char* name)
+{
+    std::string path = video_dir() + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return path;
+    mkdir(video_dir().c_str(), 0755);
+    // The muxer is chosen by the extension, so the private name keeps it.
+    std::string mine = video_dir() + "/part" + std::to_string(getpid()) + "_" + name;
+    bool made = false;
+    for (const recipe& r : recipes)
+        if (strcmp(r.name, name) == 0) made = run_ffmpeg(r, mine);
+    if (!made) made = make_derived(name, mine);
+    if (!made || rename(mine.c_str(), path.c_str()) != 0) {
+        remove(mine.c_str());
+        return {};
+    }
+    return path;
+}
+
+std::string movie_temp_dir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        char pattern[] = "/tmp/ck_movie_XXXXXX";
+        if (!mkdtemp(pattern)) abort();
+        dir = pattern;
+        atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+    }
+    return dir;
+}
+
+std::string enter_folder_with_intro()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string work = movie_temp_dir() + "/" + info->test_suite_name() + "." + info->name();
+    std::string tone = movie_video("tone.mkv");
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    std::filesystem::create_directories(work, ec);
+    if (tone.empty() || ec || chdir(work.c_str()) != 0) return {};
+    std::filesystem::create_symlink(tone, work + "/intro.mkv", ec);
+    return ec ? std::string() : work;
+}

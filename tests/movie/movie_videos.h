@@ -1,0 +1,44 @@
+// tests/movie/movie_videos.h — small videos made with the ffmpeg command-line
+// tool the first time a test asks for one, and the signals they carry.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+// The full path of a test video, made on first use (several test processes
+// may ask at once: each writes its own file and renames it into place).
+// Empty when the tool failed.
+//   tone.mkv     64 x 48, 25 fps, 2 s, lossless; frame n has luma 16 + 4n;
+//                48 kHz 16-bit audio: left a 1 kHz tone, right a chirp
+//   silent.mkv   the same pictures without audio
+//   vp9.webm     the same pictures and a 1 kHz tone on both sides (Opus)
+//   h264.mp4     the same at 44.1 kHz (AAC)
+//   ten_bit.mkv  25 fps, 2 s, 10-bit 4:2:0; frame n has luma 64 + 16n
+//   fine.mkv     125 fps, 1.2 s; frame n has luma 16 + n
+//   hd.mkv       1280 x 720, one second, colour space unspecified
+//   red.mkv      64 x 48 pure red in BT.601, limited range, the matrix unnamed
+//   red_hd.mkv   1280 x 720 pure red in BT.709, limited range, the matrix unnamed
+//   pattern.mkv  320 x 240, one second of a coloured test pattern
+//   cover.mp4    tone pictures with a cover picture stream after them
+//   cover.m4a    audio with a cover picture and no video
+//   cut.mkv      tone.mkv cut off after 40 % of its bytes
+//   text.mkv     a text file
+std::string movie_video(const char* name);
+
+// A folder of its own for one test process.
+std::string movie_temp_dir();
+
+// A fresh folder for the running test, made the working folder, holding
+// "intro.mkv" (tone.mkv) where the movie hooks look first. Empty on failure.
+std::string enter_folder_with_intro();
+
+// What tone.mkv's audio holds at absolute position p (48 kHz frames from the
+// movie's start), as full-scale 16-bit values before any gain.
+inline double tone_left(int64_t p) { return 0.25 * std::sin(2 * M_PI * 1000.0 * double(p) / 48000.0) * 32767.0; }
+inline double tone_right(int64_t p)
+{
+    double t = double(p) / 48000.0;
+    return 0.5 * std::sin(2 * M_PI * (200.0 * t + 400.0 * t * t)) * 32767.0;
+}
+constexpr double TONE_SECONDS = 2.0;
+inline int tone_frame_luma(int n) { return 16 + 4 * n; }
