@@ -1,16 +1,24 @@
 // tests/movie/movie_scene_test.cpp — the intro movie hooks through the
-// emulation: the movie test disc boots and its system program reads
-// "OPN.STM", "TITLEM.MMD" and "R11A__.MMD" through the CD BIOS, while a small
-// loop does per frame what the main loop does for the movie.
+// emulation and the main loop's own frame: the movie test disc boots and its
+// system program reads "OPN.STM", "TITLEM.MMD" and "R11A__.MMD" through the CD
+// BIOS, while app_run_frame runs the frames with the pad held on the keyboard
+// and its sound captured as the app-test mode captures it.
+#include "app/app_run.h"
+#include "app/audio_out.h"
+#include "app/input.h"
 #include "app/movie_hooks.h"
+#include "app/settings.h"
 #include "console/cd_drive.h"
 #include "console/io_pads.h"
 #include "console/machine.h"
 #include "console/save_state.h"
+#include "console/sys_boot.h"
 #include "disc/disc.h"
 #include "fake_movie_links.h"
 #include "movie_test_util.h"
 #include "movie_videos.h"
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -19,15 +27,24 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint16_t PAD_A = 64, PAD_B = 16, PAD_START = 128;
+// The default keys of those buttons.
+constexpr int KEY_A = 90, KEY_B = 88, KEY_START = 13;
 
-// One iteration of the main loop's frame as far as the movie is concerned.
-struct movie_loop {
-    uint16_t previous_pad = 0xFFFF;   // for the skip test in play mode
-    bool after_movie = false;
-    stereo_frame movie_audio_buffer[4096];
-    int32_t movie_frames = 0;         // movie audio frames handed out this frame
-    bool replaced = false;            // the movie's audio replaced the game's
-    bool emulated = false;            // an emulated frame ran
+void hold_pad(uint16_t pad)
+{
+    input.held[KEY_A] = (pad & PAD_A) != 0;
+    input.held[KEY_B] = (pad & PAD_B) != 0;
+    input.held[KEY_START] = (pad & PAD_START) != 0;
+}
+
+// One frame of the game step: the pad word to the port, then the main loop's
+// frame with its output captured.
+struct scene_loop {
+    char* captured = nullptr;   // everything app_run_frame wrote to the output
+    size_t captured_size = 0;
+    std::vector<stereo_frame> heard;   // this frame's output
+    bool emulated = false;             // an emulated frame ran
+    bool movie_heard = false;          // the output is the movie's audio of this frame
     const yuv_frame* picture = nullptr;   // what the movie's drawing would show
 
     void frame(uint16_t pad)
@@ -36,34 +53,18 @@ struct movie_loop {
         if (movie_is_open()) {
             ASSERT_TRUE(movie_settle(false));
         }
-        replaced = emulated = false;
         picture = nullptr;
-        if (movie_playing()) {
-            uint16_t newly = pad & ~previous_pad;
-            previous_pad = pad;
-            movie_frames = movie_audio(FRAME_PERIOD, (newly & 0xF0) != 0, movie_audio_buffer, 4096);
-            after_movie = true;
-            draw();
-            return;
-        }
-        if (after_movie && pad) {
-            io_set_pad(0, 0);   // the button that ended the movie does not reach the game
-        } else {
-            after_movie = false;
-            io_set_pad(0, pad);
-        }
-        sys_run_frame();
-        emulated = true;
-        replaced = movie_sync(FRAME_PERIOD, movie_audio_buffer, &movie_frames, 4096);
-        static stereo_frame game[4096];
-        while (mix_read_main(game, 4096) > 0) {
-        }
-        draw();
-    }
-
-    // The picture is taken each displayed frame while the movie shows.
-    void draw()
-    {
+        hold_pad(pad);
+        io_set_pad(0, bindings_pad_bits());
+        uint64_t frames = machine.frame_count;
+        size_t before = captured_size;
+        app_run_frame(true);
+        fflush(audio_out.wav);
+        emulated = machine.frame_count != frames;
+        const stereo_frame* out = reinterpret_cast<const stereo_frame*>(captured + before);
+        heard.assign(out, out + (captured_size - before) / sizeof(stereo_frame));
+        movie_heard = !heard.empty() && memcmp(heard.data(), app.movie_audio, heard.size() * sizeof(stereo_frame)) == 0;
+        // The picture is taken each displayed frame while the movie shows.
         if (movie_active()) picture = movie_current_frame();
     }
 };
@@ -81,11 +82,18 @@ double drive_time()
 
 class movie_scene : public testing::Test {
 protected:
-    movie_loop loop;
+    scene_loop loop;
 
     void SetUp() override
     {
         ASSERT_TRUE(movie_load_ffmpeg()) << movie_error_text();
+        settings_defaults(settings);
+        input_reset();
+        audio_out_reset();
+        audio_out.wav = open_memstream(&loop.captured, &loop.captured_size);
+        ASSERT_NE(audio_out.wav, nullptr);
+        app.movie_prev_pad = 0xFFFF;
+        app.after_movie = false;
         fake_intro_setting = 0;
         fake_presenter_ready = true;
         movie_close();
@@ -97,8 +105,31 @@ protected:
     }
     void TearDown() override
     {
+        hold_pad(0);
+        if (audio_out.wav) fclose(audio_out.wav);
+        audio_out.wav = nullptr;
+        free(loop.captured);
         movie_close();
         chdir("/");
+    }
+
+    // Start newly pressed in the game step (no frame due): true when it
+    // opened the menu.
+    bool start_opens_menu()
+    {
+        static double (*const clock)() = [] { return 1000.0; };
+        double (*real_clock)() = app.now;
+        app.now = clock;
+        settings.vsync = 0;
+        app.in_game = true;
+        app.prev_menu = app.prev_start = app.start_mask = false;
+        pacing_restart(app.pacing, app.now());
+        app.pacing.next_frame = 1;   // no frame is due
+        hold_pad(PAD_START);
+        int32_t frames = app_game_update();
+        hold_pad(0);
+        app.now = real_clock;
+        return frames < 0 && !app.in_game;
     }
 
     // Runs frames with the pad word until the condition holds; false after `limit` frames.
@@ -119,21 +150,22 @@ TEST_F(movie_scene, the_opening_plays_in_sync_then_the_first_level_starts_the_mo
     ASSERT_TRUE(run_until([] { return cd_drive.lba > 16 && cd_drive.lba < movie_hooks.opening_start; }, 120));
     EXPECT_FALSE(movie_active());
     EXPECT_EQ(movie_in_level_stream(), -1);
+    EXPECT_FALSE(loop.heard.empty()) << "the game's own sound";
 
     // Sync mode from the stream's first sectors, 1.04 s before the movie.
     ASSERT_TRUE(run_until([] { return movie_active(); }, 120));
     EXPECT_LT(cd_drive.lba, movie_hooks.opening_start + 3);
     EXPECT_LT(movie_clock(), -0.9);
 
-    std::vector<stereo_frame> heard;   // the movie audio while the drive is 0.3 to 1.8 s in
+    std::vector<stereo_frame> heard;   // the output while the drive is 0.3 to 1.8 s in
     int pictures = 0, right_pictures = 0;
     while (cd_drive.state == cdd_reading && movie_active()) {
         loop.frame(0);
         ASSERT_TRUE(loop.emulated);
-        ASSERT_TRUE(loop.replaced);
+        ASSERT_TRUE(loop.movie_heard) << "the movie's audio replaces the game's";
         EXPECT_LE(std::fabs(movie_clock() - drive_time()), 0.5 + FRAME_PERIOD) << "the movie follows the drive";
         if (drive_time() > 0.3 && drive_time() < 1.8) {
-            heard.insert(heard.end(), loop.movie_audio_buffer, loop.movie_audio_buffer + loop.movie_frames);
+            heard.insert(heard.end(), loop.heard.begin(), loop.heard.end());
             if (const yuv_frame* f = loop.picture) {
                 pictures++;
                 right_pictures += first_luma(f) == tone_frame_luma(due_frame(movie_clock(), 25, 49));
@@ -165,6 +197,9 @@ TEST_F(movie_scene, the_opening_plays_in_sync_then_the_first_level_starts_the_mo
     // before play mode begins.
     ASSERT_TRUE(run_until([] { return movie_in_level_stream() == 0; }, 120));
     EXPECT_FALSE(movie_active());
+    // On the title screen Start belongs to the game.
+    EXPECT_FALSE(start_opens_menu());
+    EXPECT_EQ(io_pads.pad_bits[0], PAD_START);
     ASSERT_TRUE(run_until([] { return movie_playing(); }, 200, PAD_A));
     EXPECT_EQ(movie_in_level_stream(), 1);
     EXPECT_NEAR(movie_clock(), -0.4, 1e-12);
@@ -172,7 +207,11 @@ TEST_F(movie_scene, the_opening_plays_in_sync_then_the_first_level_starts_the_mo
     // Play mode: no emulated frame runs. The held A skips nothing; Start
     // pressed in the lead-in neither.
     uint32_t counter = main_frame_counter();
-    for (int i = 0; i < 10; i++) loop.frame(PAD_A);
+    for (int i = 0; i < 10; i++) {
+        loop.frame(PAD_A);
+        EXPECT_TRUE(loop.movie_heard);
+        EXPECT_NEAR(double(loop.heard.size()), 48000 * FRAME_PERIOD, 1);
+    }
     loop.frame(0);
     loop.frame(PAD_START);
     loop.frame(0);
@@ -182,18 +221,23 @@ TEST_F(movie_scene, the_opening_plays_in_sync_then_the_first_level_starts_the_mo
     EXPECT_EQ(main_frame_counter(), counter) << "the emulation is paused";
     ASSERT_TRUE(run_until([] { return movie_clock() > 0.3; }, 60));
     ASSERT_TRUE(movie_playing());
+    EXPECT_TRUE(loop.movie_heard);
+    EXPECT_TRUE(std::any_of(loop.heard.begin(), loop.heard.end(), [](stereo_frame f) { return f.left != 0; }))
+        << "the movie's tone";
     // B pressed at 0.3 s ends the movie; while it is held the game sees nothing.
     loop.frame(PAD_B);
     EXPECT_FALSE(movie_playing());
     EXPECT_FALSE(movie_active());
     loop.frame(PAD_B);
     EXPECT_TRUE(loop.emulated);
-    EXPECT_FALSE(loop.replaced);
+    EXPECT_FALSE(loop.movie_heard) << "the game's sound again";
     EXPECT_EQ(io_pads.pad_bits[0], 0) << "the button that ended the movie does not reach the game";
     loop.frame(0);
     loop.frame(PAD_A);
     EXPECT_EQ(io_pads.pad_bits[0], PAD_A);
     EXPECT_EQ(main_frame_counter(), counter + 3);
+    // In the level Start opens the menu and never reaches the game.
+    EXPECT_TRUE(start_opens_menu());
     EXPECT_TRUE(run_until([] { return machine.comm_status[1] == 1; }, 60)) << "the system program reads all three files";
 }
 
