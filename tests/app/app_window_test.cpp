@@ -13,7 +13,7 @@
 #include "console/main_map.h"
 #include "game/game_attach.h"
 #include "ui/overlays.h"
-#include <SDL.h>
+#include "window_keys.h"
 #include <gtest/gtest.h>
 #include <climits>
 #include <cstdio>
@@ -25,22 +25,6 @@
 #include <vector>
 
 namespace {
-
-void push_key(SDL_Scancode code, bool down)
-{
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    SDL_PushEvent(&e);
-}
-
-void tap(SDL_Scancode code)
-{
-    push_key(code, true);
-    push_key(code, false);
-}
 
 long file_size(const std::string& path)
 {

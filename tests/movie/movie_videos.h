@@ -19,6 +19,8 @@
 //   red.mkv      64 x 48 pure red in BT.601, limited range, the matrix unnamed
 //   red_hd.mkv   1280 x 720 pure red in BT.709, limited range, the matrix unnamed
 //   pattern.mkv  320 x 240, one second of a coloured test pattern
+//   bars.mkv     640 x 360 (16:9), 3 s of still colour bars; a 1 kHz tone on
+//                both sides at a quarter of full scale
 //   cover.mp4    tone pictures with a cover picture stream after them
 //   cover.m4a    audio with a cover picture and no video
 //   cut.mkv      tone.mkv cut off after 40 % of its bytes
