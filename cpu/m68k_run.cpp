@@ -93,17 +93,18 @@ static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t
     return RC_NO_BLOCK;  // the slot keeps what it had: the next visit searches again
 }
 
-// The verified cache entry for the context's PC, or null.
-static inline const rc_cache_entry* find_block(m68k_context* c, uint32_t cpu_key)
+// The cache entry for the context's PC, resolved but not verified: a block
+// compares each instruction's words with memory before running it, its entry
+// instruction included, so a hit needs no second compare here. Null where the
+// key has no rows.
+static inline const rc_cache_entry* cached_block(m68k_context* c, uint32_t key, uint32_t index)
 {
-    uint32_t key = cpu_key | (c->pc & 0xFFFFFF);
-    uint32_t index = ((key >> 14) ^ key) & 0x3FFF;
     const rc_cache_slot& slot = rc_cache[index];
     rc_cache_entry& entry = rc_cache_entries[index];
     if (slot.key == key) {
         if (slot.value == RC_NO_BLOCK) return nullptr;
         if (entry.value != slot.value || entry.word_count == 0) resolve_entry(entry, slot.value);
-        if (words_match(c, entry.words, entry.word_count)) return &entry;
+        return &entry;
     }
     if (search_block(c, key, index) == RC_NO_BLOCK) return nullptr;
     return &entry;
@@ -116,11 +117,22 @@ void m68k_run(m68k_context* c, int32_t limit)
     const uint32_t cpu_key = uint32_t(c->cpu_id) << 24;
     while (c->cycles < limit) {
         if (blocks_on && block_allowed(c)) {
-            if (const rc_cache_entry* entry = find_block(c, cpu_key)) {
+            uint32_t key = cpu_key | (c->pc & 0xFFFFFF);
+            uint32_t index = ((key >> 14) ^ key) & 0x3FFF;
+            if (const rc_cache_entry* entry = cached_block(c, key, index)) {
                 int32_t before = c->cycles;
-                entry->fn(c, limit, int(entry->value & 0xFF));
+                uint32_t tried = entry->value;
+                entry->fn(c, limit, int(tried & 0xFF));
                 stats.blocks_run++;
                 if (c->cycles != before) continue;
+                // Nothing ran: the cached block's words no longer stand there.
+                // Another candidate of the key may match them.
+                uint32_t found = search_block(c, key, index);
+                if (found != RC_NO_BLOCK && found != tried) {
+                    entry->fn(c, limit, int(found & 0xFF));
+                    stats.blocks_run++;
+                    if (c->cycles != before) continue;
+                }
             }
         }
         if (rc_hotspot_counts)

@@ -41,3 +41,10 @@ M68K_INLINE bool rc_may_continue(const m68k_context* c, int32_t limit)
 {
     return c->cycles < limit && !(c->sr & SR_T) && !m68k_irq_pending(c);
 }
+
+// A block may take control that comes back into it itself: nothing outside
+// plain instructions may be due (the dispatcher's own tests before a block).
+M68K_INLINE bool rc_may_loop(const m68k_context* c)
+{
+    return !c->instruction_hook && !(c->stopped | c->halted);
+}

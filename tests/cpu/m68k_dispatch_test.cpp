@@ -122,11 +122,15 @@ TEST(dispatcher, enters_a_block_in_the_middle)
 TEST(dispatcher, changed_words_fall_back_to_the_interpreter)
 {
     dispatch_fixture f;
+    m68k_run(&f.c, 1);  // block 0 is now the cached one for 0x1000
+    ASSERT_EQ(f.c.pc, 0x1002u);
+    uint64_t interpreted_before = f.interpreted();
     f.code(0x1000, {0x7009});  // MOVEQ #9,D0 where the block expects NOP
-    m68k_run(&f.c, 1);
-    EXPECT_EQ(f.calls(0), 0);
-    EXPECT_EQ(f.interpreted(), 1u);
+    f.c.pc = 0x1000;
+    m68k_run(&f.c, f.c.cycles + 1);
+    EXPECT_EQ(f.interpreted() - interpreted_before, 1u) << "the cached block ran nothing";
     EXPECT_EQ(f.c.d[0], 9u);
+    EXPECT_EQ(f.c.pc, 0x1002u);
 }
 
 TEST(dispatcher, a_block_stops_before_an_instruction_patched_behind_its_entry)

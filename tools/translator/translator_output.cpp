@@ -151,20 +151,24 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
         // Where the rest of the block, from the entry on, stands in PRG-RAM or
         // work RAM as a whole, p follows the PC through it: each instruction's
         // words are then compared straight from memory without a lookup.
+        std::string clamp = count > 1 ? "unsigned(entry) < " + std::to_string(count) + "u ? entry : 0" : "0";
         {
-            std::string rest;
+            std::string rest, at;
             for (size_t i = 0; i < count; i++) {
                 char number[32];
                 snprintf(number, sizeof number, "%s%zu", i ? ", " : "", 2 * (block.words.size() - block.offsets[i]));
                 rest += number;
+                snprintf(number, sizeof number, "%s%u", i ? ", " : "", 2u * block.offsets[i]);
+                at += number;
             }
-            if (count > 1) {
-                t += "    static const uint16_t rest[" + std::to_string(count) + "] = {" + rest + "};\n";
-                t += "    const uint8_t* p = rc_code_span(c, c->pc, rest[unsigned(entry) < " + std::to_string(count) +
-                     "u ? entry : 0]);\n";
-            } else {
-                t += "    const uint8_t* p = rc_code_span(c, c->pc, " + rest + ");\n";
-            }
+            t += "    static const uint16_t rest[" + std::to_string(count) + "] = {" + rest + "};\n";
+            t += "    static const uint16_t at[" + std::to_string(count) + "] = {" + at + "};\n";
+            // Where this placement of the block starts: control that comes
+            // back into the block goes on here instead of through the dispatcher.
+            t += "    const uint32_t start = c->pc - at[" + clamp + "];\n";
+            t += "    const uint8_t* p;\n";
+            t += "again:\n";
+            t += "    p = rc_code_span(c, c->pc, rest[" + clamp + "]);\n";
         }
         if (count > 1) t += "    switch (entry) {\n    default:\n";
         for (size_t i = 0; i < count; i++) {
@@ -197,7 +201,7 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
             t += ") {\n" + indent + "    return;\n" + indent + "}\n";
             t += indent + "rc_insn_" + std::to_string(block_functions[b][i]) + "(c);\n";
             if (i + 1 < count) {
-                snprintf(buffer, sizeof buffer, "if (c->pc != c->ppc + %zu) return;\n", 2 * n);
+                snprintf(buffer, sizeof buffer, "if (c->pc != c->ppc + %zu) goto jumped;\n", 2 * n);
                 t += indent + buffer;
                 snprintf(buffer, sizeof buffer, "if (p) p += %zu;\n", 2 * n);
                 t += indent + buffer;
@@ -205,6 +209,16 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
             }
         }
         if (count > 1) t += "    }\n";
+        // Control left the straight line: where it lands on one of the block's
+        // own instructions, the block runs on from there (each instruction is
+        // checked again before it runs, as on any entry).
+        if (count > 1) t += "jumped:\n";
+        t += "    if (!rc_may_loop(c)) return;\n";
+        t += "    switch (c->pc - start) {\n";
+        for (size_t i = 0; i < count; i++)
+            t += "    case " + std::to_string(2 * block.offsets[i]) + "u: " + (count > 1 ? "entry = " + std::to_string(i) + "; " : "") +
+                 "goto again;\n";
+        t += "    default: return;\n    }\n";
         t += "}\n";
     }
 
