@@ -3,6 +3,7 @@
 #include "console/asic_internal.h"
 #include "console/machine.h"
 #include "console/state_stream.h"
+#include <cassert>
 
 asic_state asic;
 asic_side_hook asic_side;
@@ -52,6 +53,7 @@ static void asic_start(uint16_t value)
 
 void asic_write_reg(int index, uint16_t value)
 {
+    assert(index >= 0 && index < 8);
     index &= 7;
     asic.asic_regs[index] = value & asic_write_masks[index];
     if (index == 7 && machine.wram_1m == 0) asic_start(value);
@@ -59,6 +61,7 @@ void asic_write_reg(int index, uint16_t value)
 
 uint16_t asic_read_reg(int index)
 {
+    assert(index >= 0 && index < 8);
     index &= 7;
     if (index == 0) return uint16_t((asic.asic_busy ? 0x8000 : 0) | (asic.asic_regs[0] & 7));
     if (index == 6) return asic.asic_regs[6] & 0xFF;

@@ -1,12 +1,15 @@
 // console/cdc_cdda.cpp — the CD-DA ring: the drive pushes a sector's frames
 // every tick, the mixer takes them one at a time at 44,100 Hz.
 #include "console/cdc.h"
+#include <cassert>
 #include <cstring>
 
 static_assert((CDDA_RING_FRAMES & (CDDA_RING_FRAMES - 1)) == 0);
 
 void cdda_push(const int16_t* frames, uint32_t count)
 {
+    assert(count == 0 || frames);
+    assert(cdc.cdda_in - cdc.cdda_out <= CDDA_RING_FRAMES);
     for (uint32_t i = 0; i < count; i++) {
         uint32_t slot = (cdc.cdda_in & (CDDA_RING_FRAMES - 1)) * 2;
         cdc.cdda_ring[slot] = frames[2 * i];
@@ -18,6 +21,8 @@ void cdda_push(const int16_t* frames, uint32_t count)
 
 uint32_t cdda_read(int16_t* out, uint32_t count)
 {
+    assert(count == 0 || out);
+    assert(cdc.cdda_in - cdc.cdda_out <= CDDA_RING_FRAMES);
     // The counters run free; their difference stays right across the 2^32 wrap.
     uint32_t copied = 0;
     while (copied < count && cdc.cdda_in - cdc.cdda_out != 0) {

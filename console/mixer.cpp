@@ -7,6 +7,7 @@
 #include "console/pcm.h"
 #include "console/psg.h"
 #include "console/state_stream.h"
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -224,6 +225,8 @@ void audio_mix()
 
 static int ring_read(mix_ring& ring, stereo_frame* out, int max_count)
 {
+    assert(max_count >= 0 && (max_count == 0 || out));
+    assert(ring.write - ring.read <= MIX_RING_FRAMES);
     int n = 0;
     while (n < max_count && ring.read != ring.write) {
         out[n++] = ring.frames[ring.read & (MIX_RING_FRAMES - 1)];

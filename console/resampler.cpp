@@ -1,5 +1,6 @@
 // console/resampler.cpp — kernel construction and the per-frame interpolation.
 #include "console/resampler.h"
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +229,8 @@ static inline void frames_sse(const resampler& r, const frame_setup* s, float* l
 
 void resampler_run(resampler& r, int n, float* left, float* right)
 {
+    assert(n >= 0 && (n == 0 || (left && right)));
+    assert(!r.rows || resampler_frames_ready(r, n) == n);   // only frames whose input is in
     if (!r.rows) {   // no kernel: silence, as an empty sum
         for (int k = 0; k < n; k++) {
             left[k] = right[k] = 0.0f;

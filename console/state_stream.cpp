@@ -1,5 +1,6 @@
 // console/state_stream.cpp — little-endian field transport for save states.
 #include "console/state_stream.h"
+#include <cassert>
 #include <cstring>
 
 state_stream state_writer(std::vector<uint8_t>& buffer)
@@ -15,6 +16,8 @@ state_stream state_reader(std::vector<uint8_t>& buffer)
 void state_io_bytes(state_stream& s, void* bytes, size_t count)
 {
     if (count == 0) return;   // an empty field may come with no buffer at all
+    assert(bytes && s.data);
+    assert(s.pos <= s.capacity);
     if (s.reading) {
         if (s.error || count > s.capacity - s.pos) {
             s.error = true;

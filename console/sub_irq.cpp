@@ -2,6 +2,7 @@
 // and masked as bits 1-6; the highest unmasked pending level drives the CPU.
 #include "console/sub_irq.h"
 #include "console/machine.h"
+#include <cassert>
 
 void sub_irq_update()
 {
@@ -18,6 +19,7 @@ void sub_irq_update()
 
 void sub_irq_raise(int level)
 {
+    assert(level >= 1 && level <= 6);
     machine.int_pending |= uint8_t(1 << level);
     sub_irq_update();
 }

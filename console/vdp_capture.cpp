@@ -2,9 +2,11 @@
 // narrower than the widest row (a frame that changed its extra columns part
 // way) are stretched by nearest sampling so every row spans the picture.
 #include "console/vdp.h"
+#include <cassert>
 
 void vdp_capture_argb(uint32_t* pixels, int32_t& width, int32_t& height)
 {
+    assert(pixels);
     int h = vdp.active_height;
     if (h < 0) h = 0;
     if (h > VDP_MAX_LINES) h = VDP_MAX_LINES;

@@ -3,6 +3,7 @@
 // composition into the frame buffer.
 #include "console/vdp_line.h"
 #include "console/z80_bus.h"
+#include <cassert>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -159,6 +160,7 @@ static void update_interrupts(int line)
 
 void vdp_render_line(int line)
 {
+    assert(line >= 0 && line < 262);
     vdp.render_line = line;
     update_interrupts(line);
     if (line < 0 || line >= vdp.active_height || line >= VDP_MAX_LINES) return;
