@@ -78,7 +78,7 @@ struct bench_images {
         fclose(ac);
         std::string q = "'" + dir + "/";
         if (system(("chdman createcd -f -i " + q + "d.cue' -o " + q + "d.chd' >/dev/null 2>&1").c_str()) != 0) {
-            error = "chdman failed (mame-tools installed?)";
+            error = "chdman failed (is chdman installed?)";
             return;
         }
         if (system(("flac --silent -f -o " + q + "t.flac' " + q + "t.wav' >/dev/null 2>&1").c_str()) != 0) {
