@@ -41,4 +41,17 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # Under a leak checker, the system libraries' own leaks are not reported.
 LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_system.supp}"
 export LSAN_OPTIONS
+# Mesa unloads its software driver when the display closes, before the leak
+# check at exit runs; the driver's own leaks then come from an unknown module
+# and no suppression can name them. Loaded up front, it stays mapped.
+if ldd "$1" 2>/dev/null | grep -q libasan; then
+    for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
+        if [ -e "$driver" ]; then
+            LD_PRELOAD="$driver${LD_PRELOAD:+ $LD_PRELOAD}"
+            ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+            export LD_PRELOAD ASAN_OPTIONS
+            break
+        fi
+    done
+fi
 "$@"

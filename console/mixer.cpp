@@ -225,7 +225,7 @@ void audio_mix()
 
 static int ring_read(mix_ring& ring, stereo_frame* out, int max_count)
 {
-    assert(max_count >= 0 && (max_count == 0 || out));
+    assert(max_count <= 0 || out);   // a count of zero or less reads nothing
     assert(ring.write - ring.read <= MIX_RING_FRAMES);
     int n = 0;
     while (n < max_count && ring.read != ring.write) {

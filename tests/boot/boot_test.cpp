@@ -33,7 +33,7 @@ struct boot_fixture : testing::Test {
 TEST_F(boot_fixture, another_signature_is_not_a_disc_and_touches_nothing)
 {
     boot_disc_spec spec;
-    spec.signature = "OTHERDISCSYSTEM";
+    spec.signature = "OTHRDISCSYSTEM";
     spec.ip = {0x4E71};
     spec.sp = idle_sp();
     path = open_fixture_disc(spec);
