@@ -44,7 +44,11 @@ export LSAN_OPTIONS
 # Mesa unloads its software driver when the display closes, before the leak
 # check at exit runs; the driver's own leaks then come from an unknown module
 # and no suppression can name them. Loaded up front, it stays mapped.
-if ldd "$1" 2>/dev/null | grep -q libasan; then
+sanitized=
+for arg in "$@"; do   # the program may come after a shell and its script
+    if [ -f "$arg" ] && [ -x "$arg" ] && ldd "$arg" 2>/dev/null | grep -q libasan; then sanitized=1; break; fi
+done
+if [ -n "$sanitized" ]; then
     for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
         if [ -e "$driver" ]; then
             LD_PRELOAD="$driver${LD_PRELOAD:+ $LD_PRELOAD}"

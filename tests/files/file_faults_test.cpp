@@ -80,7 +80,11 @@ struct folder {
 run_result run_program(const folder& d, const std::string& args, fault_fs fs_kind, const std::string& inject,
                        const std::string& stdout_to = "/dev/null")
 {
-    std::string env = inject.empty() ? "" : "CK_FAULT=" + shq(inject) + " LD_PRELOAD=" + shq(CK_FAULT_LIBRARY) + " ";
+    // A sanitizer build wants its runtime first among the loaded libraries; the
+    // fault library must come first to catch the calls, so that check is off.
+    std::string env = inject.empty() ? ""
+                                     : "CK_FAULT=" + shq(inject) + " LD_PRELOAD=" + shq(CK_FAULT_LIBRARY) +
+                                           " ASAN_OPTIONS=\"verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}\" ";
     std::string program = env + "timeout 60 " + shq(CK_PROGRAM) + " " + args + " >" + stdout_to + " 2>" +
                           shq(d.at("stderr.txt"));
     std::string cmd;
