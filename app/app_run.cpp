@@ -271,5 +271,5 @@ int app_run(const char* disc_path)
     }
     exit_program();
     win_shutdown();
-    return 0;
+    return test_modes.failed ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "app/previews.h"
 #include "app/settings.h"
 #include "console/save_state.h"
+#include "disc/safe_write.h"
 #include "platform/platform.h"
 #include "ui/menu.h"
 #include "ui/presenter.h"
@@ -13,6 +14,12 @@
 #include <vector>
 
 test_mode_state test_modes;
+
+namespace {
+// The app-test mode's sound file, written beside its name and moved into
+// place whole at the end of the run.
+safe_file wav_file;
+}
 
 bool uitest_active() { return test_modes.uitest_prefix != nullptr; }
 bool apptest_active() { return test_modes.apptest_prefix != nullptr; }
@@ -92,24 +99,39 @@ void uitest_speed()
 
 void apptest_finish_wav()
 {
-    if (!audio_out.wav) return;
+    if (!wav_file.fp) return;
     uint8_t header[44];
     wav_header(header, audio_out.wav_bytes);
-    bool ok = fseek(audio_out.wav, 0, SEEK_SET) == 0 && fwrite(header, 1, sizeof header, audio_out.wav) == sizeof header;
-    ok = fclose(audio_out.wav) == 0 && ok;
-    audio_out.wav = nullptr;
-    if (!ok) fprintf(stderr, "can't write %s.wav\n", test_modes.apptest_prefix);
+    if (audio_out.wav == wav_file.fp) audio_out.wav = nullptr;
+    char err[600];
+    bool ok = fseek(wav_file.fp, 0, SEEK_SET) == 0 && fwrite(header, 1, sizeof header, wav_file.fp) == sizeof header;
+    if (!ok) {
+        safe_file_abandon(wav_file);
+        snprintf(err, sizeof err, "can't write %s.wav", test_modes.apptest_prefix);
+    }
+    if (!ok || !safe_file_commit(wav_file, err, sizeof err)) {
+        fprintf(stderr, "--apptest: %s\n", err);
+        test_modes.failed = true;
+    }
 }
 
-void test_window_shot(const char* path)
+bool test_window_shot(const char* path)
 {
     int32_t w = gl_output_width(), h = gl_output_height();
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
     gl_read_back(pixels.data());
-    FILE* f = fopen(path, "wb");
-    if (!f) return;
-    bmp_write(f, pixels.data(), w, h);
-    fclose(f);
+    safe_file f;
+    char err[600];
+    if (safe_file_begin(f, path, err, sizeof err)) {
+        if (bmp_write(f.fp, pixels.data(), w, h) && safe_file_commit(f, err, sizeof err)) return true;
+        if (f.fp) {
+            safe_file_abandon(f);
+            snprintf(err, sizeof err, "can't write %s", path);
+        }
+    }
+    fprintf(stderr, "%s: %s\n", uitest_active() ? "--uitest" : "--apptest", err);
+    test_modes.failed = true;
+    return false;
 }
 
 int32_t test_menu_hook(int32_t menu_result)
@@ -128,18 +150,24 @@ bool test_after_boot()
     if (!apptest_active()) return true;
     if (test_modes.apptest_state && !state_load_file(test_modes.apptest_state)) {
         fprintf(stderr, "can't load %s\n", test_modes.apptest_state);
+        test_modes.failed = true;
         return false;
     }
-    char path[512];
+    char path[512], err[600];
     snprintf(path, sizeof path, "%s.wav", test_modes.apptest_prefix);
-    FILE* f = fopen(path, "wb");
     uint8_t zeros[44] = {};
-    if (f && fwrite(zeros, 1, sizeof zeros, f) != sizeof zeros) {
-        fclose(f);
-        f = nullptr;
-    }
-    audio_out.wav = f;
+    audio_out.wav = nullptr;
     audio_out.wav_bytes = 0;
+    if (!safe_file_begin(wav_file, path, err, sizeof err)) {
+        fprintf(stderr, "--apptest: %s\n", err);
+        test_modes.failed = true;
+    } else if (fwrite(zeros, 1, sizeof zeros, wav_file.fp) != sizeof zeros) {
+        safe_file_abandon(wav_file);
+        fprintf(stderr, "--apptest: can't write %s\n", path);
+        test_modes.failed = true;
+    } else {
+        audio_out.wav = wav_file.fp;
+    }
     return true;
 }
 

@@ -35,6 +35,8 @@ struct test_mode_state {
     // App-test mode.
     int32_t app_frames;                 // emulated frames since the boot
     int32_t app_next_shot;              // index into apptest_shots
+
+    bool failed;                        // a picture, the sound file or the state failed: the run exits 1
 };
 extern test_mode_state test_modes;
 
@@ -61,9 +63,10 @@ int32_t apptest_frames_left();
 void test_game_hook(int32_t frames_run);
 
 // Completes the app-test mode's WAV capture: the header for the sound
-// written, then closed. Nothing when no capture is open.
+// written, then the file moved into place. Nothing when no capture is open;
+// a failure is said on stderr and fails the run.
 void apptest_finish_wav();
 
-// A picture of the window's back buffer as a 32-bit BMP; nothing when the
-// file does not open.
-void test_window_shot(const char* path);
+// A picture of the window's back buffer as a 32-bit BMP, placed whole. A
+// failure is said on stderr and fails the run.
+bool test_window_shot(const char* path);

@@ -207,11 +207,34 @@ TEST_F(window_modes, apptest_from_a_state)
     remove(path("at.wav").c_str());
     run_result r = run("--apptest at --state missing.state --frames 40 " + disc);
     EXPECT_NE(r.err.find("can't load missing.state"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_FALSE(exists(path("at.wav")));
     // Without a disc the mode does not start.
     r = run("--apptest at --frames 40", false);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(window_modes, apptest_outputs_that_cannot_be_written_fail_the_run)
+{
+    // The sound file's name is taken by a folder: the run goes on, writes its
+    // picture, leaves the folder alone, says why and exits 1.
+    ASSERT_EQ(mkdir(path("at.wav").c_str(), 0755), 0);
+    run_result r = run("--apptest at --frames 10 --shot 5 " + disc);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("--apptest: can't write at.wav"), std::string::npos) << r.err;
+    struct stat st{};
+    EXPECT_TRUE(stat(path("at.wav").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    picture p;
+    EXPECT_TRUE(read_bmp(path("at_00005.bmp"), p));
+
+    // A picture that cannot be placed fails the run the same way.
+    ASSERT_EQ(rmdir(path("at.wav").c_str()), 0);
+    ASSERT_EQ(mkdir(path("at_00006.bmp").c_str(), 0755), 0);
+    r = run("--apptest at --frames 10 --shot 6 " + disc);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("--apptest: can't write at_00006.bmp"), std::string::npos) << r.err;
+    EXPECT_TRUE(exists(path("at.wav"))) << "the sound is still written";
 }
 
 TEST_F(window_modes, apptest_without_frames_runs_until_closed)
