@@ -118,7 +118,8 @@ void movie_close()
     }
     movie.format_ctx = nullptr;
     movie.video_ctx = movie.audio_ctx = nullptr;
-    movie.audio_converter = nullptr;
+    // A converter can also exist without a file (audio pushed straight in).
+    if (movie.audio_converter) ff.swr_free(&movie.audio_converter);
     movie.video_stream = movie.audio_stream = -1;
     movie.current.width = 0;
 }
