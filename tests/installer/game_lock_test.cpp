@@ -34,8 +34,9 @@ TEST(game_lock, uninstall_and_install_wait_for_the_running_game)
     std::vector<std::string> env = rig::environment_with({});
     rig::program running;
     ASSERT_TRUE(running.start({u.link(), "--frames", "100000000", CK_TESTDISC_DIR "/ckt.iso"}, env, "/dev/null"));
+    // A loaded machine (or a sanitizer build) may take a while to start it.
     bool seen = false;
-    for (int i = 0; i < 500 && !(seen = locked(game)); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !(seen = locked(game)); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(seen);
     // A second copy starts beside it (the lock is shared) and ends normally.
     rig::program second;
