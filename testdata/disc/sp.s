@@ -12,16 +12,12 @@
 | Scenes that need word RAM wait until the main CPU hands it over (DMNA) and
 | give it back (RET) before reporting.
 
+        .include "sp_module.inc"
+
         .equ    GA_MEMMODE, 0xFF8003        | byte: bit 1 DMNA, bit 0 RET
-        .equ    GA_CMD0,    0xFF8010
         .equ    GA_CMD1,    0xFF8012        | the scene number, from the main CPU
-        .equ    GA_STATUS0, 0xFF8020
-        .equ    GA_STATUS1, 0xFF8022
-        .equ    GA_STATUS2, 0xFF8024
         .equ    GA_STATUS3, 0xFF8026
-        .equ    WAIT_VBLANK, 0x5F10
         .equ    BURAM,      0x5F16          | backup-RAM BIOS, call code in D0
-        .equ    CDBIOS,     0x5F22          | CD BIOS, call code in D0
 
         .equ    WORD_RAM,   0x080000        | 2M word RAM while the sub CPU owns it
         .equ    SECTOR_BUF, 0x020000        | PRG-RAM scratch: a directory sector, save data
@@ -30,23 +26,7 @@
 
         .equ    SCENE_COUNT, 10
 
-        .text
-        .globl  _start
-_start:
-        .ascii  "CKTEST SP   "              | module name, 12 bytes
-        .word   0x0100                      | version
-        .word   0                           | type
-        .long   0                           | next module
-        .long   0                           | size
-        .org    0x18
-        .long   entry_table - _start        | at 0x6018: offset of the entry table
-        .long   0
-
-entry_table:
-        .word   sp_init - entry_table
-        .word   sp_main - entry_table
-        .word   sp_interrupt - entry_table
-        .word   0                           | no user routine
+        sp_module "CKTEST SP   "
 
 sp_init:
         clr.w   GA_STATUS0
@@ -55,13 +35,7 @@ sp_init:
         clr.w   GA_STATUS3
         rts
 
-| Level 2: the main CPU has written this frame's number.
-sp_interrupt:
-        move.w  GA_CMD0, %d0
-        add.w   %d0, %d0
-        addq.w  #1, %d0
-        move.w  %d0, GA_STATUS0
-        rts
+        sp_frame_answer
 
 sp_main:
         jsr     WAIT_VBLANK                 | the scene number is written before the first request

@@ -12,33 +12,13 @@
 | Status word 2 counts the steps begun (1 to 3) and status word 1 turns 1
 | when all three files were read (2 when one was missing).
 
-        .equ    GA_CMD0,    0xFF8010
-        .equ    GA_STATUS0, 0xFF8020
-        .equ    GA_STATUS1, 0xFF8022
-        .equ    GA_STATUS2, 0xFF8024
-        .equ    WAIT_VBLANK, 0x5F10
-        .equ    CDBIOS,     0x5F22          | CD BIOS, call code in D0
+
+        .include "sp_module.inc"
 
         .equ    DIRECTORY,  0x020000        | PRG-RAM: the root directory's first sector
         .equ    SECTOR_BUF, 0x021000        | PRG-RAM: every file sector lands here
 
-        .text
-        .globl  _start
-_start:
-        .ascii  "CKTEST MOVIE"              | module name, 12 bytes
-        .word   0x0100                      | version
-        .word   0                           | type
-        .long   0                           | next module
-        .long   0                           | size
-        .org    0x18
-        .long   entry_table - _start        | at 0x6018: offset of the entry table
-        .long   0
-
-entry_table:
-        .word   sp_init - entry_table
-        .word   sp_main - entry_table
-        .word   sp_interrupt - entry_table
-        .word   0                           | no user routine
+        sp_module "CKTEST MOVIE"
 
 sp_init:
         clr.w   GA_STATUS0
@@ -46,13 +26,7 @@ sp_init:
         clr.w   GA_STATUS2
         rts
 
-| Level 2: the main CPU has written this frame's number.
-sp_interrupt:
-        move.w  GA_CMD0, %d0
-        add.w   %d0, %d0
-        addq.w  #1, %d0
-        move.w  %d0, GA_STATUS0
-        rts
+        sp_frame_answer
 
 sp_main:
         jsr     WAIT_VBLANK

@@ -10,6 +10,7 @@
 //
 //   bram_fuzz <iterations> [random seed]
 #include "console/bram.h"
+#include "tests/fuzz_random.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +22,7 @@
 
 namespace {
 
-uint64_t rng_state = 0x9E3779B97F4A7C15ull;
-
-uint64_t next_random()
-{
-    rng_state ^= rng_state << 13;
-    rng_state ^= rng_state >> 7;
-    rng_state ^= rng_state << 17;
-    return rng_state;
-}
-
-size_t below(size_t n) { return n ? size_t(next_random() % n) : 0; }
+fuzz_random rng{0x9E3779B97F4A7C15ull};
 
 void put_u32(std::vector<uint8_t>& b, uint32_t v)
 {
@@ -42,17 +33,17 @@ void put_u32(std::vector<uint8_t>& b, uint32_t v)
 std::vector<uint8_t> seed_file()
 {
     std::vector<uint8_t> b = {'C', 'K', 'B', 'R', 'A', 'M', '0', '1'};
-    int count = int(below(6));
+    int count = int(rng.below(6));
     put_u32(b, uint32_t(count));
     int left = BRAM_CAPACITY_BLOCKS;
     for (int i = 0; i < count; i++) {
-        for (int k = 0; k < BRAM_NAME_BYTES; k++) b.push_back(uint8_t('A' + below(26)));
-        b.push_back(uint8_t(below(2)));
-        int blocks = left ? 1 + int(below(size_t(left < 12 ? left : 12))) : 0;
+        for (int k = 0; k < BRAM_NAME_BYTES; k++) b.push_back(uint8_t('A' + rng.below(26)));
+        b.push_back(uint8_t(rng.below(2)));
+        int blocks = left ? 1 + int(rng.below(size_t(left < 12 ? left : 12))) : 0;
         left -= blocks;
         b.push_back(uint8_t(blocks));
         b.push_back(uint8_t(blocks >> 8));
-        for (int k = 0; k < blocks * 64; k++) b.push_back(uint8_t(next_random()));
+        for (int k = 0; k < blocks * 64; k++) b.push_back(uint8_t(rng.next64()));
     }
     return b;
 }
@@ -61,38 +52,38 @@ const uint32_t extremes[] = {0, 1, 31, 32, 33, 124, 125, 126, 255, 256, 0x7FFF, 
 
 void mutate(std::vector<uint8_t>& b)
 {
-    int edits = 1 + int(below(3));
+    int edits = 1 + int(rng.below(3));
     for (int e = 0; e < edits; e++) {
-        switch (below(7)) {
+        switch (rng.below(7)) {
         case 0:
-            if (!b.empty()) b[below(b.size())] ^= uint8_t(1u << below(8));
+            if (!b.empty()) b[rng.below(b.size())] ^= uint8_t(1u << rng.below(8));
             break;
         case 1:   // the file count
             if (b.size() >= 12) {
-                uint32_t v = extremes[below(sizeof extremes / sizeof *extremes)];
+                uint32_t v = extremes[rng.below(sizeof extremes / sizeof *extremes)];
                 for (int i = 0; i < 4; i++) b[8 + size_t(i)] = uint8_t(v >> (8 * i));
             }
             break;
         case 2:   // the first entry's blocks
             if (b.size() >= 12 + 14) {
-                uint32_t v = extremes[below(sizeof extremes / sizeof *extremes)];
+                uint32_t v = extremes[rng.below(sizeof extremes / sizeof *extremes)];
                 b[12 + 12] = uint8_t(v);
                 b[12 + 13] = uint8_t(v >> 8);
             }
             break;
         case 3:
-            b.resize(below(b.size() + 1));
+            b.resize(rng.below(b.size() + 1));
             break;
         case 4: {
-            size_t n = 1 + below(200);
-            for (size_t i = 0; i < n; i++) b.push_back(uint8_t(next_random()));
+            size_t n = 1 + rng.below(200);
+            for (size_t i = 0; i < n; i++) b.push_back(uint8_t(rng.next64()));
             break;
         }
         case 5:
-            if (!b.empty()) b.erase(b.begin() + long(below(b.size())));
+            if (!b.empty()) b.erase(b.begin() + long(rng.below(b.size())));
             break;
         case 6:   // grown past any real file
-            if (below(16) == 0) b.resize(12 + BRAM_MAX_FILES * (14 + BRAM_DATA_BYTES) + 1 + below(3), 0);
+            if (rng.below(16) == 0) b.resize(12 + BRAM_MAX_FILES * (14 + BRAM_DATA_BYTES) + 1 + rng.below(3), 0);
             break;
         }
     }
@@ -139,7 +130,7 @@ int fail(int iteration, const char* what)
 int main(int argc, char** argv)
 {
     int iterations = argc > 1 ? atoi(argv[1]) : 2000;
-    if (argc > 2) rng_state = strtoull(argv[2], nullptr, 0) | 1;
+    if (argc > 2) rng.state = strtoull(argv[2], nullptr, 0) | 1;
     // Every save syncs to the disk; a memory file system, where there is one,
     // keeps thousands of them quick.
     char tmpl[64];
@@ -149,7 +140,7 @@ int main(int argc, char** argv)
     int loaded = 0, refused = 0;
     for (int i = 0; i < iterations; i++) {
         std::vector<uint8_t> input = seed_file();
-        if (below(8) != 0) mutate(input);
+        if (rng.below(8) != 0) mutate(input);
         unlink(aside.c_str());
         if (!write_file(path, input)) return fail(i, "cannot write the input");
         memset(&bram, 0, sizeof bram);

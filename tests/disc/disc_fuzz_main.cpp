@@ -9,56 +9,45 @@
 
 #include "disc_fixtures.h"
 #include "disc_fuzz_target.h"
+#include "tests/fuzz_random.h"
 
 namespace {
-
-struct rng {
-    uint64_t s;
-    uint32_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return (uint32_t)(s >> 11);
-    }
-    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-};
 
 const char* const numbers[] = {"0", "-1", "99", "4294967295", "2147483647", "-2147483648", "00:00:00", "99:59:74",
                                "1:2", ":", "75", "999999999999", "01 00:00:00", "\"", ""};
 const char* const words[] = {"FILE ", "TRACK ", "INDEX ", "PREGAP ", "POSTGAP ", "AUDIO", "MODE2/2336", "MODE1/2048",
                              "[TRACK 1]\n", "MODE=", "INDEX 1=", "\n", "\xEF\xBB\xBF", "\"image.bin\"", "track2.flac"};
 
-void mutate_text(std::vector<uint8_t>& d, rng& r)
+void mutate_text(std::vector<uint8_t>& d, fuzz_random& r)
 {
-    int edits = 1 + (int)r.below(4);
+    int edits = 1 + (int)r.below32(4);
     for (int e = 0; e < edits; e++) {
-        size_t at = r.below((uint32_t)d.size() + 1);
-        switch (r.below(6)) {
-        case 0: if (!d.empty()) d[at % d.size()] ^= (uint8_t)(1u << r.below(8)); break;
-        case 1: { const char* n = numbers[r.below(sizeof numbers / sizeof *numbers)]; d.insert(d.begin() + at, n, n + strlen(n)); break; }
-        case 2: { const char* w = words[r.below(sizeof words / sizeof *words)]; d.insert(d.begin() + at, w, w + strlen(w)); break; }
-        case 3: d.erase(d.begin() + at, d.begin() + std::min(d.size(), at + r.below(40))); break;
-        case 4: { size_t from = r.below((uint32_t)d.size() + 1), n = std::min<size_t>(r.below(60), d.size() - from);
+        size_t at = r.below32((uint32_t)d.size() + 1);
+        switch (r.below32(6)) {
+        case 0: if (!d.empty()) d[at % d.size()] ^= (uint8_t)(1u << r.below32(8)); break;
+        case 1: { const char* n = numbers[r.below32(sizeof numbers / sizeof *numbers)]; d.insert(d.begin() + at, n, n + strlen(n)); break; }
+        case 2: { const char* w = words[r.below32(sizeof words / sizeof *words)]; d.insert(d.begin() + at, w, w + strlen(w)); break; }
+        case 3: d.erase(d.begin() + at, d.begin() + std::min(d.size(), at + r.below32(40))); break;
+        case 4: { size_t from = r.below32((uint32_t)d.size() + 1), n = std::min<size_t>(r.below32(60), d.size() - from);
                   std::vector<uint8_t> piece(d.begin() + from, d.begin() + from + n); d.insert(d.begin() + at, piece.begin(), piece.end()); break; }
         case 5: d.resize(at); break;
         }
     }
 }
 
-void mutate_binary(std::vector<uint8_t>& d, rng& r)
+void mutate_binary(std::vector<uint8_t>& d, fuzz_random& r)
 {
-    int edits = 1 + (int)r.below(3);
+    int edits = 1 + (int)r.below32(3);
     for (int e = 0; e < edits; e++) {
         if (d.empty()) return;
         // Mostly the header, map and metadata, where one byte decides the most.
-        size_t at = r.below(2) ? r.below(std::min<uint32_t>(512, (uint32_t)d.size())) : r.below((uint32_t)d.size());
-        switch (r.below(5)) {
-        case 0: d[at] ^= (uint8_t)(1u << r.below(8)); break;
-        case 1: d[at] = (uint8_t)r.next(); break;
-        case 2: d[at] = r.below(2) ? 0xFF : 0; break;
-        case 3: if (r.below(8) == 0) d.resize(at); break;
-        case 4: { size_t tail = d.size() - 2000 < d.size() ? d.size() - 2000 : 0; d[tail + r.below(2000) % (d.size() - tail)] ^= 0x10; break; }
+        size_t at = r.below32(2) ? r.below32(std::min<uint32_t>(512, (uint32_t)d.size())) : r.below32((uint32_t)d.size());
+        switch (r.below32(5)) {
+        case 0: d[at] ^= (uint8_t)(1u << r.below32(8)); break;
+        case 1: d[at] = (uint8_t)r.next32(); break;
+        case 2: d[at] = r.below32(2) ? 0xFF : 0; break;
+        case 3: if (r.below32(8) == 0) d.resize(at); break;
+        case 4: { size_t tail = d.size() - 2000 < d.size() ? d.size() - 2000 : 0; d[tail + r.below32(2000) % (d.size() - tail)] ^= 0x10; break; }
         }
     }
 }
@@ -87,7 +76,7 @@ int main(int argc, char** argv)
     };
     int total_share = 0;
     for (const seed& s : seeds) total_share += s.share;
-    rng r{0x9E3779B97F4A7C15ull};
+    fuzz_random r{0x9E3779B97F4A7C15ull};
     int counts[3] = {};
     for (const seed& s : seeds) {
         std::vector<uint8_t> original = read_bytes(f.dir + "/" + s.file);

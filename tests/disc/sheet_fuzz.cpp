@@ -19,22 +19,13 @@
 #include <vector>
 
 #include "disc/disc.h"
+#include "tests/fuzz_random.h"
 
 namespace {
 
-uint64_t rng_state = 0x2545F4914F6CDD1Dull;
+fuzz_random rng{0x2545F4914F6CDD1Dull};
 
-uint32_t next()
-{
-    rng_state ^= rng_state << 13;
-    rng_state ^= rng_state >> 7;
-    rng_state ^= rng_state << 17;
-    return uint32_t(rng_state >> 11);
-}
-
-uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-
-template <size_t N> const char* pick(const char* const (&list)[N]) { return list[below(N)]; }
+template <size_t N> const char* pick(const char* const (&list)[N]) { return list[rng.below32(N)]; }
 
 const char* const cue_bases[] = {
     "FILE a.bin BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n",
@@ -59,20 +50,20 @@ std::string comment_line(bool cue)
     static const size_t cuts[] = {1199, 255};  // where the readers' buffers end a piece
     size_t cut = cuts[cue ? 0 : 1];
     size_t length;
-    switch (below(4)) {
-    case 0: length = cut + below(3) - 1; break;   // at the cut, or one either side
-    case 1: length = cut * (1 + below(3)); break;  // at a later piece's start
-    case 2: length = below(uint32_t(cut));  break;
-    default: length = below(6000); break;
+    switch (rng.below32(4)) {
+    case 0: length = cut + rng.below32(3) - 1; break;   // at the cut, or one either side
+    case 1: length = cut * (1 + rng.below32(3)); break;  // at a later piece's start
+    case 2: length = rng.below32(uint32_t(cut));  break;
+    default: length = rng.below32(6000); break;
     }
     std::string line = cue ? "REM " : "Note=";
     size_t start = line.size();
     while (line.size() < length) {
-        if (below(16) == 0) {
+        if (rng.below32(16) == 0) {
             const char* o = pick(odd);
             line.append(o, *o ? strlen(o) : 1);
         } else {
-            line += char('a' + below(26));
+            line += char('a' + rng.below32(26));
         }
     }
     if (line.size() > length && length >= start) line.resize(length);
@@ -147,18 +138,18 @@ std::string random_sheet(bool cue)
                                         "MODE2/2336", "a.bin", "\"b.bin\"", "[TRACK 1]", "[TRACK 2]", "MODE=", "INDEX 1=",
                                         "INDEX 0=", "00:00:00", "99:59:74", "-1", "2147483647", "99999999999", "01", "1"};
     std::string s;
-    int lines = 1 + int(below(30));
+    int lines = 1 + int(rng.below32(30));
     for (int l = 0; l < lines; l++) {
-        int parts = int(below(6));
+        int parts = int(rng.below32(6));
         for (int p = 0; p < parts; p++) {
-            switch (below(4)) {
+            switch (rng.below32(4)) {
             case 0: s += pick(words); break;
             case 1: { const char* o = pick(odd); s.append(o, *o ? strlen(o) : 1); break; }
-            case 2: s.append(below(2) ? size_t(below(3000)) : size_t(cue ? 1199 : 255) - 4 + below(8), char('a' + below(26))); break;
+            case 2: s.append(rng.below32(2) ? size_t(rng.below32(3000)) : size_t(cue ? 1199 : 255) - 4 + rng.below32(8), char('a' + rng.below32(26))); break;
             default: s += ' '; break;
             }
         }
-        s += below(8) ? "\n" : below(2) ? "\r\n" : "\r";
+        s += rng.below32(8) ? "\n" : rng.below32(2) ? "\r\n" : "\r";
     }
     return s;
 }
@@ -168,7 +159,7 @@ std::string random_sheet(bool cue)
 int main(int argc, char** argv)
 {
     int iterations = argc > 1 ? atoi(argv[1]) : 2000;
-    if (argc > 2) rng_state = strtoull(argv[2], nullptr, 0) | 1;
+    if (argc > 2) rng.state = strtoull(argv[2], nullptr, 0) | 1;
     char tmpl[] = "/tmp/ck_sheet_fuzz_XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     std::string dir = tmpl;
@@ -178,9 +169,9 @@ int main(int argc, char** argv)
     if (!write_text(file("a.bin"), a) || !write_text(file("b.bin"), b) || !write_text(file("s.img"), img)) return 1;
     int same = 0, random = 0;
     for (int i = 0; i < iterations; i++) {
-        bool cue = below(3) != 0;
+        bool cue = rng.below32(3) != 0;
         std::string sheet_path = file(cue ? "s.cue" : "s.ccd");
-        if (below(4) == 0) {
+        if (rng.below32(4) == 0) {
             if (!write_text(sheet_path, random_sheet(cue))) return 1;
             open_sheet(sheet_path);
             random++;
@@ -190,7 +181,7 @@ int main(int argc, char** argv)
         std::vector<std::string> lines = lines_of(base);
         std::string with;
         for (size_t k = 0; k <= lines.size(); k++) {
-            int comments = below(3) == 0 ? 1 + int(below(2)) : 0;
+            int comments = rng.below32(3) == 0 ? 1 + int(rng.below32(2)) : 0;
             for (int c = 0; c < comments; c++) with += comment_line(cue);
             if (k < lines.size()) with += lines[k];
         }

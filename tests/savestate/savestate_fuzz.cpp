@@ -10,6 +10,7 @@
 #include "console/save_state.h"
 #include "console/scheduler.h"
 #include "console/sys_boot.h"
+#include "tests/fuzz_random.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,17 +18,7 @@
 
 namespace {
 
-uint64_t rng_state = 0x9E3779B97F4A7C15ull;
-
-uint64_t next_random()
-{
-    rng_state ^= rng_state << 13;
-    rng_state ^= rng_state >> 7;
-    rng_state ^= rng_state << 17;
-    return rng_state;
-}
-
-size_t below(size_t n) { return n ? size_t(next_random() % n) : 0; }
+fuzz_random rng{0x9E3779B97F4A7C15ull};
 
 std::vector<uint8_t> save_now()
 {
@@ -71,41 +62,41 @@ const uint64_t extremes[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFF
 
 void mutate(std::vector<uint8_t>& b, const std::vector<region>& regions)
 {
-    switch (below(6)) {
+    switch (rng.below(6)) {
     case 0:   // a few bit flips among the fields
     case 1: {
-        int flips = 1 + int(below(8));
+        int flips = 1 + int(rng.below(8));
         for (int i = 0; i < flips; i++) {
-            const region& r = regions[below(regions.size())];
-            size_t at = r.at + below(r.size);
-            if (at < b.size()) b[at] ^= uint8_t(1u << below(8));
+            const region& r = regions[rng.below(regions.size())];
+            size_t at = r.at + rng.below(r.size);
+            if (at < b.size()) b[at] ^= uint8_t(1u << rng.below(8));
         }
         break;
     }
     case 2: {   // a field overwritten with an extreme or random value
-        const region& r = regions[below(regions.size())];
-        size_t at = r.at + below(r.size);
-        int width = 1 << below(4);
-        uint64_t v = below(2) ? extremes[below(sizeof extremes / sizeof extremes[0])] : next_random();
+        const region& r = regions[rng.below(regions.size())];
+        size_t at = r.at + rng.below(r.size);
+        int width = 1 << rng.below(4);
+        uint64_t v = rng.below(2) ? extremes[rng.below(sizeof extremes / sizeof extremes[0])] : rng.next64();
         for (int i = 0; i < width && at + size_t(i) < b.size(); i++) b[at + size_t(i)] = uint8_t(v >> (8 * i));
         break;
     }
     case 3: {   // truncated, often near a field
-        const region& r = regions[below(regions.size())];
-        size_t cut = below(2) ? r.at + below(r.size + 1) : below(b.size());
+        const region& r = regions[rng.below(regions.size())];
+        size_t cut = rng.below(2) ? r.at + rng.below(r.size + 1) : rng.below(b.size());
         if (cut < b.size()) b.resize(cut);
         break;
     }
     case 4: {   // bit flips anywhere, memories included
-        int flips = 1 + int(below(16));
-        for (int i = 0; i < flips; i++) b[below(b.size())] ^= uint8_t(1u << below(8));
+        int flips = 1 + int(rng.below(16));
+        for (int i = 0; i < flips; i++) b[rng.below(b.size())] ^= uint8_t(1u << rng.below(8));
         break;
     }
     default: {   // trailing junk after a damaged field
-        const region& r = regions[below(regions.size())];
-        b[r.at + below(r.size)] ^= 0xFF;
-        size_t extra = below(64);
-        for (size_t i = 0; i < extra; i++) b.push_back(uint8_t(next_random()));
+        const region& r = regions[rng.below(regions.size())];
+        b[r.at + rng.below(r.size)] ^= 0xFF;
+        size_t extra = rng.below(64);
+        for (size_t i = 0; i < extra; i++) b.push_back(uint8_t(rng.next64()));
         break;
     }
     }
@@ -129,8 +120,8 @@ int main(int argc, char** argv)
     }
     long iterations = strtol(argv[1], nullptr, 10);
     const char* scratch = argv[2];
-    if (argc > 3) rng_state ^= strtoull(argv[3], nullptr, 10) * 0xD1B54A32D192ED03ull;
-    if (rng_state == 0) rng_state = 1;
+    if (argc > 3) rng.state ^= strtoull(argv[3], nullptr, 10) * 0xD1B54A32D192ED03ull;
+    if (rng.state == 0) rng.state = 1;
     char err[256];
     if (!sys_boot_disc(CK_TEST_DISC, err, sizeof err)) {
         fprintf(stderr, "%s\n", err);
@@ -150,7 +141,7 @@ int main(int argc, char** argv)
     for (long i = 0; i < iterations; i++) {
         std::vector<uint8_t> bytes = seed;
         mutate(bytes, regions);
-        if (next_random() % 2) mutate(bytes, regions);
+        if (rng.next64() % 2) mutate(bytes, regions);
         bool loaded;
         if (i % 64 == 0) {
             if (!write_file(scratch, bytes)) {
