@@ -1,5 +1,5 @@
 # ck_translate(<target-prefix> OUT <folder> COV <logs...> IMAGES <specs...> [DEPENDS <files...>] [ARGS <extra...>])
-# Runs the translator at build time and sets <target-prefix>_SOURCES to the 33 files it writes.
+# Runs the translator at build time and sets <target-prefix>_SOURCES to the 17 files it writes.
 function(ck_translate prefix)
     cmake_parse_arguments(T "" "OUT" "COV;IMAGES;DEPENDS;ARGS" ${ARGN})
     set(outputs ${T_OUT}/rc_tables.cpp)
@@ -9,7 +9,7 @@ function(ck_translate prefix)
         else()
             set(n ${i})
         endif()
-        list(APPEND outputs ${T_OUT}/rc_blocks_${n}.cpp ${T_OUT}/rc_insns_${n}.cpp)
+        list(APPEND outputs ${T_OUT}/rc_blocks_${n}.cpp)
     endforeach()
     set(args "")
     foreach(c ${T_COV})

@@ -1,6 +1,6 @@
 // tools/translator/translator.h — the build-time translator: turns the
 // coverage log and memory images of code that ran into recompiled blocks,
-// per-instruction functions and the dispatcher's tables, as C++ source.
+// the instructions' bodies and the dispatcher's tables, as C++ source.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +80,6 @@ void tr_build_program(const std::vector<tr_coverage_entry>& coverage, const std:
 std::string tr_emit_instruction(const uint16_t* words, int length, const std::string& pool_expr,
                                 const tr_options& options);
 
-// Writes rc_tables.cpp, rc_blocks_00..15.cpp and rc_insns_00..15.cpp into folder.
+// Writes rc_tables.cpp and rc_blocks_00..15.cpp into folder.
 bool tr_write_output(const tr_program& program, const tr_options& options, const char* folder, char* err,
                      size_t err_size);

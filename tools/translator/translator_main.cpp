@@ -15,7 +15,7 @@ static int usage()
             "  LOG     coverage log (lines \"m|s address hash\")\n"
             "  FILE    raw memory image as that CPU saw it from HEXBASE on (68000 byte order)\n"
             "  LIST    a text file of image specs, one per line\n"
-            "  FOLDER  where rc_tables.cpp, rc_blocks_NN.cpp and rc_insns_NN.cpp go (default %s)\n",
+            "  FOLDER  where rc_tables.cpp and rc_blocks_NN.cpp go (default %s)\n",
             CK_TRANSLATOR_DEFAULT_OUT);
     return 1;
 }

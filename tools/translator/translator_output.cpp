@@ -1,6 +1,7 @@
 // tools/translator/translator_output.cpp — writes the generated source: the
-// tables, 16 block files (block b in file b mod 16) and 16 instruction files
-// (function f in file f mod 16, each file with its operand-word pool).
+// tables and 16 block files (block b in file b mod 16). Each block file holds
+// the bodies of the instructions its blocks use, inlined into the blocks, and
+// their operand-word pool.
 #include "tools/translator/translator.h"
 #include <cstdio>
 #include <map>
@@ -12,8 +13,6 @@ constexpr int file_count = 16;
 
 struct insn_function {
     std::vector<uint16_t> words;
-    int file;
-    size_t pool_offset;
 };
 
 std::string hex_list(const uint16_t* values, size_t count, const char* format)
@@ -91,7 +90,6 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
     std::map<std::vector<uint16_t>, int> function_ids;
     std::vector<insn_function> functions;
     std::vector<std::vector<int>> block_functions(program.blocks.size());
-    std::vector<uint16_t> pools[file_count];
     for (size_t b = 0; b < program.blocks.size(); b++) {
         const tr_block& block = program.blocks[b];
         for (size_t i = 0; i < block.offsets.size(); i++) {
@@ -101,10 +99,7 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
             int id;
             if (found == function_ids.end()) {
                 id = int(functions.size());
-                int file = id % file_count;
-                insn_function f{words, file, pools[file].size()};
-                pools[file].insert(pools[file].end(), words.begin() + 1, words.end());
-                functions.push_back(f);
+                functions.push_back({words});
                 function_ids.emplace(words, id);
             } else {
                 id = found->second;
@@ -113,35 +108,29 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
         }
     }
 
-    // Instruction files.
-    std::string insn_text[file_count];
-    for (int f = 0; f < file_count; f++) {
-        insn_text[f] = std::string(header_note) + "#include \"cpu/rc_runtime.h\"\n\n";
-        if (!pools[f].empty())
-            insn_text[f] += "static const uint16_t rc_pool[] = {\n" +
-                            hex_list(pools[f].data(), pools[f].size(), "0x%04X") + "};\n\n";
-    }
-    for (size_t id = 0; id < functions.size(); id++) {
-        const insn_function& f = functions[id];
-        std::string pool = "rc_pool + " + std::to_string(f.pool_offset);
-        insn_text[f.file] += "void rc_insn_" + std::to_string(id) + "(m68k_context* c)\n{\n" +
-                             tr_emit_instruction(f.words.data(), int(f.words.size()), pool, options) + "}\n\n";
-    }
-
-    // Block files.
+    // Block files: the instruction bodies their blocks use come first, as
+    // always-inline functions, so that a block makes no call of its own
+    // between instructions and the compiler folds the operand words.
     std::string block_text[file_count];
-    std::vector<bool> declared[file_count];
     for (int f = 0; f < file_count; f++) {
-        block_text[f] = std::string(header_note) + "#include \"cpu/rc_runtime.h\"\n\n";
-        declared[f].assign(functions.size(), false);
-    }
-    for (size_t b = 0; b < program.blocks.size(); b++) {
-        int f = int(b % file_count);
-        for (int id : block_functions[b]) {
-            if (declared[f][id]) continue;
-            declared[f][id] = true;
-            block_text[f] += "void rc_insn_" + std::to_string(id) + "(m68k_context* c);\n";
+        std::vector<uint16_t> pool;
+        std::string bodies;
+        std::vector<bool> defined(functions.size(), false);
+        for (size_t b = size_t(f); b < program.blocks.size(); b += file_count) {
+            for (int id : block_functions[b]) {
+                if (defined[id]) continue;
+                defined[id] = true;
+                const std::vector<uint16_t>& words = functions[id].words;
+                std::string at = "rc_pool + " + std::to_string(pool.size());
+                pool.insert(pool.end(), words.begin() + 1, words.end());
+                bodies += "static M68K_INLINE void rc_insn_" + std::to_string(id) + "(m68k_context* c)\n{\n" +
+                          tr_emit_instruction(words.data(), int(words.size()), at, options) + "}\n\n";
+            }
         }
+        block_text[f] = std::string(header_note) + "#include \"cpu/rc_runtime.h\"\n\n";
+        if (!pool.empty())
+            block_text[f] += "static const uint16_t rc_pool[] = {\n" + hex_list(pool.data(), pool.size(), "0x%04X") + "};\n\n";
+        block_text[f] += bodies;
     }
     for (size_t b = 0; b < program.blocks.size(); b++) {
         const tr_block& block = program.blocks[b];
@@ -262,7 +251,6 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
     std::vector<output_file> files;
     for (int f = 0; f < file_count; f++) {
         files.push_back({file_name("rc_blocks", f), block_text[f]});
-        files.push_back({file_name("rc_insns", f), insn_text[f]});
     }
     files.push_back({"rc_tables.cpp", tables});
     return write_files(folder, files, err, err_size);
