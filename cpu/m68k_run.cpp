@@ -28,31 +28,24 @@ static inline bool words_match(m68k_context* c, const uint16_t* want, uint32_t n
     return true;
 }
 
-// What a cached value resolves to: the entry instruction's expected words and
-// the block function, kept beside rc_cache so that a hit reads its words
-// without walking the block table. It holds the value it was made from, and a
-// value it does not hold is resolved again.
-struct rc_cache_entry {
-    uint32_t value;
-    uint32_t word_count;        // 0 until resolved; an instruction has 1 to 5 words
-    const uint16_t* words;
+struct resolved_entry {
+    const uint16_t* words;      // the entry instruction's words (1 to 5)
+    uint32_t word_count;
     rc_block_fn fn;
 };
-static rc_cache_entry rc_cache_entries[16384];
 
-static inline void resolve_entry(rc_cache_entry& r, uint32_t value)
+static inline resolved_entry resolve_entry(uint32_t value)
 {
     const rc_block_record& record = rc_block_table[value >> 8];
     uint32_t e = value & 0xFF;
     uint32_t first = record.entry_offsets[e];
     uint32_t end = e + 1 < record.entry_count ? record.entry_offsets[e + 1] : record.word_count;
-    r = {value, end - first, record.words + first, record.fn};
+    return {record.words + first, end - first, record.fn};
 }
 
 bool rc_verify_entry(m68k_context* c, uint32_t value)
 {
-    rc_cache_entry r;
-    resolve_entry(r, value);
+    resolved_entry r = resolve_entry(value);
     return words_match(c, r.words, r.word_count);
 }
 
@@ -78,38 +71,24 @@ static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t
             hi = mid;
     }
     if (lo == rc_entry_count || rc_entry_keys[lo] != key) {
-        slot = {key, RC_NO_BLOCK};
+        slot = {key, RC_NO_BLOCK, nullptr};
         return RC_NO_BLOCK;
     }
     for (uint32_t r = lo; r < rc_entry_count && rc_entry_keys[r] == key; r++) {
-        rc_cache_entry candidate;
-        resolve_entry(candidate, rc_entry_values[r]);
+        resolved_entry candidate = resolve_entry(rc_entry_values[r]);
         if (words_match(c, candidate.words, candidate.word_count)) {
-            slot = {key, rc_entry_values[r]};
-            rc_cache_entries[index] = candidate;
+            slot = {key, rc_entry_values[r], candidate.fn};
             return rc_entry_values[r];
         }
     }
     return RC_NO_BLOCK;  // the slot keeps what it had: the next visit searches again
 }
 
-// The cache entry for the context's PC, resolved but not verified: a block
-// compares each instruction's words with memory before running it, its entry
-// instruction included, so a hit needs no second compare here. Null where the
-// key has no rows.
-static inline const rc_cache_entry* cached_block(m68k_context* c, uint32_t key, uint32_t index)
-{
-    const rc_cache_slot& slot = rc_cache[index];
-    rc_cache_entry& entry = rc_cache_entries[index];
-    if (slot.key == key) {
-        if (slot.value == RC_NO_BLOCK) return nullptr;
-        if (entry.value != slot.value || entry.word_count == 0) resolve_entry(entry, slot.value);
-        return &entry;
-    }
-    if (search_block(c, key, index) == RC_NO_BLOCK) return nullptr;
-    return &entry;
-}
-
+// A hit calls the cached block at once, unverified: a block compares each
+// instruction's words with memory before running it, its entry instruction
+// included. A slot of another key is searched again; one that remembers that
+// its key has no rows is not (an empty slot holds key 0 with no function, and
+// is searched like a miss).
 void m68k_run(m68k_context* c, int32_t limit)
 {
     rc_cpu_stats& stats = rc_stats[c->cpu_id & 1];
@@ -119,17 +98,21 @@ void m68k_run(m68k_context* c, int32_t limit)
         if (blocks_on && block_allowed(c)) {
             uint32_t key = cpu_key | (c->pc & 0xFFFFFF);
             uint32_t index = ((key >> 14) ^ key) & 0x3FFF;
-            if (const rc_cache_entry* entry = cached_block(c, key, index)) {
+            rc_cache_slot& slot = rc_cache[index];
+            bool hit = slot.key == key && slot.fn;
+            if (!hit && (slot.key != key || slot.value != RC_NO_BLOCK))
+                hit = search_block(c, key, index) != RC_NO_BLOCK;
+            if (hit) {
                 int32_t before = c->cycles;
-                uint32_t tried = entry->value;
-                entry->fn(c, limit, int(tried & 0xFF));
+                uint32_t tried = slot.value;
+                slot.fn(c, limit, int(tried & 0xFF));
                 stats.blocks_run++;
                 if (c->cycles != before) continue;
                 // Nothing ran: the cached block's words no longer stand there.
                 // Another candidate of the key may match them.
                 uint32_t found = search_block(c, key, index);
                 if (found != RC_NO_BLOCK && found != tried) {
-                    entry->fn(c, limit, int(found & 0xFF));
+                    slot.fn(c, limit, int(found & 0xFF));
                     stats.blocks_run++;
                     if (c->cycles != before) continue;
                 }

@@ -23,7 +23,9 @@ extern const uint32_t rc_entry_keys[];
 extern const uint32_t rc_entry_values[];
 extern const rc_block_record rc_block_table[];
 
-struct rc_cache_slot { uint32_t key, value; };
+// A cache slot: the key, the row value it resolved to (RC_NO_BLOCK: none) and
+// that value's block function (null without one), so that a hit is one line.
+struct rc_cache_slot { uint32_t key, value; rc_block_fn fn; };
 struct rc_cpu_stats { uint64_t blocks_run, interpreted; };
 
 extern rc_cache_slot rc_cache[16384];

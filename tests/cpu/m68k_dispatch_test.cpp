@@ -14,15 +14,17 @@
 // Block 3: NOP; BRA.S -4                     placed on the sub CPU at 0x0100
 // Block 1 also at main 0x9002, a key that shares its cache slot with 0x1000.
 // Block 4: NOP, a block that returns without running anything, at main 0x3100
+// Block 5: MOVEQ #5,D0                       at main 0x0000 (the key an empty cache slot holds)
 static const uint16_t block0_words[] = {0x4E71, 0x4E71, 0x7001};
 static const uint16_t block0_offsets[] = {0, 1, 2};
 static const uint16_t block1_words[] = {0x7003};
 static const uint16_t block2_words[] = {0x7004};
 static const uint16_t block3_words[] = {0x4E71, 0x60FC};
 static const uint16_t block3_offsets[] = {0, 1};
+static const uint16_t block5_words[] = {0x7005};
 static const uint16_t single_offset[] = {0};
 
-static int block_calls[5];
+static int block_calls[6];
 
 static void run_fake_block(m68k_context* c, int32_t limit, int entry, int b);
 template <int B> static void fake_block(m68k_context* c, int32_t limit, int entry) { run_fake_block(c, limit, entry, B); }
@@ -33,12 +35,13 @@ const rc_block_record rc_block_table[] = {
     {fake_block<2>, block2_words, single_offset, 1, 1},
     {fake_block<3>, block3_words, block3_offsets, 2, 2},
     {fake_block<4>, block3_words, single_offset, 1, 1},
+    {fake_block<5>, block5_words, single_offset, 1, 1},
 };
-const uint32_t rc_entry_keys[] = {0x001000, 0x001002, 0x001004, 0x002000, 0x002000, 0x003100,
-                                  0x009002, 0x01000100, 0x01000102};
-const uint32_t rc_entry_values[] = {0x000, 0x001, 0x002, 0x100, 0x200, 0x400, 0x100, 0x300, 0x301};
-const uint32_t rc_entry_count = 9;
-const uint32_t rc_block_count = 5;
+const uint32_t rc_entry_keys[] = {0x000000, 0x001000, 0x001002, 0x001004, 0x002000, 0x002000,
+                                  0x003100, 0x009002, 0x01000100, 0x01000102};
+const uint32_t rc_entry_values[] = {0x500, 0x000, 0x001, 0x002, 0x100, 0x200, 0x400, 0x100, 0x300, 0x301};
+const uint32_t rc_entry_count = 10;
+const uint32_t rc_block_count = 6;
 
 static void run_fake_block(m68k_context* c, int32_t limit, int entry, int b)
 {
@@ -61,7 +64,7 @@ static void run_fake_block(m68k_context* c, int32_t limit, int entry, int b)
 
 struct dispatch_fixture : cpu_fixture {
     rc_cpu_stats before[2];
-    int calls_before[5];
+    int calls_before[6];
     dispatch_fixture()
     {
         use_recompiled = 1;
@@ -208,6 +211,22 @@ TEST(dispatcher, a_block_that_runs_nothing_is_followed_by_one_interpreted_step)
     EXPECT_EQ(f.c.cycles, 4);
 }
 
+// An empty slot holds key 0 and no block: at main 0x000000 it is searched like
+// a miss, so the block there runs instead of the interpreter for good.
+TEST(dispatcher, an_empty_slot_is_searched_for_key_0)
+{
+    dispatch_fixture f;
+    f.code(0x0000, {0x7005, 0x4E71});
+    rc_cache[0] = {};
+    f.c.pc = 0x0000;
+    m68k_run(&f.c, 1);
+    EXPECT_EQ(f.calls(5), 1);
+    EXPECT_EQ(f.interpreted(), 0u);
+    EXPECT_EQ(f.c.d[0], 5u);
+    EXPECT_EQ(rc_cache[0].key, 0u);
+    EXPECT_EQ(rc_cache[0].value, 0x500u);
+}
+
 TEST(dispatcher, a_key_without_rows_is_remembered)
 {
     dispatch_fixture f;
@@ -292,7 +311,7 @@ TEST(dispatcher, reports)
 {
     FILE* out = tmpfile();
     rc_print_info(out);
-    EXPECT_EQ(read_all(out), "5 recompiled blocks, 9 entry points\n");
+    EXPECT_EQ(read_all(out), "6 recompiled blocks, 10 entry points\n");
     EXPECT_EQ(rc_info_exit_status(), 0);
     fclose(out);
 

@@ -1,9 +1,11 @@
 // The translator's input checks and block building, on small inputs made here.
 #include "cpu/coverage.h"
+#include "cpu/m68k.h"
 #include "tools/translator/translator.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 static std::string write_temp(const char* name, const std::string& text)
 {
@@ -218,4 +220,66 @@ TEST(translator_output, a_missing_folder_is_an_error)
     char err[256] = "";
     EXPECT_FALSE(tr_write_output(b.build(), tr_options{}, "/nonexistent/folder", err, sizeof err));
     EXPECT_NE(std::string(err).find("/nonexistent/folder"), std::string::npos) << err;
+}
+
+// Blocks test only the limit before an instruction that follows a "quiet" one,
+// so a quiet instruction must never reach the bus (where the console could
+// raise an interrupt), change T or the mask, or raise an exception (which
+// pushes onto the stack). Every opcode the translator calls quiet runs here,
+// under every condition code and with a zero and a non-zero counter register.
+static std::vector<uint32_t> quiet_bus_log;
+static uint8_t quiet_read8(m68k_context*, uint32_t a) { quiet_bus_log.push_back(a); return 0; }
+static uint16_t quiet_read16(m68k_context* c, uint32_t a)
+{
+    if (a < c->ppc || a >= c->ppc + 10) quiet_bus_log.push_back(a);  // extension words are not data
+    return 0x0002;
+}
+static void quiet_write8(m68k_context*, uint32_t a, uint8_t) { quiet_bus_log.push_back(a); }
+static void quiet_write16(m68k_context*, uint32_t a, uint16_t) { quiet_bus_log.push_back(a); }
+
+TEST(translator_quiet, quiet_instructions_leave_the_bus_and_the_system_byte_alone)
+{
+    m68k_build_opcode_table();
+    int quiet_count = 0;
+    for (uint32_t op = 0; op < 0x10000; op++) {
+        if (!tr_quiet_instruction(uint16_t(op))) continue;
+        quiet_count++;
+        for (uint16_t flags = 0; flags < 32; flags++) {
+            for (uint32_t counter : {0u, 5u}) {
+                m68k_context c{};
+                c.read8 = quiet_read8;
+                c.read16 = quiet_read16;
+                c.write8 = quiet_write8;
+                c.write16 = quiet_write16;
+                c.sr = uint16_t(0x2300 | flags);
+                c.irq_level = 2;
+                c.a[7] = 0x8000;
+                for (uint32_t& d : c.d) d = counter;
+                c.ppc = 0x1000;
+                c.pc = 0x1002;
+                c.ir = uint16_t(op);
+                quiet_bus_log.clear();
+                m68k_handler_table[op](&c, uint16_t(op));
+                if (!quiet_bus_log.empty() || (c.sr & 0xFF00) != 0x2300 || c.irq_level != 2 || c.stopped || c.halted ||
+                    c.a[7] != 0x8000) {
+                    ADD_FAILURE() << std::hex << "opcode " << op << " with flags " << flags << " is not quiet";
+                    return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(quiet_count, 0);
+}
+
+struct quiet_case { uint16_t opcode; bool quiet; const char* what; };
+static const quiet_case quiet_cases[] = {
+    {0x67F8, true, "BEQ.S"},           {0x6000, true, "BRA.W"},        {0x51C8, true, "DBRA"},
+    {0x7001, true, "MOVEQ"},           {0x6100, false, "BSR.W"},       {0x61FE, false, "BSR.S"},
+    {0x4E75, false, "RTS"},            {0x0838, false, "BTST abs.W"},  {0x4EF8, false, "JMP abs.W"},
+    {0x46FC, false, "MOVE to SR"},     {0x4E4F, false, "TRAP"},        {0x7100, false, "not MOVEQ (bit 8)"},
+};
+
+TEST(translator_quiet, which_instructions_are_quiet)
+{
+    for (const quiet_case& k : quiet_cases) EXPECT_EQ(tr_quiet_instruction(k.opcode), k.quiet) << k.what;
 }

@@ -76,6 +76,10 @@ tr_instruction_info tr_decode(const uint16_t* words, int available);
 void tr_build_program(const std::vector<tr_coverage_entry>& coverage, const std::vector<tr_image>& images,
                       const tr_options& options, tr_program& out);
 
+// The instruction (by its opcode) touches neither the bus nor SR's system
+// byte and raises no exception: conditional branches (not BSR), DBcc, MOVEQ.
+bool tr_quiet_instruction(uint16_t opcode);
+
 // Source text of one per-instruction function body (after its opening brace).
 std::string tr_emit_instruction(const uint16_t* words, int length, const std::string& pool_expr,
                                 const tr_options& options);

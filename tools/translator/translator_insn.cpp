@@ -26,6 +26,14 @@ const char* group_of(m68k_handler h)
 
 }  // namespace
 
+bool tr_quiet_instruction(uint16_t opcode)
+{
+    m68k_build_opcode_table();
+    m68k_handler h = m68k_handler_table[opcode];
+    if (h == m68k_op_bcc) return (opcode & 0x0F00) != 0x0100;  // BSR pushes its return address
+    return h == m68k_op_dbcc || h == m68k_op_moveq;
+}
+
 std::string tr_emit_instruction(const uint16_t* words, int length, const std::string& pool_expr,
                                 const tr_options& options)
 {

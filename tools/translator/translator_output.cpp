@@ -137,34 +137,44 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
         std::string& t = block_text[b % file_count];
         size_t count = block.offsets.size();
         t += "\nvoid rc_block_" + std::to_string(b) + "(m68k_context* c, int32_t limit, int entry)\n{\n";
-        // Where the rest of the block, from the entry on, stands in PRG-RAM or
-        // work RAM as a whole, p follows the PC through it: each instruction's
-        // words are then compared straight from memory without a lookup.
+        // Where this placement of the block starts: control that comes back
+        // into the block goes on there instead of through the dispatcher.
+        // Where the whole placement stands in PRG-RAM or work RAM, p points at
+        // it and each instruction's words are compared straight from memory.
         std::string clamp = count > 1 ? "unsigned(entry) < " + std::to_string(count) + "u ? entry : 0" : "0";
-        {
-            std::string rest, at;
-            for (size_t i = 0; i < count; i++) {
-                char number[32];
-                snprintf(number, sizeof number, "%s%zu", i ? ", " : "", 2 * (block.words.size() - block.offsets[i]));
-                rest += number;
-                snprintf(number, sizeof number, "%s%u", i ? ", " : "", 2u * block.offsets[i]);
-                at += number;
-            }
-            t += "    static const uint16_t rest[" + std::to_string(count) + "] = {" + rest + "};\n";
-            t += "    static const uint16_t at[" + std::to_string(count) + "] = {" + at + "};\n";
-            // Where this placement of the block starts: control that comes
-            // back into the block goes on here instead of through the dispatcher.
-            t += "    const uint32_t start = c->pc - at[" + clamp + "];\n";
-            t += "    const uint8_t* p;\n";
-            t += "again:\n";
-            t += "    p = rc_code_span(c, c->pc, rest[" + clamp + "]);\n";
-        }
-        if (count > 1) t += "    switch (entry) {\n    default:\n";
+        std::vector<bool> quiet(count);
+        bool any_quiet = false, any_plain = false;
         for (size_t i = 0; i < count; i++) {
-            size_t end = i + 1 < count ? block.offsets[i + 1] : block.words.size();
-            size_t n = end - block.offsets[i];
-            std::string indent = count > 1 ? "        " : "    ";
-            if (count > 1) t += "    case " + std::to_string(i) + ":\n";
+            quiet[i] = tr_quiet_instruction(block.words[block.offsets[i]]);
+            any_quiet |= quiet[i];
+            any_plain |= !quiet[i];
+        }
+        {
+            std::string at;
+            for (size_t i = 0; i < count; i++) at += (i ? ", " : "") + std::to_string(2u * block.offsets[i]);
+            t += "    static const uint16_t at[" + std::to_string(count) + "] = {" + at + "};\n";
+            t += "    const uint32_t start = c->pc - at[" + clamp + "];\n";
+            t += "    const uint8_t* const p = rc_code_span(c, start, " + std::to_string(2 * block.words.size()) + ");\n";
+        }
+        if (count > 1) {
+            t += "    switch (entry) {\n";
+            for (size_t i = 1; i < count; i++) t += "    case " + std::to_string(i) + ": goto full_" + std::to_string(i) + ";\n";
+            t += "    default: goto full_0;\n    }\n";
+        }
+        // Before each instruction the full test (limit, T, interrupt), or only
+        // the limit where every instruction since the last full test left the
+        // bus and SR's system byte alone: T, the mask and the interrupt level
+        // are then as that test saw them.
+        for (size_t i = 0; i < count; i++) {
+            std::string number = std::to_string(i);
+            size_t n = (i + 1 < count ? block.offsets[i + 1] : block.words.size()) - block.offsets[i];
+            bool quiet_entry = any_quiet;
+            if (count > 1 || any_plain) t += "full_" + number + ":\n";
+            t += "    if (!rc_may_continue(c, limit)) return;\n";
+            if (quiet_entry) {
+                t += "    goto body_" + number + ";\n";
+                t += "quiet_" + number + ":\n    if (c->cycles >= limit) return;\nbody_" + number + ":\n";
+            }
             // The instruction's words: compared in one go where they stand in
             // RAM, word by word through rc_code_word elsewhere.
             const uint16_t* w = &block.words[block.offsets[i]];
@@ -174,40 +184,42 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
                 snprintf(buffer, sizeof buffer, "\\x%02X\\x%02X", w[j] >> 8, w[j] & 0xFF);
                 bytes += buffer;
             }
-            t += indent + "if (!rc_may_continue(c, limit)) return;\n";
-            t += indent + "if (p) {\n";
-            snprintf(buffer, sizeof buffer, "    if (memcmp(p, \"%s\", %zu) != 0) return;\n", bytes.c_str(), 2 * n);
-            t += indent + buffer;
-            t += indent + "} else if (";
+            t += "    if (p) {\n";
+            snprintf(buffer, sizeof buffer, "        if (memcmp(p + %u, \"%s\", %zu) != 0) return;\n", 2u * block.offsets[i],
+                     bytes.c_str(), 2 * n);
+            t += buffer;
+            t += "    } else if (";
             for (size_t j = 0; j < n; j++) {
                 if (j == 0)
                     snprintf(buffer, sizeof buffer, "rc_code_word(c, c->pc) != 0x%04X", w[0]);
                 else
-                    snprintf(buffer, sizeof buffer, " ||\n%s           rc_code_word(c, c->pc + %zu) != 0x%04X", indent.c_str(),
-                             2 * j, w[j]);
+                    snprintf(buffer, sizeof buffer, " ||\n               rc_code_word(c, c->pc + %zu) != 0x%04X", 2 * j, w[j]);
                 t += buffer;
             }
-            t += ") {\n" + indent + "    return;\n" + indent + "}\n";
-            t += indent + "rc_insn_" + std::to_string(block_functions[b][i]) + "(c);\n";
+            t += ") {\n        return;\n    }\n";
+            t += "    rc_insn_" + std::to_string(block_functions[b][i]) + "(c);\n";
+            std::string jumped = quiet[i] ? "jumped_quiet" : "jumped";
             if (i + 1 < count) {
-                snprintf(buffer, sizeof buffer, "if (c->pc != c->ppc + %zu) goto jumped;\n", 2 * n);
-                t += indent + buffer;
-                snprintf(buffer, sizeof buffer, "if (p) p += %zu;\n", 2 * n);
-                t += indent + buffer;
-                t += indent + "[[fallthrough]];\n";
+                snprintf(buffer, sizeof buffer, "    if (c->pc != c->ppc + %zu) goto %s;\n", 2 * n, jumped.c_str());
+                t += buffer;
+                if (quiet[i]) t += "    goto quiet_" + std::to_string(i + 1) + ";\n";
+            } else {
+                t += "    goto " + jumped + ";\n";
             }
         }
-        if (count > 1) t += "    }\n";
         // Control left the straight line: where it lands on one of the block's
         // own instructions, the block runs on from there (each instruction is
-        // checked again before it runs, as on any entry).
-        if (count > 1) t += "jumped:\n";
-        t += "    if (!rc_may_loop(c)) return;\n";
-        t += "    switch (c->pc - start) {\n";
-        for (size_t i = 0; i < count; i++)
-            t += "    case " + std::to_string(2 * block.offsets[i]) + "u: " + (count > 1 ? "entry = " + std::to_string(i) + "; " : "") +
-                 "goto again;\n";
-        t += "    default: return;\n    }\n";
+        // tested and its words compared again, as on any entry).
+        for (int kind = 0; kind < 2; kind++) {
+            if (!(kind ? any_quiet : any_plain)) continue;
+            t += kind ? "jumped_quiet:\n" : "jumped:\n";
+            t += "    if (!rc_may_loop(c)) return;\n";
+            t += "    switch (c->pc - start) {\n";
+            for (size_t i = 0; i < count; i++)
+                t += "    case " + std::to_string(2 * block.offsets[i]) + "u: goto " + (kind ? "quiet_" : "full_") +
+                     std::to_string(i) + ";\n";
+            t += "    default: return;\n    }\n";
+        }
         t += "}\n";
     }
 
