@@ -33,19 +33,33 @@ inline constexpr auto vdp_nibble_pairs = [] {
     return t;
 }();
 
+constexpr uint64_t VDP_BYTE_ONES = 0x0101010101010101u;
+
+// The four pattern bytes of a tile row as eight colours (0-15), pixel k in bits
+// 8k-8k+7, mirrored when hflip is set.
+inline uint64_t vdp_pattern_row_colours(const uint8_t* p, bool hflip)
+{
+    uint64_t v = uint64_t(vdp_nibble_pairs.v[p[0]]) | uint64_t(vdp_nibble_pairs.v[p[1]]) << 16 |
+                 uint64_t(vdp_nibble_pairs.v[p[2]]) << 32 | uint64_t(vdp_nibble_pairs.v[p[3]]) << 48;
+    return hflip ? __builtin_bswap64(v) : v;
+}
+
+// 0xFF in each byte of a colour row whose colour is not 0 (a colour plus 0x7F
+// carries into bit 7).
+inline uint64_t vdp_opaque_bytes(uint64_t colours)
+{
+    return (((colours + 0x7F * VDP_BYTE_ONES) & (0x80 * VDP_BYTE_ONES)) >> 7) * 0xFF;
+}
+
 // Row r (0-7, before flips) of the tile that a name-table entry names, as eight
 // line pixels, pixel k in bits 8k-8k+7: bit 7 opaque, bit 6 priority, bits 4-5
 // palette, bits 0-3 colour. A transparent pixel keeps the priority bit.
 inline uint64_t vdp_tile_row_bits(uint16_t entry, int r)
 {
     if (entry & 0x1000) r = 7 - r;
-    const uint8_t* p = &vdp.vram[(entry & 0x7FF) * 32 + r * 4];
-    uint64_t v = uint64_t(vdp_nibble_pairs.v[p[0]]) | uint64_t(vdp_nibble_pairs.v[p[1]]) << 16 |
-                 uint64_t(vdp_nibble_pairs.v[p[2]]) << 32 | uint64_t(vdp_nibble_pairs.v[p[3]]) << 48;
-    if (entry & 0x0800) v = __builtin_bswap64(v);
-    const uint64_t ones = 0x0101010101010101u;
-    // 0xFF in each byte whose colour is not 0 (a colour plus 0x7F carries into bit 7).
-    uint64_t opaque = (((v + 0x7F * ones) & (0x80 * ones)) >> 7) * 0xFF;
+    uint64_t v = vdp_pattern_row_colours(&vdp.vram[(entry & 0x7FF) * 32 + r * 4], entry & 0x0800);
+    const uint64_t ones = VDP_BYTE_ONES;
+    uint64_t opaque = vdp_opaque_bytes(v);
     uint64_t attr = uint64_t(0x80 | ((entry >> 9) & 0x40) | ((entry >> 9) & 0x30)) * ones;
     uint64_t clear = uint64_t((entry >> 9) & 0x40) * ones;
     return ((v | attr) & opaque) | (clear & ~opaque);
@@ -59,11 +73,6 @@ inline void vdp_put_pixels(uint8_t* out, uint64_t bits, int k, int n)
         return;
     }
     for (int i = 0; i < n; i++) out[i] = uint8_t(bits >> (8 * (k + i)));
-}
-
-inline void vdp_decode_tile_row(uint16_t entry, int r, uint8_t* out)
-{
-    vdp_put_pixels(out, vdp_tile_row_bits(entry, r), 0, 8);
 }
 
 // One pixel of a tile at row r and column c (before flips).

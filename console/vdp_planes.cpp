@@ -43,12 +43,33 @@ static inline uint16_t plane_entry(const plane_geometry& g, int px, int py)
     return vdp_vram_word(g.base + uint32_t(((px >> 3) + g.width_cells * (py >> 3)) * 2));
 }
 
+// Columns [x0, x1) of a plane at plane row py: whole tiles go in as one 8-byte
+// store, only the two edges pixel by pixel.
+static void plane_span(uint8_t* out, const plane_geometry& g, int py, int x0, int x1)
+{
+    uint32_t row_base = g.base + uint32_t(g.width_cells * (py >> 3) * 2);
+    int x = x0;
+    while (x < x1) {
+        int px = (x - g.hscroll) & g.width_mask;
+        int c = px & 7;
+        int n = 8 - c < x1 - x ? 8 - c : x1 - x;
+        uint64_t bits = vdp_tile_row_bits(vdp_vram_word(row_base + uint32_t((px >> 3) * 2)), py & 7);
+        vdp_put_pixels(out + x, bits, c, n);
+        x += n;
+    }
+}
+
 // Screen columns outside 0 ... active_width - 1, where the widescreen hooks may
 // say what the plane shows; without hooks the plane simply continues.
 static void extra_columns(uint8_t* out, int line, bool plane_a, const plane_geometry& g, int el, int er)
 {
     int aw = vdp.active_width;
     int last_k = (aw >> 4) - 1;
+    if (!vdp_wide.fetch_hook && !vdp_wide.column_hook) {
+        plane_span(out, g, (line + g.vscroll[0]) & g.height_mask, -el, 0);
+        plane_span(out, g, (line + g.vscroll[g.column_scroll ? last_k * 2 : 0]) & g.height_mask, aw, aw + er);
+        return;
+    }
     for (int x = -el; x < aw + er; x++) {
         if (x == 0) x = aw;
         if (x >= aw + er) break;
@@ -80,22 +101,6 @@ static void extra_columns(uint8_t* out, int line, bool plane_a, const plane_geom
     }
 }
 
-// Columns [x0, x1) of a plane without column scrolling: whole tiles go in as
-// one 8-byte store, only the two edges pixel by pixel.
-static void plane_span(uint8_t* out, const plane_geometry& g, int py, int x0, int x1)
-{
-    uint32_t row_base = g.base + uint32_t(g.width_cells * (py >> 3) * 2);
-    int x = x0;
-    while (x < x1) {
-        int px = (x - g.hscroll) & g.width_mask;
-        int c = px & 7;
-        int n = 8 - c < x1 - x ? 8 - c : x1 - x;
-        uint64_t bits = vdp_tile_row_bits(vdp_vram_word(row_base + uint32_t((px >> 3) * 2)), py & 7);
-        vdp_put_pixels(out + x, bits, c, n);
-        x += n;
-    }
-}
-
 void vdp_render_plane_line(uint8_t* buffer, int line, bool plane_a, int window_start, int window_end)
 {
     plane_geometry g = plane_setup(line, plane_a);
@@ -113,30 +118,12 @@ void vdp_render_plane_line(uint8_t* buffer, int line, bool plane_a, int window_s
         return;
     }
 
-    uint8_t tile[8];
-    uint32_t cached_address = 0xFFFFFFFF;
-    int cached_row = -1;
-    int x = 0;
-    while (x < aw) {
-        if (x >= ws && x < we) {
-            x = we;
-            continue;
-        }
-        int v = g.vscroll[(x >> 4) * 2];
-        int px = (x - g.hscroll) & g.width_mask;
-        int py = (line + v) & g.height_mask;
-        uint32_t address = (g.base + uint32_t(((px >> 3) + g.width_cells * (py >> 3)) * 2)) & 0xFFFF;
-        if (address != cached_address || (py & 7) != cached_row) {
-            vdp_decode_tile_row(vdp_vram_word(address), py & 7, tile);
-            cached_address = address;
-            cached_row = py & 7;
-        }
-        int c = px & 7;
-        int end = x + 8 - c;
-        if (end > aw) end = aw;
-        if (x < ws && end > ws) end = ws;
-        if (end > ((x | 15) + 1)) end = (x | 15) + 1;
-        for (; x < end; x++) out[x] = tile[c++];
+    // Each two-cell column has its own vertical scroll.
+    for (int x = 0; x < aw; x += 16) {
+        int py = (line + g.vscroll[(x >> 4) * 2]) & g.height_mask;
+        int x1 = x + 16 < aw ? x + 16 : aw;
+        plane_span(out, g, py, x, x1 < ws ? x1 : ws);
+        plane_span(out, g, py, x > we ? x : we, x1);
     }
 
     if (el + er > 0) extra_columns(out, line, plane_a, g, el, er);
@@ -148,13 +135,12 @@ void vdp_render_window_line(uint8_t* buffer, int line, int window_start, int win
     uint32_t base = ((vdp.regs[3] >> 1) & (h40 ? 30u : 31u)) * 2048;
     uint32_t row = uint32_t(line >> 3) * (h40 ? 64 : 32);
     uint8_t* out = buffer + vdp_extra_left();
-    uint8_t tile[8];
     int x = window_start;
     while (x < window_end) {
-        vdp_decode_tile_row(vdp_vram_word(base + (row + uint32_t(x >> 3)) * 2), line & 7, tile);
+        uint64_t bits = vdp_tile_row_bits(vdp_vram_word(base + (row + uint32_t(x >> 3)) * 2), line & 7);
         int c = x & 7;
-        int end = x + 8 - c;
-        if (end > window_end) end = window_end;
-        for (; x < end; x++) out[x] = tile[c++];
+        int n = 8 - c < window_end - x ? 8 - c : window_end - x;
+        vdp_put_pixels(out + x, bits, c, n);
+        x += n;
     }
 }

@@ -14,10 +14,14 @@ static uint8_t line_b[VDP_MAX_LINE_WIDTH];
 static uint8_t line_s[VDP_MAX_LINE_WIDTH];
 
 // Colours of the 64 CRAM entries for the line being drawn, so a CRAM change
-// shows from the next line on.
-static uint32_t palette_normal[64];
-static uint32_t palette_shadow[64];
-static uint32_t palette_highlight[64];
+// shows from the next line on: normal at 0-63, shadowed at 64-127 and
+// highlighted at 128-191, so one index byte names both colour and shade.
+static uint32_t palette[192];
+constexpr uint8_t SHADOW = 64, HIGHLIGHT = 128;
+
+// The composed line as palette indices; padded to whole 16-pixel groups.
+alignas(16) static uint8_t line_index[VDP_MAX_LINE_WIDTH];
+static_assert(VDP_MAX_LINE_WIDTH % 16 == 0, "the line buffers hold whole 16-pixel groups");
 
 static inline unsigned cram_colour_index(uint16_t w)
 {
@@ -37,24 +41,51 @@ void vdp_frame_start()
 
 static void build_palette(bool shadow_highlight)
 {
-    for (int i = 0; i < 64; i++) palette_normal[i] = colour_tables.normal[cram_colour_index(vdp.cram[i])];
+    for (int i = 0; i < 64; i++) palette[i] = colour_tables.normal[cram_colour_index(vdp.cram[i])];
     if (!shadow_highlight) return;
     for (int i = 0; i < 64; i++) {
         unsigned k = cram_colour_index(vdp.cram[i]);
-        palette_shadow[i] = colour_tables.shadow[k];
-        palette_highlight[i] = colour_tables.highlight[k];
+        palette[SHADOW + i] = colour_tables.shadow[k];
+        palette[HIGHLIGHT + i] = colour_tables.highlight[k];
     }
 }
 
-#if defined(__SSE2__)
-// The priority choice without shadow/highlight for 16 pixels at once, as
-// masks: a high-priority opaque plane A pixel, else plane B's, else the low
+// The palette index of one pixel from the plane A, plane B and sprite line
+// bytes: a high-priority opaque plane A pixel, else plane B's, else the low
 // ones in the same order, else the background; an opaque sprite pixel shows
-// when it has priority or no plane pixel has. Gives the CRAM index (0-63).
-static inline __m128i compose_indices(__m128i a, __m128i b, __m128i s, __m128i background)
+// when it has priority or no plane pixel has. With shadow/highlight, a pixel
+// is shadowed unless a plane pixel there has priority; sprite colours 62 and
+// 63 are operators (highlight or shadow what is under them) and colour 14 of
+// the other palettes is never shadowed.
+static inline uint8_t compose_pixel(uint8_t a, uint8_t b, uint8_t s, uint8_t background, bool shadow_highlight)
+{
+    uint8_t p;
+    bool plane_high = true;
+    if (a >= 0xC0) p = a;
+    else if (b >= 0xC0) p = b;
+    else {
+        plane_high = false;
+        if (a & 0x80) p = a;
+        else if (b & 0x80) p = b;
+        else p = background;
+    }
+    bool sprite_shows = (s & 0x80) && ((s & 0x40) || !plane_high);
+    if (!shadow_highlight) return uint8_t((sprite_shows ? s : p) & 63);
+    bool q = (a | b) & 0x40;
+    p &= 63;
+    if (!sprite_shows) return q ? p : uint8_t(SHADOW + p);
+    if ((s & 63) == 62) return q ? uint8_t(HIGHLIGHT + p) : p;
+    if ((s & 63) == 63) return uint8_t(SHADOW + p);
+    if ((s & 0x40) || (s & 15) == 14 || q) return uint8_t(s & 63);
+    return uint8_t(SHADOW + (s & 63));
+}
+
+#if defined(__SSE2__)
+// compose_pixel for 16 pixels at once, as masks.
+static inline __m128i compose_indices(__m128i a, __m128i b, __m128i s, __m128i background, bool shadow_highlight)
 {
     const __m128i bit7 = _mm_set1_epi8(char(0x80)), top = _mm_set1_epi8(char(0xC0));
-    const __m128i bit6 = _mm_set1_epi8(0x40);
+    const __m128i bit6 = _mm_set1_epi8(0x40), low6 = _mm_set1_epi8(63);
     auto is = [](__m128i v, __m128i bits) { return _mm_cmpeq_epi8(_mm_and_si128(v, bits), bits); };
     auto pick = [](__m128i m, __m128i x, __m128i y) { return _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, y)); };
     __m128i high_a = is(a, top), high_b = is(b, top);
@@ -62,60 +93,44 @@ static inline __m128i compose_indices(__m128i a, __m128i b, __m128i s, __m128i b
     p = pick(is(a, bit7), a, p);
     p = pick(high_b, b, p);
     p = pick(high_a, a, p);
+    p = _mm_and_si128(p, low6);
     __m128i plane_high = _mm_or_si128(high_a, high_b);
-    __m128i sprite_shows = _mm_and_si128(is(s, bit7), _mm_or_si128(is(s, bit6), _mm_xor_si128(plane_high, _mm_set1_epi8(-1))));
-    return _mm_and_si128(pick(sprite_shows, s, p), _mm_set1_epi8(63));
+    __m128i sprite_high = is(s, bit6);
+    __m128i sprite_shows = _mm_and_si128(is(s, bit7), _mm_or_si128(sprite_high, _mm_xor_si128(plane_high, _mm_set1_epi8(-1))));
+    __m128i sc = _mm_and_si128(s, low6);
+    if (!shadow_highlight) return pick(sprite_shows, sc, p);
+
+    __m128i q = is(_mm_or_si128(a, b), bit6);
+    __m128i op_highlight = _mm_and_si128(sprite_shows, _mm_cmpeq_epi8(sc, _mm_set1_epi8(62)));
+    __m128i op_shadow = _mm_and_si128(sprite_shows, _mm_cmpeq_epi8(sc, _mm_set1_epi8(63)));
+    __m128i sprite_colour = _mm_andnot_si128(_mm_or_si128(op_highlight, op_shadow), sprite_shows);
+    __m128i colour14 = _mm_cmpeq_epi8(_mm_and_si128(s, _mm_set1_epi8(15)), _mm_set1_epi8(14));
+    __m128i sprite_lit = _mm_or_si128(_mm_or_si128(sprite_high, colour14), q);
+    __m128i shadowed = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(sprite_shows, q), _mm_set1_epi8(-1)), op_shadow);
+    shadowed = _mm_or_si128(shadowed, _mm_andnot_si128(sprite_lit, sprite_colour));
+    __m128i highlighted = _mm_and_si128(op_highlight, q);
+    __m128i shade = _mm_or_si128(_mm_and_si128(shadowed, _mm_set1_epi8(char(SHADOW))),
+                                 _mm_and_si128(highlighted, _mm_set1_epi8(char(HIGHLIGHT))));
+    return _mm_or_si128(pick(sprite_colour, sc, p), shade);
 }
 #endif
 
 static void compose(uint32_t* row, int n, bool shadow_highlight)
 {
     uint8_t background = vdp.regs[7] & 63;
-    int j = 0;
 #if defined(__SSE2__)
-    if (!shadow_highlight) {
-        const __m128i bg = _mm_set1_epi8(char(background));
-        alignas(16) uint8_t index[16];
-        for (; j + 16 <= n; j += 16) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_a + j));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_b + j));
-            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_s + j));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), compose_indices(a, b, s, bg));
-            for (int k = 0; k < 16; k++) row[j + k] = palette_normal[index[k]];
-        }
+    const __m128i bg = _mm_set1_epi8(char(background));
+    for (int j = 0; j < n; j += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_a + j));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_b + j));
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_s + j));
+        __m128i index = shadow_highlight ? compose_indices(a, b, s, bg, true) : compose_indices(a, b, s, bg, false);
+        _mm_store_si128(reinterpret_cast<__m128i*>(line_index + j), index);
     }
+#else
+    for (int j = 0; j < n; j++) line_index[j] = compose_pixel(line_a[j], line_b[j], line_s[j], background, shadow_highlight);
 #endif
-    for (; j < n; j++) {
-        uint8_t a = line_a[j], b = line_b[j], s = line_s[j];
-        uint8_t p;
-        bool plane_high = true;
-        if (a >= 0xC0) p = a;
-        else if (b >= 0xC0) p = b;
-        else {
-            plane_high = false;
-            if (a & 0x80) p = a;
-            else if (b & 0x80) p = b;
-            else p = background;
-        }
-        bool sprite_shows = (s & 0x80) && ((s & 0x40) || !plane_high);
-        if (!shadow_highlight) {
-            row[j] = palette_normal[(sprite_shows ? s : p) & 63];
-            continue;
-        }
-        bool q = (a | b) & 0x40;
-        p &= 63;
-        if (!sprite_shows) {
-            row[j] = q ? palette_normal[p] : palette_shadow[p];
-        } else if ((s & 63) == 62) {
-            row[j] = q ? palette_highlight[p] : palette_normal[p];
-        } else if ((s & 63) == 63) {
-            row[j] = palette_shadow[p];
-        } else if ((s & 0x40) || (s & 15) == 14 || q) {
-            row[j] = palette_normal[s & 63];
-        } else {
-            row[j] = palette_shadow[s & 63];
-        }
-    }
+    for (int j = 0; j < n; j++) row[j] = palette[line_index[j]];
 }
 
 // The window's span [start, end) in screen columns for a line; empty when start == end.

@@ -1,7 +1,7 @@
 // tests/bench/bench_vdp.cpp — the line renderer on a busy scene: both planes
 // full of varied tiles with per-line scroll, the window off, 80 sprites of
-// 2 x 2 cells spread over the screen; H40, with and without the extra columns
-// and with shadow/highlight.
+// 2 x 2 cells spread over the screen; H40, with and without the extra columns,
+// with shadow/highlight, and with a vertical scroll per two-cell column.
 #include "bench_vdp_scene.h"
 #include <benchmark/benchmark.h>
 #include "console/vdp.h"
@@ -12,13 +12,17 @@ static void vram_word(uint32_t a, uint16_t w)
     vdp_vram_write8(uint16_t(a + 1), uint8_t(w));
 }
 
-void busy_scene(int extra, bool shadow_highlight)
+void busy_scene(int extra, bool shadow_highlight, bool column_scroll)
 {
     vdp_reset();
     const uint8_t regs[][2] = {{1, 0x44}, {2, 0x30}, {4, 0x07}, {5, 0x6C}, {7, 0x01}, {11, 0x03},
                                {12, 0x81}, {13, 0x3F}, {15, 2}, {16, 0x01}};
     for (const auto& r : regs) vdp_write_control(uint16_t(0x8000 | r[0] << 8 | r[1]));
     if (shadow_highlight) vdp_write_control(0x8C89);
+    if (column_scroll) {
+        vdp_write_control(0x8B07);
+        for (int i = 0; i < 40; i++) vdp.vsram[i] = uint16_t(i * 29) & 0x07FF;
+    }
     vdp_frame_start();
     for (int i = 0; i < 64; i++) vdp.cram[i] = uint16_t(i * 0x123) & 0x0EEE;
     for (int i = 32; i < 32 * 300; i++) vdp.vram[i] = uint8_t(i * 37 + (i >> 5));   // patterns 1-299
@@ -44,7 +48,7 @@ void busy_scene(int extra, bool shadow_highlight)
 
 static void render_lines(benchmark::State& state)
 {
-    busy_scene(int(state.range(0)), state.range(1) != 0);
+    busy_scene(int(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     int line = 0;
     for (auto _ : state) {
         vdp_render_line(line);
@@ -55,4 +59,9 @@ static void render_lines(benchmark::State& state)
     state.SetLabel("lines");
     vdp_wide = {};
 }
-BENCHMARK(render_lines)->Args({0, 0})->Args({108, 0})->Args({0, 1})->ArgNames({"extra", "shadow"});
+BENCHMARK(render_lines)
+    ->Args({0, 0, 0})
+    ->Args({108, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
+    ->ArgNames({"extra", "shadow", "column"});

@@ -2,4 +2,5 @@
 // draw: both planes full of patterns, per-line scrolling and 80 sprites.
 #pragma once
 
-void busy_scene(int extra, bool shadow_highlight);   // resets the VDP and sets the scene up, display on
+// Resets the VDP and sets the scene up, display on.
+void busy_scene(int extra, bool shadow_highlight, bool column_scroll = false);

@@ -292,6 +292,35 @@ TEST_F(vdp_sprites, sprite_cache_follows_writes_only)
     EXPECT_EQ(count(30, 40, 48, colour(0, 10)), 8);
 }
 
+TEST_F(vdp_sprites, the_chain_follows_cache_writes_and_the_width_between_lines)
+{
+    // Sprite 0 (x 10) links to 70 (x 100), which links to 1 (x 40, line 200).
+    // Each row draws line 30, changes one thing, and draws it again.
+    struct row { const char* name; void (*change)(); bool first, second, third; };
+    const row rows[] = {
+        {"sprite 0 moved down leaves the line", [] { vram_word(SPRITES, 100 + 128); }, false, true, false},
+        {"sprite 1 moved onto the line shows", [] { vram_word(SPRITES + 8, 30 + 128); }, true, true, true},
+        {"a link cut ends the chain", [] { vram_word(SPRITES + 2, 0x0000); }, true, false, false},
+        {"H40 to H32: link 70 is no longer followed", [] { reg(12, 0x00); }, true, false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        setup(true);
+        sprite_set(0, 10, 30, 1, 1, 70, name_entry(60, 0));
+        sprite_set(70, 100, 30, 1, 1, 1, name_entry(61, 0));
+        sprite_set(1, 40, 200, 1, 1, 0, name_entry(61, 1));
+        vdp_render_line(30);
+        EXPECT_EQ(count(30, 10, 18, colour(0, 9)), 8);
+        EXPECT_EQ(count(30, 100, 108, colour(0, 10)), 8);
+        EXPECT_EQ(count(30, 40, 48, colour(1, 10)), 0);
+        r.change();
+        vdp_render_line(30);
+        EXPECT_EQ(count(30, 10, 18, colour(0, 9)), r.first ? 8 : 0);
+        EXPECT_EQ(count(30, 100, 108, colour(0, 10)), r.second ? 8 : 0);
+        EXPECT_EQ(count(30, 40, 48, colour(1, 10)), r.third ? 8 : 0);
+    }
+}
+
 TEST_F(vdp_sprites, cache_window_by_mode)
 {
     struct row { const char* name; bool h40; uint8_t reg5; uint16_t address; int slot; };
