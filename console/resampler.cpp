@@ -1,13 +1,21 @@
 // console/resampler.cpp — kernel construction and the per-frame interpolation.
 #include "console/resampler.h"
+#include <atomic>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <numbers>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// The eight-lane frame loop is compiled for AVX2 in this file of a baseline
+// build and only run where the processor reports AVX2.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define CK_RESAMPLER_AVX2 1
 #endif
 
 static constexpr double kaiser_beta = 8.6;
@@ -227,6 +235,116 @@ static inline void frames_sse(const resampler& r, const frame_setup* s, float* l
 }
 #endif
 
+#if defined(CK_RESAMPLER_AVX2)
+// Eight frames at once: lanes 0-3 hold frames 0-3, lanes 4-7 frames 4-7. Each
+// step loads four taps of frames k and k + 4 into one register, and a 4 x 4
+// transpose within each half turns them into one register per tap, which each
+// lane adds in the scalar order. Built without fused multiply-add (none is
+// enabled here, and the file is compiled with contraction off), so every frame
+// comes out bit for bit as frame_scalar's.
+__attribute__((target("avx2"))) static inline __m256 load_pair(const float* low, const float* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+__attribute__((target("avx2"))) static inline void transpose_halves(__m256* v)
+{
+    __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpacklo_ps(v[2], v[3]);
+    __m256 t2 = _mm256_unpackhi_ps(v[0], v[1]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    v[0] = _mm256_shuffle_ps(t0, t1, 0x44);
+    v[1] = _mm256_shuffle_ps(t0, t1, 0xEE);
+    v[2] = _mm256_shuffle_ps(t2, t3, 0x44);
+    v[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
+}
+
+template <bool mono>
+__attribute__((target("avx2"))) static void frames_avx2(const resampler& r, const frame_setup* s, float* left, float* right)
+{
+    __m256 acc_l = _mm256_setzero_ps(), acc_r = _mm256_setzero_ps();
+    const int32_t wing = r.wing;
+    const size_t stride = 2 * size_t(wing);   // from a phase row to the next
+    const ptrdiff_t to_right = r.history_right - r.history_left;
+    for (int part = 0; part < 2; part++) {
+        const float* w[8];
+        const float* h[8];
+        __m256 frac[4];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; k++) {
+            w[k] = part ? s[k].right0 : s[k].left0;
+            h[k] = r.history_left + s[k].start + uint32_t(part * wing);
+        }
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; k++)
+            frac[k] = part ? _mm256_setr_m128(_mm_set1_ps(s[k].fb), _mm_set1_ps(s[k + 4].fb))
+                           : _mm256_setr_m128(_mm_set1_ps(s[k].fa), _mm_set1_ps(s[k + 4].fa));
+        for (int32_t m = 0; m < wing; m += 4) {
+            __m256 pl[4], pr[4];
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; k++) {
+                const float* lo = w[k] + m;
+                const float* hi = w[k + 4] + m;
+                __m256 e0 = load_pair(lo, hi), e1 = load_pair(lo + stride, hi + stride);
+                __m256 weight = _mm256_add_ps(e0, _mm256_mul_ps(_mm256_sub_ps(e1, e0), frac[k]));
+                const float* x = h[k] + m;
+                const float* y = h[k + 4] + m;
+                pl[k] = _mm256_mul_ps(weight, load_pair(x, y));
+                if (!mono) pr[k] = _mm256_mul_ps(weight, load_pair(x + to_right, y + to_right));
+            }
+            transpose_halves(pl);
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; j++) acc_l = _mm256_add_ps(acc_l, pl[j]);
+            if (!mono) {
+                transpose_halves(pr);
+#pragma GCC unroll 4
+                for (int j = 0; j < 4; j++) acc_r = _mm256_add_ps(acc_r, pr[j]);
+            }
+        }
+    }
+    _mm256_storeu_ps(left, acc_l);
+    _mm256_storeu_ps(right, mono ? acc_l : acc_r);
+}
+#endif
+
+static resampler_path widest_path()
+{
+#if defined(CK_RESAMPLER_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return resampler_path_avx2;
+#endif
+#if defined(__SSE2__)
+    return resampler_path_sse2;
+#else
+    return resampler_path_scalar;
+#endif
+}
+
+// -1 until the first run or an explicit choice; then the path in use.
+static std::atomic<int> chosen_path{-1};
+
+static resampler_path active_path()
+{
+    int p = chosen_path.load(std::memory_order_relaxed);
+    if (p < 0) {
+        p = int(widest_path());
+        chosen_path.store(p, std::memory_order_relaxed);
+    }
+    return resampler_path(p);
+}
+
+bool resampler_path_available(resampler_path path)
+{
+    return path <= widest_path();
+}
+
+bool resampler_use_path(resampler_path path)
+{
+    if (!resampler_path_available(path)) return false;
+    chosen_path.store(int(path), std::memory_order_relaxed);
+    return true;
+}
+
+resampler_path resampler_current_path() { return active_path(); }
+
 void resampler_run(resampler& r, int n, float* left, float* right)
 {
     assert(n >= 0 && (n == 0 || (left && right)));
@@ -238,10 +356,16 @@ void resampler_run(resampler& r, int n, float* left, float* right)
         }
         return;
     }
+    const resampler_path path = active_path();
     int done = 0;
     while (done < n) {
-        int group = n - done < 4 ? n - done : 4;
-        frame_setup s[4];
+        // As many frames as the widest loop the path has takes at once; what is
+        // left of the batch goes through the narrower ones.
+        int group = n - done;
+        if (path >= resampler_path_avx2 && group >= 8) group = 8;
+        else if (path >= resampler_path_sse2 && group >= 4) group = 4;
+        else if (group > 4) group = 4;
+        frame_setup s[8];
         for (int k = 0; k < group; k++) {
             s[k] = setup_frame(r, r.position);
             r.position += r.step;
@@ -255,8 +379,16 @@ void resampler_run(resampler& r, int n, float* left, float* right)
             continue;
         }
         const bool mono = r.stereo_end <= first;
+#if defined(CK_RESAMPLER_AVX2)
+        if (group == 8) {
+            if (mono) frames_avx2<true>(r, s, left + done, right + done);
+            else frames_avx2<false>(r, s, left + done, right + done);
+            done += 8;
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
-        if (group == 4) {
+        if (group == 4 && path >= resampler_path_sse2) {
             if (mono) frames_sse<true>(r, s, left + done, right + done);
             else frames_sse<false>(r, s, left + done, right + done);
             done += 4;

@@ -43,6 +43,13 @@ int resampler_frames_ready(const resampler& r, int limit);
 // channels (the PSG's, always) is summed once for both.
 void resampler_run(resampler& r, int n, float* left, float* right);
 
+// The frame loops resampler_run can use; all give the same bits. The widest
+// one the processor runs is taken unless another is chosen.
+enum resampler_path : int { resampler_path_scalar, resampler_path_sse2, resampler_path_avx2 };
+bool resampler_path_available(resampler_path path);
+bool resampler_use_path(resampler_path path);   // false (and no change) when not available here
+resampler_path resampler_current_path();
+
 // Appends one input sample.
 inline void resampler_push(resampler& r, float left, float right)
 {

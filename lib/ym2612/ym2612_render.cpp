@@ -224,7 +224,12 @@ void chip_generate(ym2612_chip_state& c, ym2612_output* out, uint32_t count) {
             c.eg_divider = 0;
             c.eg_counter++;
             for (int ch = 0; ch < 6; ch++)
-                for (int s = 0; s < 4; s++) eg_tick(t, c.ch[ch].op[s], c.eg_counter);
+                for (int s = 0; s < 4; s++) {
+                    ym2612_operator& op = c.ch[ch].op[s];
+                    // Released to full attenuation: a tick would leave it there.
+                    if (op.phase_eg == eg_release && op.att == 0x3FF) continue;
+                    eg_tick(t, op, c.eg_counter);
+                }
         }
 
         int32_t left = 0, right = 0;

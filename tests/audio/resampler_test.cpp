@@ -336,11 +336,47 @@ uint32_t bits(float v)
     return u;
 }
 
+// The frame loops to compare: the one a plain run picks on this machine, then
+// every one the machine can run, each chosen explicitly.
+struct path_case {
+    const char* name;
+    resampler_path path;
+};
+const path_case path_cases[] = {
+    {"scalar", resampler_path_scalar},
+    {"SSE2", resampler_path_sse2},
+    {"AVX2", resampler_path_avx2},
+};
+
+// Restores the path a plain run takes when a test that chose one ends.
+struct path_choice {
+    resampler_path saved = resampler_current_path();
+    ~path_choice() { resampler_use_path(saved); }
+};
+
 }  // namespace
+
+TEST(resampler_path, a_plain_run_takes_the_widest_path_the_machine_has)
+{
+    resampler_path widest = resampler_path_scalar;
+    for (const path_case& c : path_cases)
+        if (resampler_path_available(c.path)) widest = c.path;
+    EXPECT_EQ(resampler_current_path(), widest);
+    EXPECT_TRUE(resampler_path_available(resampler_path_scalar));
+    path_choice restore;
+    for (const path_case& c : path_cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(resampler_use_path(c.path), resampler_path_available(c.path));
+        EXPECT_EQ(resampler_current_path(), resampler_path_available(c.path) ? c.path : resampler_path_scalar);
+        resampler_use_path(resampler_path_scalar);
+    }
+}
+
+namespace {
 
 // Batches of every size, over input that goes silent, mono and stereo in turn
 // and wraps the history many times: every frame has the reference's bits.
-TEST(resampler_run, frames_match_the_plain_sum_bit_for_bit)
+void run_against_the_reference()
 {
     for (const source& s : sources) {
         SCOPED_TRACE(s.name);
@@ -375,8 +411,24 @@ TEST(resampler_run, frames_match_the_plain_sum_bit_for_bit)
                 ASSERT_EQ(bits(got_r[size_t(j)]), bits(want_r[size_t(j)])) << "frame " << made + j;
             }
             made += n;
-            batch = batch % 11 + 1;
+            batch = batch % 19 + 1;
         }
+    }
+}
+
+}  // namespace
+
+TEST(resampler_run, frames_match_the_plain_sum_bit_for_bit)
+{
+    SCOPED_TRACE(resampler_current_path() == resampler_path_avx2 ? "default: AVX2" : "default: narrower");
+    run_against_the_reference();
+    if (HasFatalFailure()) return;
+    path_choice restore;
+    for (const path_case& c : path_cases) {
+        if (!resampler_use_path(c.path)) continue;
+        SCOPED_TRACE(c.name);
+        run_against_the_reference();
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -71,18 +71,21 @@ static void bench_resampler(benchmark::State& state, double input_rate)
     resampler_free(*r);
 }
 // The same in the mixer's batches of 64 frames; `mono` feeds equal channels,
-// as the PSG does.
+// as the PSG does. The input comes from a table, so that the time is the
+// resampler's rather than the sine's.
 static void bench_resampler_batch(benchmark::State& state, double input_rate, bool mono)
 {
     auto r = std::make_unique<resampler>();
     resampler_init(*r, input_rate, 48000.0);
-    float phase = 0.0f, l[64], rr[64];
+    static float wave[628];
+    for (int k = 0; k < 628; k++) wave[k] = std::sin(0.01f * float(k));
+    int phase = 0;
+    float l[64], rr[64];
     for (auto _ : state) {
         for (int n = 0; n < 256; n += 64) {
             while (double(r->write_count) <= r->position + r->taps + 64 * r->step) {
-                resampler_push(*r, std::sin(phase), mono ? std::sin(phase) : -std::sin(phase));
-                phase += 0.01f;
-                if (phase > 6.2831853f) phase -= 6.2831853f;
+                resampler_push(*r, wave[phase], mono ? wave[phase] : -wave[phase]);
+                if (++phase == 628) phase = 0;
             }
             resampler_run(*r, 64, l, rr);
             benchmark::DoNotOptimize(l[0]);

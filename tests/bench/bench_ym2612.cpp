@@ -48,4 +48,22 @@ void bm_ym2612_six_channels(benchmark::State& state) {
 }
 BENCHMARK(bm_ym2612_six_channels);
 
+// The usual case in play: one channel sounding, the LFO off, the other five
+// keyed off and released to silence.
+void bm_ym2612_one_channel(benchmark::State& state) {
+    bench_host host;
+    opn2::ym2612 chip(host);
+    six_channels(chip);
+    write_reg(chip, 0, 0x22, 0x00);
+    for (int ch = 1; ch < 6; ch++) write_reg(chip, 0, 0x28, (uint8_t)((ch / 3) * 4 + ch % 3));
+    opn2::ym2612_output out[256];
+    for (int n = 0; n < 64; n++) chip.generate(out, 256);   // long enough to release fully
+    for (auto _ : state) {
+        chip.generate(out, 256);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(bm_ym2612_one_channel);
+
 } // namespace
