@@ -2,6 +2,7 @@
 #include "console/cdc.h"
 #include "console/cd_drive.h"
 #include "console/machine.h"
+#include "console/mixer.h"
 #include "console/pcm.h"
 #include "disc/disc.h"
 #include <cstring>
@@ -123,6 +124,7 @@ void cdc_dma()
     const uint8_t* src = cdc.xfer_buffer + pos;
     switch (d) {
     case cdc_dest_pcm:
+        audio_sync(0);   // the channels read the old bytes up to the end of the slice before
         for (int32_t i = 0; i < n; i++) pcm_ram_write((a * 4 + uint32_t(i)) & 0xFFF, src[i]);
         break;
     case cdc_dest_prg:

@@ -1,6 +1,7 @@
 // console/cdc_cdda.cpp — the CD-DA ring: the drive pushes a sector's frames
 // every tick, the mixer takes them one at a time at 44,100 Hz.
 #include "console/cdc.h"
+#include "console/mixer.h"
 #include <cassert>
 #include <cstring>
 
@@ -10,6 +11,9 @@ void cdda_push(const int16_t* frames, uint32_t count)
 {
     assert(count == 0 || frames);
     assert(cdc.cdda_in - cdc.cdda_out <= CDDA_RING_FRAMES);
+    // The mixer takes what was due up to the end of the slice before first,
+    // so the new frames (and an overflow) meet the ring as it would be then.
+    audio_sync(0);
     for (uint32_t i = 0; i < count; i++) {
         uint32_t slot = (cdc.cdda_in & (CDDA_RING_FRAMES - 1)) * 2;
         cdc.cdda_ring[slot] = frames[2 * i];

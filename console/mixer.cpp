@@ -49,6 +49,7 @@ void audio_init()
     m.fm_next = FM_SAMPLE_CLOCKS;
     m.psg_next = PSG_SAMPLE_CLOCKS;
     m.audio_time = 0;
+    m.slice_end = 0;
     m.pcm_count = 0;
     m.cdda_count = 0;
     m.main_ring.read = m.main_ring.write = 0;
@@ -139,6 +140,13 @@ void audio_generate(uint64_t t)
         if (double(m.psg.write_count) - m.psg.position > mix_backlog_limit) audio_mix();
         from = end;
     }
+}
+
+void audio_slice_end(uint64_t t) { mixer.slice_end = t; }
+
+void audio_sync(uint64_t t)
+{
+    audio_generate(t > mixer.slice_end ? t : mixer.slice_end);
 }
 
 void audio_catch_up(uint64_t t)
@@ -253,6 +261,7 @@ void audio_save_state(state_stream& s)
     state_u64(s, m.audio_time);
     state_u16(s, m.cdda_volume);
     if (s.reading) {
+        m.slice_end = m.audio_time;
         resamplers_build();
         m.main_ring.read = m.main_ring.write = 0;
     }

@@ -28,6 +28,7 @@ struct mix_ring {
 
 struct mixer_state {
     uint64_t audio_time;     // master time up to which the sources have been generated
+    uint64_t slice_end;      // end of the CPUs' last slice: what every access must see generated (not saved)
     uint64_t fm_next;        // master time of the next FM sample
     uint64_t psg_next;       // master time of the next PSG sample
     uint64_t pcm_count;      // PCM samples produced
@@ -52,6 +53,13 @@ void audio_catch_up(uint64_t t);                    // generate all sources up t
 // input backs up): the frames come out the same, in longer batches.
 void audio_generate(uint64_t t);
 void audio_mix();                                   // turn resampled input into output frames
+// The CPUs' slices end at t. The sources are generated only at the end of a
+// run, in one stretch; until then every access that sees or changes what they
+// read or write goes through audio_sync first and finds them exactly as if
+// they had been generated after every slice.
+void audio_slice_end(uint64_t t);
+// Generates up to the end of the last slice, or to t when that is later.
+void audio_sync(uint64_t t);
 int mix_read_main(stereo_frame* out, int max_count); // drain the main ring, oldest first → frames read
 int mix_read_alt(stereo_frame* out, int max_count);  // drain the alternate ring
 void audio_save_state(state_stream& s);             // FM, PSG, PCM, the counters, the fader

@@ -78,9 +78,11 @@ static void sub_catch_up()
     }
 }
 
-// The sound sources are generated after every slice, each register write
-// generating up to its own time first; mixing the generated input waits for
-// the end of the run, where the resamplers take it in long batches.
+// The sound sources are generated at the end of the run in one stretch; an
+// access to them in between generates up to the end of the slice before it
+// (and a register write up to its own time), which gives the same samples as
+// generating after every slice. Mixing also waits for the end of the run,
+// where the resamplers take the input in long batches.
 static void run_until(uint64_t t)
 {
     while (master_clock < t) {
@@ -96,8 +98,9 @@ static void run_until(uint64_t t)
 
         sub_catch_up();
         z80_run_until(master_clock);
-        audio_generate(master_clock);
+        audio_slice_end(master_clock);
     }
+    audio_generate(master_clock);
 }
 
 void sys_run_until(uint64_t t)

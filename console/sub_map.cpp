@@ -17,7 +17,7 @@ uint8_t sub_read8(uint32_t address)
     if (a < 0x0E0000) return word_ram_sub_read8(a);
     if (a < 0xFE0000) return 0;
     if (a < 0xFF0000) return (a & 1) ? machine.backup_ram_raw[(a >> 1) & 0x1FFF] : 0xFF;
-    if (a < 0xFF8000) return (a & 1) ? pcm_read(uint16_t((a >> 1) & 0x1FFF)) : 0;
+    if (a < 0xFF8000) return (a & 1) ? pcm_bus_read(uint16_t((a >> 1) & 0x1FFF)) : 0;
     uint16_t w = gate_sub_read(a);
     return (a & 1) ? uint8_t(w) : uint8_t(w >> 8);
 }

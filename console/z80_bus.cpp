@@ -115,7 +115,10 @@ void z80_set_reset(int value)
 {
     if (value == 0) {
         z80_reset(z80);
-        if (machine.z80_reset_line == 1) ym2612_reset_chip();
+        if (machine.z80_reset_line == 1) {
+            audio_sync(0);   // the samples up to the end of the slice before still have the old registers
+            ym2612_reset_chip();
+        }
     }
     machine.z80_reset_line = uint8_t(value);
 }

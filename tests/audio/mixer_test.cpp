@@ -189,6 +189,18 @@ TEST_F(mixer_fixture, reading_returns_nothing_for_a_count_of_zero_or_less)
 }
 
 // Sound from every chip: a PSG tone, a looping PCM ramp and an FM note.
+// FM channel 1 as a plain tone, through the bus writes (which catch up first).
+void start_fm()
+{
+    const uint8_t regs[][2] = {{0xB0, 0x07}, {0xB4, 0xC0}, {0x40, 0x10}, {0x50, 0x1F}, {0x80, 0x0F}, {0x44, 0x10},
+                               {0x54, 0x1F}, {0x84, 0x0F}, {0x48, 0x10}, {0x58, 0x1F}, {0x88, 0x0F}, {0x4C, 0x10},
+                               {0x5C, 0x1F}, {0x8C, 0x0F}, {0xA4, 0x22}, {0xA0, 0x69}, {0x28, 0xF0}};
+    for (const auto& r : regs) {
+        fm_write(0, r[0]);
+        fm_write(1, r[1]);
+    }
+}
+
 void start_sources()
 {
     psg_write_chip(0x8E);
@@ -202,16 +214,7 @@ void start_sources()
     pcm_write_chip(3, 0x08);               // one sample per output sample
     pcm_write_chip(6, 0x00);
     pcm_write_chip(8, 0xFE);               // channel 0 on
-    ym2612_write(0, 0xB0); ym2612_write(1, 0x07);
-    ym2612_write(0, 0xB4); ym2612_write(1, 0xC0);
-    for (uint8_t slot = 0; slot < 16; slot += 4) {
-        ym2612_write(0, uint8_t(0x40 + slot)); ym2612_write(1, 0x10);
-        ym2612_write(0, uint8_t(0x50 + slot)); ym2612_write(1, 0x1F);
-        ym2612_write(0, uint8_t(0x80 + slot)); ym2612_write(1, 0x0F);
-    }
-    ym2612_write(0, 0xA4); ym2612_write(1, 0x22);
-    ym2612_write(0, 0xA0); ym2612_write(1, 0x69);
-    ym2612_write(0, 0x28); ym2612_write(1, 0xF0);
+    start_fm();
 }
 
 TEST_F(mixer_fixture, one_catch_up_far_past_the_resampler_history_sounds_like_many_small_ones)
@@ -284,6 +287,110 @@ TEST_F(mixer_fixture, generating_now_and_mixing_later_gives_the_same_frames)
     for (size_t i = 0; i < late.size(); i++) {
         ASSERT_EQ(late[i].left, eager[i].left) << i;
         ASSERT_EQ(late[i].right, eager[i].right) << i;
+    }
+}
+
+// What the CPUs' accesses saw in one scripted stretch of play, and what came out.
+struct play_record {
+    std::vector<uint32_t> seen;         // FM status and PCM play positions, read by read
+    std::vector<stereo_frame> frames;
+    uint64_t counts[4];                 // PSG and FM samples, PCM samples, CD-DA frames made
+    uint32_t ring_in, ring_out;
+};
+
+// Slices of varying length as the scheduler runs them: the main CPU's accesses
+// at its own times within the slice, then (at the slice's end) the sub CPU's
+// and the drive's. `eager` generates the sources after every slice; otherwise
+// they are generated only after every run of six slices, as the scheduler does.
+// Each section of the script makes one kind of access, so that no other kind
+// brings the sources up to date in its place; the last section mixes them all.
+enum script_section { fm_access, pcm_positions, wave_writes, pcm_registers, cdda_frames, z80_reset, all_kinds, sections };
+
+play_record play_script(bool eager)
+{
+    rig::power_on();
+    start_sources();
+    ym2612_write(0, 0x24); ym2612_write(1, 0xFF);   // timer A: 3 x 144 chip clocks
+    ym2612_write(0, 0x26); ym2612_write(1, 0xFE);
+    ym2612_write(0, 0x27); ym2612_write(1, 0x3F);   // both timers on, flags enabled and reset
+    play_record rec;
+    uint32_t seed = 99;
+    auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    for (int slice = 1; slice <= 2000 * sections; slice++) {
+        const int section = (slice - 1) / 2000;
+        auto doing = [&](int kind) { return (section == kind || section == all_kinds) && rnd() % 2; };
+        if (slice % 2000 == 1 && section == wave_writes) {
+            // Channel 0 loops over four bytes, so that every byte written is heard at once.
+            pcm_write(0x1004, 0xFF);
+            pcm_write(4, 0); pcm_write(5, 0);
+            pcm_write(8, 0xFF); pcm_write(8, 0xFE);
+        }
+        const uint64_t start = master_clock;
+        const uint32_t length = 7 * (1 + rnd() % 40);
+        main_cpu.cycles = int32_t(rnd() % (length / 7));   // the main CPU, mid-slice
+        if (doing(fm_access)) rec.seen.push_back(fm_read(0));
+        if (doing(fm_access)) fm_write(0, 0x27), fm_write(1, uint8_t(0x3F ^ (rnd() & 0x30)));
+        if (doing(fm_access)) fm_write(0, 0xA0), fm_write(1, uint8_t(rnd()));
+        if (doing(fm_access)) psg_write(uint8_t(rnd() & 1 ? 0x80 | (rnd() & 0x7F) : rnd() & 0x3F));
+        if (doing(z80_reset) && rnd() % 8 == 0) {
+            z80_set_reset(0);   // the line falls: the FM chip's registers reset
+            z80_set_reset(1);
+            start_fm();
+        }
+        main_cpu.cycles = 0;
+        master_clock = start + length;
+        // The sub CPU and the drive, at the slice's end.
+        if (doing(pcm_positions)) rec.seen.push_back(pcm_bus_read(uint16_t(0x10 + rnd() % 2)));
+        if (doing(wave_writes)) pcm_write(uint16_t(0x1000 | (rnd() % 4)), uint8_t(rnd() % 0xFF));
+        if (doing(pcm_registers)) pcm_write(uint16_t(rnd() % 2 ? 0 : 3), uint8_t(rnd()));
+        if (doing(cdda_frames) && rnd() % 6 == 0) {
+            int16_t f[2] = {int16_t(rnd()), int16_t(rnd())};
+            cdda_push(f, 1);   // fewer than are taken: the ring runs dry now and then
+        }
+        audio_slice_end(master_clock);
+        if (eager || slice % 6 == 0) audio_generate(master_clock);
+        if (slice % 600 == 0) {
+            audio_mix();
+            std::vector<stereo_frame> got = drain_main();
+            rec.frames.insert(rec.frames.end(), got.begin(), got.end());
+        }
+    }
+    audio_generate(master_clock);
+    audio_mix();
+    std::vector<stereo_frame> got = drain_main();
+    rec.frames.insert(rec.frames.end(), got.begin(), got.end());
+    rec.counts[0] = mixer.psg_next;
+    rec.counts[1] = mixer.fm_next;
+    rec.counts[2] = mixer.pcm_count;
+    rec.counts[3] = mixer.cdda_count;
+    rec.ring_in = cdc.cdda_in;
+    rec.ring_out = cdc.cdda_out;
+    return rec;
+}
+
+// Generating the sources at the end of a run instead of after every slice
+// must not change anything a CPU can see, nor a sample of the output.
+TEST_F(mixer_fixture, generating_at_the_end_of_a_run_shows_every_access_the_same_state)
+{
+    play_record eager = play_script(true);
+    play_record late = play_script(false);
+    ASSERT_GT(eager.seen.size(), 2000u);
+    ASSERT_EQ(late.seen.size(), eager.seen.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < eager.seen.size(); i++) {
+        ASSERT_EQ(late.seen[i], eager.seen[i]) << "read " << i;
+        if (i > 0 && eager.seen[i] != eager.seen[i - 1]) changed++;
+    }
+    EXPECT_GT(changed, eager.seen.size() / 4) << "the reads follow the generated state";
+    EXPECT_GT(eager.ring_out, 100u) << "CD-DA frames were taken from the ring";
+    EXPECT_EQ(late.ring_in, eager.ring_in);
+    EXPECT_EQ(late.ring_out, eager.ring_out);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(late.counts[k], eager.counts[k]) << k;
+    ASSERT_GT(eager.frames.size(), 1000u);
+    ASSERT_EQ(late.frames.size(), eager.frames.size());
+    for (size_t i = 0; i < late.frames.size(); i++) {
+        ASSERT_EQ(late.frames[i].left, eager.frames[i].left) << i;
+        ASSERT_EQ(late.frames[i].right, eager.frames[i].right) << i;
     }
 }
 

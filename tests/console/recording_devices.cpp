@@ -8,6 +8,7 @@
 #include "console/machine.h"
 #include "console/mixer.h"
 #include "console/mixer_writes.h"
+#include "console/pcm.h"
 #include "console/vdp.h"
 #include "console/z80_bus.h"
 
@@ -66,6 +67,9 @@ void audio_init() { record("audio_init"); }
 void audio_catch_up(uint64_t t) { record("audio_catch_up", t); }
 void audio_generate(uint64_t t) { record("audio_generate", t); }
 void audio_mix() { record("audio_mix"); }
+void audio_slice_end(uint64_t t) { record("audio_slice_end", t); }
+void audio_sync(uint64_t t) { record("audio_sync", t); }
+uint8_t pcm_bus_read(uint16_t index) { return pcm_read(index); }
 void cdda_fader_write(uint16_t value) {}
 void pcm_write(uint16_t index, uint8_t value) {}
 

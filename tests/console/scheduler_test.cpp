@@ -333,11 +333,13 @@ TEST_F(scheduler, sub_devices_follow_each_sub_slice_and_z80_each_main_slice)
     fake_cpu.on_run = [](m68k_context* c) { devices.log.push_back({c->cpu_id ? "sub" : "main", 0, master_clock}); };
     sys_run_until(10000);
     // Per main slice: main, then (sub, asic_run, cd_tick)*, then z80_run_until,
-    // audio_generate; the mix once at the end.
+    // audio_slice_end; the generation and the mix once at the end.
     const std::vector<device_event>& log = devices.log;
-    ASSERT_FALSE(log.empty());
+    ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.back().name, "audio_mix");
-    const size_t end = log.size() - 1;
+    EXPECT_EQ(log[log.size() - 2].name, "audio_generate");
+    EXPECT_EQ(log[log.size() - 2].arg, master_clock);
+    const size_t end = log.size() - 2;
     size_t i = 0;
     int main_slices = 0;
     while (i < end) {
@@ -353,7 +355,7 @@ TEST_F(scheduler, sub_devices_follow_each_sub_slice_and_z80_each_main_slice)
         ASSERT_LT(i + 1, log.size());
         EXPECT_EQ(log[i].name, "z80_run_until");
         EXPECT_EQ(log[i].arg, log[i].clock);
-        EXPECT_EQ(log[i + 1].name, "audio_generate");
+        EXPECT_EQ(log[i + 1].name, "audio_slice_end");
         EXPECT_EQ(log[i + 1].arg, log[i].clock);
         i += 2;
     }
