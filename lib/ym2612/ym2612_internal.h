@@ -49,6 +49,9 @@ struct ym2612_channel {
     uint8_t pan;         // bit 1 left, bit 0 right
     uint8_t ams, pms;
     int16_t fb_prev;     // S1 output of the sample before op[0].out
+    // derived (not saved): the channel was found silent (see channel_silent)
+    // and no key or register has changed since, so it still is
+    uint8_t known_silent;
 };
 
 struct ym2612_chip_state {

@@ -32,6 +32,7 @@ static uint8_t key_code(uint16_t fnum, uint8_t block) {
 }
 
 void chip_refresh_channel(ym2612_chip_state& c, int channel) {
+    c.ch[channel].known_silent = 0;
     const ym2612_tables& t = ym2612_tables_get();
     ym2612_channel& ch = c.ch[channel];
     // In special mode channel 3's S1, S3 and S2 take their frequencies from
@@ -72,6 +73,7 @@ static void key_off(ym2612_operator& op) {
 }
 
 void chip_update_key(ym2612_chip_state& c, int channel, int slot) {
+    c.ch[channel].known_silent = 0;
     ym2612_operator& op = c.ch[channel].op[slot];
     uint8_t want = (op.key_reg | op.key_csm) ? 1 : 0;
     if (want == op.keyed) return;
@@ -215,6 +217,7 @@ static void write_channel(ym2612_chip_state& c, int bank, int channel, uint8_t r
 }
 
 void chip_write_register(ym2612_chip_state& c, opn2_interface& intf, uint16_t reg, uint8_t data) {
+    for (ym2612_channel& ch : c.ch) ch.known_silent = 0;
     int bank = (reg >> 8) & 1;
     uint8_t r = (uint8_t)reg;
     if (r < 0x30) {

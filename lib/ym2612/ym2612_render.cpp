@@ -223,19 +223,26 @@ void chip_generate(ym2612_chip_state& c, ym2612_output* out, uint32_t count) {
         if (++c.eg_divider >= 3) {
             c.eg_divider = 0;
             c.eg_counter++;
-            for (int ch = 0; ch < 6; ch++)
+            for (int ch = 0; ch < 6; ch++) {
+                if (c.ch[ch].known_silent) continue;   // every operator released to full attenuation
                 for (int s = 0; s < 4; s++) {
                     ym2612_operator& op = c.ch[ch].op[s];
                     // Released to full attenuation: a tick would leave it there.
                     if (op.phase_eg == eg_release && op.att == 0x3FF) continue;
                     eg_tick(t, op, c.eg_counter);
                 }
+            }
         }
 
         int32_t left = 0, right = 0;
         for (int chn = 0; chn < 6; chn++) {
             ym2612_channel& ch = c.ch[chn];
-            int32_t v = channel_silent(ch) ? 0 : channel_calc(t, ch, am);
+            int32_t v = 0;
+            if (!ch.known_silent) {
+                // Silent stays silent until a key or register changes.
+                if (channel_silent(ch)) ch.known_silent = 1;
+                else v = channel_calc(t, ch, am);
+            }
             if (chn == 5 && c.dac_enable) v = ((c.dac_data - 128) << 6) | (c.dac_low_bit << 5);
             // The DAC takes the top 9 of the 14 bits.
             v = (v >> 5) * 32;
@@ -243,10 +250,10 @@ void chip_generate(ym2612_chip_state& c, ym2612_output* out, uint32_t count) {
             if (ch.pan & 1) right += v;
 
             uint32_t pms = c.lfo_enable ? ch.pms : 0;
-            for (int s = 0; s < 4; s++) {
-                ym2612_operator& op = ch.op[s];
-                uint32_t inc = pms ? pm_increment(t, op, pms, pm_step) : op.inc;
-                op.phase = (op.phase + inc) & 0xFFFFF;
+            if (pms) {
+                for (ym2612_operator& op : ch.op) op.phase = (op.phase + pm_increment(t, op, pms, pm_step)) & 0xFFFFF;
+            } else {
+                for (ym2612_operator& op : ch.op) op.phase = (op.phase + op.inc) & 0xFFFFF;
             }
         }
         out[n].data[0] = left;
