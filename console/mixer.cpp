@@ -94,10 +94,13 @@ static void generate_until(uint64_t t)
         m.fm_next += FM_SAMPLE_CLOCKS;
     }
     while (m.psg_next <= t) {
-        float l, r;
-        psg_render(l, r);
-        resampler_push(m.psg, l, r);
-        m.psg_next += PSG_SAMPLE_CLOCKS;
+        // The PSG in runs: a stretch is at most a piece, about 2,048 samples.
+        float level[512];
+        uint64_t due = (t - m.psg_next) / PSG_SAMPLE_CLOCKS + 1;
+        int n = due < 512 ? int(due) : 512;
+        psg_render_block(level, n);
+        for (int k = 0; k < n; k++) resampler_push(m.psg, level[k], level[k]);
+        m.psg_next += uint64_t(n) * PSG_SAMPLE_CLOCKS;
     }
     if (next_due(pcm_due, m.pcm_count, SUB_CLOCK_HZ, PCM_SAMPLE_SUB_CLOCKS) <= t) {
         uint64_t pcm_target = samples_due(t, SUB_CLOCK_HZ) / PCM_SAMPLE_SUB_CLOCKS;

@@ -26,5 +26,6 @@ extern float psg_volume_table[16];  // output level per attenuation step; not sa
 void psg_power_on();                        // record to power-on values, volume table built
 void psg_write_chip(uint8_t value);         // one port byte, applied at once (no catch-up)
 void psg_render(float& left, float& right); // one sample; both sides carry the same level
+void psg_render_block(float* level, int n);  // n samples' levels (both sides), as n psg_render calls
 void psg_serialize(state_stream& s);        // the 28-byte record, saving or loading
 bool psg_state_valid();                    // after a load: registers within the chip's bits

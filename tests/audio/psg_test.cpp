@@ -302,3 +302,42 @@ TEST(psg_serialize, short_stream_sets_error)
 }
 
 }  // namespace
+
+// Runs of samples against one render per sample, from records that put every
+// counter at its edges: periods 0, 1, 2 and long ones, counters at 0 and 1,
+// every noise rate (the third following tone 2's period), white and periodic
+// noise, blocks of every length from 1 to 700.
+TEST(psg_render_block, gives_the_levels_and_the_record_of_one_render_per_sample)
+{
+    const uint16_t periods[] = {0, 1, 2, 3, 17, 0x3FF};
+    const uint16_t counters[] = {0, 1, 2, 5, 300, 0xFFFF};
+    uint32_t seed = 5;
+    auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    for (int trial = 0; trial < 400; trial++) {
+        psg_power_on();
+        for (int ch = 0; ch < 3; ch++) {
+            psg.tone_period[ch] = periods[rnd() % 6];
+            psg.tone_counter[ch] = counters[rnd() % 6];
+            psg.tone_output[ch] = uint8_t(rnd() & 1);
+            psg.attenuation[ch] = uint8_t(rnd() % 16);
+        }
+        psg.attenuation[3] = uint8_t(rnd() % 16);
+        psg.noise_control = uint8_t(rnd() % 8);
+        psg.noise_counter = counters[rnd() % 6];
+        psg.noise_flip = uint8_t(rnd() & 1);
+        psg.lfsr = uint16_t(rnd() | 1);
+        psg_state start = psg;
+        int n = 1 + int(rnd() % 700);
+        std::vector<float> want(static_cast<size_t>(n)), got(static_cast<size_t>(n));
+        for (float& v : want) {
+            float r;
+            psg_render(v, r);
+        }
+        psg_state after = psg;
+        psg = start;
+        psg_render_block(got.data(), n);
+        SCOPED_TRACE(trial);
+        for (int k = 0; k < n; k++) ASSERT_EQ(got[size_t(k)], want[size_t(k)]) << "sample " << k;
+        EXPECT_EQ(memcmp(&psg, &after, sizeof psg), 0);
+    }
+}
