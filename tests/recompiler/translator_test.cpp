@@ -283,3 +283,27 @@ TEST(translator_quiet, which_instructions_are_quiet)
 {
     for (const quiet_case& k : quiet_cases) EXPECT_EQ(tr_quiet_instruction(k.opcode), k.quiet) << k.what;
 }
+
+// A block jumps straight to a quiet branch's target: a wrong distance would
+// run the wrong instruction (the words it compares would not match).
+TEST(translator_quiet, branch_targets_from_the_opcode)
+{
+    struct target_case { std::vector<uint16_t> words; bool known; int32_t target; const char* what; };
+    const target_case cases[] = {
+        {{0x67F8}, true, -6, "BEQ.S back"},
+        {{0x6602}, true, 4, "BNE.S forward"},
+        {{0x6000, 0x0010}, true, 0x12, "BRA.W forward"},
+        {{0x6700, 0xFFF0}, true, -14, "BEQ.W back"},
+        {{0x51C8, 0xFFFC}, true, -2, "DBRA back"},
+        {{0x6100, 0x0010}, false, 0, "BSR.W"},
+        {{0x7001}, false, 0, "MOVEQ, not a branch"},
+        {{0x4EF8, 0x1000}, false, 0, "JMP abs.W"},
+    };
+    for (const target_case& k : cases) {
+        int32_t target = 12345;
+        EXPECT_EQ(tr_quiet_branch_target(k.words.data(), int(k.words.size()), target), k.known) << k.what;
+        if (k.known) {
+            EXPECT_EQ(target, k.target) << k.what;
+        }
+    }
+}

@@ -80,6 +80,9 @@ void tr_build_program(const std::vector<tr_coverage_entry>& coverage, const std:
 // byte and raises no exception: conditional branches (not BSR), DBcc, MOVEQ.
 bool tr_quiet_instruction(uint16_t opcode);
 
+// Where a quiet branch (Bcc, DBcc) goes when taken, in bytes from its opcode.
+bool tr_quiet_branch_target(const uint16_t* words, int length, int32_t& target);
+
 // Source text of one per-instruction function body (after its opening brace).
 std::string tr_emit_instruction(const uint16_t* words, int length, const std::string& pool_expr,
                                 const tr_options& options);

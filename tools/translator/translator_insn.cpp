@@ -34,6 +34,22 @@ bool tr_quiet_instruction(uint16_t opcode)
     return h == m68k_op_dbcc || h == m68k_op_moveq;
 }
 
+bool tr_quiet_branch_target(const uint16_t* words, int length, int32_t& target)
+{
+    if (!tr_quiet_instruction(words[0])) return false;
+    m68k_handler h = m68k_handler_table[words[0]];
+    int32_t disp;
+    if (h == m68k_op_bcc && (words[0] & 0xFF) != 0) {
+        disp = int8_t(words[0] & 0xFF);
+    } else if ((h == m68k_op_bcc || h == m68k_op_dbcc) && length >= 2) {
+        disp = int16_t(words[1]);
+    } else {
+        return false;
+    }
+    target = 2 + disp;
+    return true;
+}
+
 std::string tr_emit_instruction(const uint16_t* words, int length, const std::string& pool_expr,
                                 const tr_options& options)
 {

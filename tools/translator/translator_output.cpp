@@ -198,6 +198,17 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
             }
             t += ") {\n        return;\n    }\n";
             t += "    rc_insn_" + std::to_string(block_functions[b][i]) + "(c);\n";
+            // A quiet branch back into the block goes straight to its target.
+            int32_t target;
+            if (tr_quiet_branch_target(w, int(n), target)) {
+                int64_t at_target = int64_t(2 * block.offsets[i]) + target;
+                for (size_t j = 0; j < count; j++) {
+                    if (int64_t(2 * block.offsets[j]) != at_target) continue;
+                    snprintf(buffer, sizeof buffer, "    if (c->pc == start + %uu) {\n        if (!rc_may_loop(c)) return;\n"
+                             "        goto quiet_%zu;\n    }\n", unsigned(at_target), j);
+                    t += buffer;
+                }
+            }
             std::string jumped = quiet[i] ? "jumped_quiet" : "jumped";
             if (i + 1 < count) {
                 snprintf(buffer, sizeof buffer, "    if (c->pc != c->ppc + %zu) goto %s;\n", 2 * n, jumped.c_str());
