@@ -1,6 +1,10 @@
 // console/vdp_planes.cpp — the scrolling planes A and B and the window, one line
 // at a time into a line buffer indexed by screen column + extra_left.
 #include "console/vdp_line.h"
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static const int plane_cells[4] = {32, 64, 32, 128};
 
@@ -43,20 +47,70 @@ static inline uint16_t plane_entry(const plane_geometry& g, int px, int py)
     return vdp_vram_word(g.base + uint32_t(((px >> 3) + g.width_cells * (py >> 3)) * 2));
 }
 
-// Columns [x0, x1) of a plane at plane row py: whole tiles go in as one 8-byte
-// store, only the two edges pixel by pixel.
+// Tiles t = 0 ... count - 1 of a name-table row, from column `column` on
+// (wrapping with column_mask), at tile row r before flips, into
+// out[8t ... 8t + 7] as vdp_tile_row_bits gives them. Rounds count up to a
+// multiple of 4: out must have room for that many.
+static void decode_tiles(uint8_t* out, uint32_t row_base, int column, int column_mask, int r, int count)
+{
+#if defined(__SSE2__)
+    // Four tiles at a time: their pattern rows are split into nibbles in SSE2
+    // registers and each tile's palette and priority are spread over its eight
+    // bytes; a horizontal flip is done on the pattern row before.
+    const __m128i nibble = _mm_set1_epi8(15), priority_only = _mm_set1_epi8(char(0xBF));
+    // Pattern row and look byte of one tile; kept in registers (an array
+    // stored and read back as one vector would stall the load).
+    auto tile = [&](int t, uint32_t& look) {
+        uint16_t entry = vdp_vram_word(row_base + uint32_t(((column + t) & column_mask) * 2));
+        int rr = (entry & 0x1000) ? 7 - r : r;
+        uint32_t p;
+        memcpy(&p, &vdp.vram[(entry & 0x7FF) * 32 + rr * 4], 4);
+        uint32_t q = __builtin_bswap32(p);
+        q = ((q >> 4) & 0x0F0F0F0Fu) | ((q & 0x0F0F0F0Fu) << 4);
+        look = uint32_t(0x80 | ((entry >> 9) & 0x70));
+        return uint64_t((entry & 0x0800) ? q : p);
+    };
+    for (int t = 0; t < count; t += 4) {
+        uint32_t l0, l1, l2, l3;
+        uint64_t lo = tile(t, l0) | tile(t + 1, l1) << 32;
+        uint64_t hi = tile(t + 2, l2) | tile(t + 3, l3) << 32;
+        uint32_t looks = l0 | l1 << 8 | l2 << 16 | l3 << 24;
+        __m128i v = _mm_set_epi64x(int64_t(hi), int64_t(lo));
+        __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble), low = _mm_and_si128(v, nibble);
+        __m128i look = _mm_cvtsi32_si128(int(looks));
+        look = _mm_unpacklo_epi8(look, look);
+        look = _mm_unpacklo_epi16(look, look);
+        __m128i pixels[2] = {_mm_unpacklo_epi8(high, low), _mm_unpackhi_epi8(high, low)};
+        __m128i looks2[2] = {_mm_unpacklo_epi32(look, look), _mm_unpackhi_epi32(look, look)};
+        for (int h = 0; h < 2; h++) {
+            // A transparent pixel keeps only the priority bit of the look.
+            __m128i clear = _mm_and_si128(_mm_cmpeq_epi8(pixels[h], _mm_setzero_si128()), priority_only);
+            __m128i bytes = _mm_or_si128(pixels[h], _mm_andnot_si128(clear, looks2[h]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * t + 16 * h), bytes);
+        }
+    }
+#else
+    for (int t = 0; t < count; t++)
+        vdp_put_pixels(out + 8 * t, vdp_tile_row_bits(vdp_vram_word(row_base + uint32_t(((column + t) & column_mask) * 2)), r), 0, 8);
+#endif
+}
+
+// Columns [x0, x1) of a line from a name-table row whose tile column
+// `column` starts at line column x0 - c.
+static void tile_span(uint8_t* out, uint32_t row_base, int column, int column_mask, int r, int c, int x0, int x1)
+{
+    if (x0 >= x1) return;
+    uint8_t tiles[((VDP_MAX_LINE_WIDTH + 14) / 8 + 3) / 4 * 4 * 8];
+    decode_tiles(tiles, row_base, column, column_mask, r, (c + x1 - x0 + 7) / 8);
+    memcpy(out + x0, tiles + c, size_t(x1 - x0));
+}
+
+// Columns [x0, x1) of a plane at plane row py.
 static void plane_span(uint8_t* out, const plane_geometry& g, int py, int x0, int x1)
 {
+    int px = (x0 - g.hscroll) & g.width_mask;
     uint32_t row_base = g.base + uint32_t(g.width_cells * (py >> 3) * 2);
-    int x = x0;
-    while (x < x1) {
-        int px = (x - g.hscroll) & g.width_mask;
-        int c = px & 7;
-        int n = 8 - c < x1 - x ? 8 - c : x1 - x;
-        uint64_t bits = vdp_tile_row_bits(vdp_vram_word(row_base + uint32_t((px >> 3) * 2)), py & 7);
-        vdp_put_pixels(out + x, bits, c, n);
-        x += n;
-    }
+    tile_span(out, row_base, px >> 3, g.width_cells - 1, py & 7, px & 7, x0, x1);
 }
 
 // Screen columns outside 0 ... active_width - 1, where the widescreen hooks may
@@ -135,12 +189,6 @@ void vdp_render_window_line(uint8_t* buffer, int line, int window_start, int win
     uint32_t base = ((vdp.regs[3] >> 1) & (h40 ? 30u : 31u)) * 2048;
     uint32_t row = uint32_t(line >> 3) * (h40 ? 64 : 32);
     uint8_t* out = buffer + vdp_extra_left();
-    int x = window_start;
-    while (x < window_end) {
-        uint64_t bits = vdp_tile_row_bits(vdp_vram_word(base + (row + uint32_t(x >> 3)) * 2), line & 7);
-        int c = x & 7;
-        int n = 8 - c < window_end - x ? 8 - c : window_end - x;
-        vdp_put_pixels(out + x, bits, c, n);
-        x += n;
-    }
+    // The window starts on a tile boundary and never wraps.
+    tile_span(out, base + row * 2, window_start >> 3, 0x7F, line & 7, window_start & 7, window_start, window_end);
 }

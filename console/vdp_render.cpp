@@ -39,8 +39,18 @@ void vdp_frame_start()
     vdp.active_height = (vdp.regs[1] & 8) ? 240 : 224;
 }
 
+// The CRAM the palette was built from, and whether the shades were built too;
+// most lines find both unchanged (the colour tables never change once built).
+static uint16_t palette_cram[64];
+static bool palette_built, palette_shades;
+
 static void build_palette(bool shadow_highlight)
 {
+    bool same = palette_built && memcmp(palette_cram, vdp.cram, sizeof palette_cram) == 0;
+    if (same && (palette_shades || !shadow_highlight)) return;
+    memcpy(palette_cram, vdp.cram, sizeof palette_cram);
+    palette_built = true;
+    palette_shades = shadow_highlight;
     for (int i = 0; i < 64; i++) palette[i] = colour_tables.normal[cram_colour_index(vdp.cram[i])];
     if (!shadow_highlight) return;
     for (int i = 0; i < 64; i++) {
