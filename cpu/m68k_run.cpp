@@ -84,6 +84,24 @@ static __attribute__((noinline)) uint32_t search_block(m68k_context* c, uint32_t
     return RC_NO_BLOCK;  // the slot keeps what it had: the next visit searches again
 }
 
+static inline uint32_t key_of(const m68k_context* c) { return uint32_t(c->cpu_id) << 24 | (c->pc & 0xFFFFFF); }
+static inline uint32_t slot_of(uint32_t key) { return ((key >> 14) ^ key) & 0x3FFF; }
+
+// The cached block ran nothing: its words no longer stand at the PC, which it
+// left as it was. Another candidate of the key may match them; true if one
+// ran. Out of line, so that the hit path keeps little across its call.
+static __attribute__((noinline)) bool run_other_candidate(m68k_context* c, int32_t limit)
+{
+    uint32_t key = key_of(c), index = slot_of(key);
+    uint32_t tried = rc_cache[index].value;
+    uint32_t found = search_block(c, key, index);
+    if (found == RC_NO_BLOCK || found == tried) return false;
+    int32_t before = c->cycles;
+    rc_cache[index].fn(c, limit, int(found & 0xFF));
+    rc_stats[c->cpu_id & 1].blocks_run++;
+    return c->cycles != before;
+}
+
 // A hit calls the cached block at once, unverified: a block compares each
 // instruction's words with memory before running it, its entry instruction
 // included. A slot of another key is searched again; one that remembers that
@@ -93,29 +111,18 @@ void m68k_run(m68k_context* c, int32_t limit)
 {
     rc_cpu_stats& stats = rc_stats[c->cpu_id & 1];
     const bool blocks_on = use_recompiled && rc_entry_count;
-    const uint32_t cpu_key = uint32_t(c->cpu_id) << 24;
     while (c->cycles < limit) {
         if (blocks_on && block_allowed(c)) {
-            uint32_t key = cpu_key | (c->pc & 0xFFFFFF);
-            uint32_t index = ((key >> 14) ^ key) & 0x3FFF;
+            uint32_t key = key_of(c), index = slot_of(key);
             rc_cache_slot& slot = rc_cache[index];
             bool hit = slot.key == key && slot.fn;
             if (!hit && (slot.key != key || slot.value != RC_NO_BLOCK))
                 hit = search_block(c, key, index) != RC_NO_BLOCK;
             if (hit) {
                 int32_t before = c->cycles;
-                uint32_t tried = slot.value;
-                slot.fn(c, limit, int(tried & 0xFF));
+                slot.fn(c, limit, int(slot.value & 0xFF));
                 stats.blocks_run++;
-                if (c->cycles != before) continue;
-                // Nothing ran: the cached block's words no longer stand there.
-                // Another candidate of the key may match them.
-                uint32_t found = search_block(c, key, index);
-                if (found != RC_NO_BLOCK && found != tried) {
-                    slot.fn(c, limit, int(found & 0xFF));
-                    stats.blocks_run++;
-                    if (c->cycles != before) continue;
-                }
+                if (c->cycles != before || run_other_candidate(c, limit)) continue;
             }
         }
         if (rc_hotspot_counts)
