@@ -1,5 +1,5 @@
-// The fuzz programs' random source: a 64-bit xorshift, small and the same on
-// every machine, so a failing seed given on the command line replays exactly.
+// The tests' random source: a 64-bit xorshift, small and the same on
+// every machine, so a failing seed replays exactly.
 #pragma once
 #include <cstddef>
 #include <cstdint>

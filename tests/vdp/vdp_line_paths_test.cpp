@@ -7,20 +7,9 @@
 #include <gtest/gtest.h>
 #include "vdp_line_reference.h"
 #include "vdp_scene.h"
+#include "tests/fuzz_random.h"
 
 namespace {
-
-struct rng {
-    uint32_t s;
-    uint32_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    int below(int n) { return int(next() % uint32_t(n)); }
-};
 
 enum sprite_mix { NONE, SCATTERED, CROWDED, MASKING, EDGES };
 
@@ -37,14 +26,14 @@ struct scene {
 
 constexpr uint32_t SPRITES = 0xD800;
 
-void build(const scene& c, rng& r)
+void build(const scene& c, fuzz_random& r)
 {
     scene_reset(c.h40);
     reg(2, 0x30);
     reg(3, 0x2C);
     reg(4, 0x07);
     reg(5, 0x6C);
-    reg(7, uint8_t(r.below(64)));
+    reg(7, uint8_t(r.below32(64)));
     reg(11, c.reg11);
     reg(12, uint8_t((c.h40 ? 0x81 : 0) | (c.shadow_highlight ? 8 : 0)));
     reg(13, 0x3F);
@@ -53,32 +42,32 @@ void build(const scene& c, rng& r)
     reg(18, c.reg18);
     vdp_wide.extra_left = c.extra_left;
     vdp_wide.extra_right = c.extra_right;
-    for (int i = 0; i < 64; i++) vdp.cram[i] = uint16_t(r.next() & 0x0EEE);
-    for (int i = 0; i < 40; i++) vdp.vsram[i] = uint16_t(r.next() & 0x07FF);
+    for (int i = 0; i < 64; i++) vdp.cram[i] = uint16_t(r.next32() & 0x0EEE);
+    for (int i = 0; i < 40; i++) vdp.vsram[i] = uint16_t(r.next32() & 0x07FF);
     // Patterns, name tables and scroll tables: random bytes, with a share of
     // the pattern pixels cleared so the layers behind show through.
     for (int a = 0; a < 0xD800; a++) {
-        uint8_t b = uint8_t(r.next());
-        if (r.below(100) < c.clear_percent) b &= 0x0F;
-        if (r.below(100) < c.clear_percent) b &= 0xF0;
+        uint8_t b = uint8_t(r.next32());
+        if (int(r.below32(100)) < c.clear_percent) b &= 0x0F;
+        if (int(r.below32(100)) < c.clear_percent) b &= 0xF0;
         vdp.vram[a] = b;
     }
-    for (int a = 0xE000; a < 0x10000; a++) vdp.vram[a] = uint8_t(r.next());
+    for (int a = 0xE000; a < 0x10000; a++) vdp.vram[a] = uint8_t(r.next32());
 
     int count = c.sprites == NONE ? 0 : c.sprites == SCATTERED ? 40 : 80;
     int aw = vdp.active_width, table = c.h40 ? 80 : 64;
     if (count > table) count = table;
     for (int i = 0; i < count; i++) {
-        int y = r.below(260) - 30, x = r.below(512) - 128;
-        if (c.sprites == CROWDED) y = 60 + r.below(24);
+        int y = int(r.below32(260)) - 30, x = int(r.below32(512)) - 128;
+        if (c.sprites == CROWDED) y = 60 + int(r.below32(24));
         if (c.sprites == MASKING) {
-            y = 40 + r.below(40);
+            y = 40 + int(r.below32(40));
             if (i % 9 == 4) x = -128;   // X = 0
         }
-        if (c.sprites == EDGES) x = (i & 1) ? -c.extra_left - 36 + r.below(40) : aw + c.extra_right - 28 + r.below(40);
-        uint16_t attr = uint16_t(r.next());
+        if (c.sprites == EDGES) x = (i & 1) ? -c.extra_left - 36 + int(r.below32(40)) : aw + c.extra_right - 28 + int(r.below32(40));
+        uint16_t attr = uint16_t(r.next32());
         if (c.shadow_highlight && i % 3 == 0) attr |= 0x6000;   // palette 3: colours 14 and 15 are the operators
-        sprite_set(i, x, y, 1 + r.below(4), 1 + r.below(4), i + 1 < count ? i + 1 : 0, attr);
+        sprite_set(i, x, y, 1 + int(r.below32(4)), 1 + int(r.below32(4)), i + 1 < count ? i + 1 : 0, attr);
     }
     if (count == 0) sprite_set(0, 0, 0x200, 1, 1, 0, 0);   // off every line
     vdp_frame_start();
@@ -109,7 +98,7 @@ TEST(vdp_line_paths, match_the_pixel_by_pixel_reference)
     reference_line want;
     for (const scene& c : scenes) {
         SCOPED_TRACE(c.name);
-        rng r{uint32_t(0x9E3779B9u ^ uint32_t(&c - scenes) * 7919u)};
+        fuzz_random r{0x9E3779B97F4A7C15ull ^ uint64_t(&c - scenes) * 7919u};
         build(c, r);
         int flagged = 0;
         for (int line = 0; line < vdp.active_height; line++) {
