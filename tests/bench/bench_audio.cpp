@@ -61,8 +61,9 @@ static void all_sources_playing()
     mixer.dual_output = 1;
 }
 
-// One emulated frame per iteration, in scheduler-sized catch-ups, with the
-// CD-DA ring kept fed and the output drained.
+// One emulated frame per iteration, generated as the scheduler does (up to
+// each line's render point and its end, mixed once at the frame's end), with
+// the CD-DA ring kept fed and the output drained.
 static void bench_audio_mixed_seconds(benchmark::State& state)
 {
     all_sources_playing();
@@ -73,10 +74,12 @@ static void bench_audio_mixed_seconds(benchmark::State& state)
     for (auto _ : state) {
         cdda_push(cd.data(), 588);
         cdda_push(cd.data(), 588);
-        for (uint32_t n = 0; n < FRAME_CLOCKS / MAIN_SLICE_CLOCKS; n++) {
-            t += MAIN_SLICE_CLOCKS;
-            audio_catch_up(t);
+        for (uint32_t line = 0; line < LINES_PER_FRAME; line++) {
+            audio_generate(t + LINE_RENDER_CLOCK);
+            t += LINE_CLOCKS;
+            audio_generate(t);
         }
+        audio_mix();
         benchmark::DoNotOptimize(mix_read_main(out.data(), 4096));
         benchmark::DoNotOptimize(mix_read_alt(out.data(), 4096));
     }

@@ -7,11 +7,17 @@
 #include <memory>
 
 // All three tones and white noise sounding.
-static void bench_psg_render(benchmark::State& state)
+static void psg_tones_and_noise()
 {
     psg_power_on();
     const uint8_t setup[] = {0x8E, 0x0F, 0x90, 0xA5, 0x1A, 0xB2, 0xC3, 0x2C, 0xD4, 0xE4, 0xF1};
     for (uint8_t b : setup) psg_write_chip(b);
+}
+
+// One sample a call.
+static void bench_psg_render(benchmark::State& state)
+{
+    psg_tones_and_noise();
     float l, r;
     for (auto _ : state) {
         for (int n = 0; n < 1024; n++) {
@@ -22,6 +28,20 @@ static void bench_psg_render(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1024);
 }
 BENCHMARK(bench_psg_render);
+
+// The same tones in the mixer's blocks, where the samples between counter
+// events are filled at once.
+static void bench_psg_render_block(benchmark::State& state)
+{
+    psg_tones_and_noise();
+    float level[1024];
+    for (auto _ : state) {
+        psg_render_block(level, 1024);
+        benchmark::DoNotOptimize(level);
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+BENCHMARK(bench_psg_render_block);
 
 // Eight channels looping over a 4 KiB wave at different steps.
 static void bench_pcm_render(benchmark::State& state)
