@@ -94,7 +94,7 @@ static void generate_until(uint64_t t)
         m.fm_next += FM_SAMPLE_CLOCKS;
     }
     while (m.psg_next <= t) {
-        // The PSG in runs: a stretch is at most a piece, about 2,048 samples.
+        // The PSG in blocks of up to 512 samples.
         float level[512];
         uint64_t due = (t - m.psg_next) / PSG_SAMPLE_CLOCKS + 1;
         int n = due < 512 ? int(due) : 512;

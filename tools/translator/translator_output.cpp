@@ -11,10 +11,6 @@ namespace {
 
 constexpr int file_count = 16;
 
-struct insn_function {
-    std::vector<uint16_t> words;
-};
-
 std::string hex_list(const uint16_t* values, size_t count, const char* format)
 {
     std::string s;
@@ -88,7 +84,7 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
 {
     // One function per distinct instruction, in order of first use.
     std::map<std::vector<uint16_t>, int> function_ids;
-    std::vector<insn_function> functions;
+    std::vector<std::vector<uint16_t>> functions;   // each instruction's words, by function id
     std::vector<std::vector<int>> block_functions(program.blocks.size());
     for (size_t b = 0; b < program.blocks.size(); b++) {
         const tr_block& block = program.blocks[b];
@@ -99,7 +95,7 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
             int id;
             if (found == function_ids.end()) {
                 id = int(functions.size());
-                functions.push_back({words});
+                functions.push_back(words);
                 function_ids.emplace(words, id);
             } else {
                 id = found->second;
@@ -120,7 +116,7 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
             for (int id : block_functions[b]) {
                 if (defined[id]) continue;
                 defined[id] = true;
-                const std::vector<uint16_t>& words = functions[id].words;
+                const std::vector<uint16_t>& words = functions[id];
                 std::string at = "rc_pool + " + std::to_string(pool.size());
                 pool.insert(pool.end(), words.begin() + 1, words.end());
                 bodies += "static M68K_INLINE void rc_insn_" + std::to_string(id) + "(m68k_context* c)\n{\n" +
@@ -168,10 +164,9 @@ bool tr_write_output(const tr_program& program, const tr_options& options, const
         for (size_t i = 0; i < count; i++) {
             std::string number = std::to_string(i);
             size_t n = (i + 1 < count ? block.offsets[i + 1] : block.words.size()) - block.offsets[i];
-            bool quiet_entry = any_quiet;
             if (count > 1 || any_plain) t += "full_" + number + ":\n";
             t += "    if (!rc_may_continue(c, limit)) return;\n";
-            if (quiet_entry) {
+            if (any_quiet) {
                 t += "    goto body_" + number + ";\n";
                 t += "quiet_" + number + ":\n    if (c->cycles >= limit) return;\nbody_" + number + ":\n";
             }
