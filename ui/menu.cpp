@@ -47,7 +47,7 @@ const item_row setting_rows[] = {
     {"Curvature", CH, &settings_block::crt_curvature, 0, 1, 1, off_on_texts, "Curved glass, dark corners.",
      PREVIEW_SCENE0, 0},
     {"Aspect", CH, &settings_block::screen, 0, 2, 1, aspect_texts,
-     "True16:9 shows more of every stage, as the game's later edition does. 4:3 is how it looked on a TV; "
+     "True16:9 shows more of each stage, like the game's later edition. 4:3 is how it looked on a TV; "
      "16:9 blur-fill blurs the picture into the sides.",
      PREVIEW_SCENE1, 0},
     {"4:3 screens", CH, &settings_block::wide_fill, 0, 1, 1, side_fill_texts,

@@ -12,7 +12,7 @@ namespace {
 
 // Our own small print: the logo's tag under the title ("kettle!" in katakana,
 // short enough to stay clear of the second word) and the name on the credit badge.
-const char* const logo_tag = "\u30B1\u30C8\u30EB\uFF01";
+const char* const logo_tag_text = "\u30B1\u30C8\u30EB\uFF01";
 const char* const badge_name = "THE KETTLE CREW";
 
 void disc(float cx, float cy, float r, uint32_t colour)
@@ -87,7 +87,7 @@ void bottom_band()
 
 }  // namespace
 
-void title_logo()
+void title_plate()
 {
     canvas_save();
     rotate_about(318, 150, -6);
@@ -103,17 +103,28 @@ void title_logo()
     text_fill(0, 104, 0, 0, white, "COPPER");
     canvas_restore();
     spaced_text(0, 34, 14, 420 - spaced_text_width(0, 34, 14, "KETTLE") / 2, 203, white, "KETTLE");
-    canvas_save();
-    canvas_translate(360, 252);
-    canvas_rotate(-11);
-    float w = canvas_measure_text(4, 27, logo_tag);
-    slanted_quad(-12, -30, w + 24, 40, -6, black);
-    text_fill(4, 27, 0, 0, white, logo_tag);
-    canvas_restore();
     canvas_restore();
 }
 
-void credit_badge()
+void logo_tag()
+{
+    canvas_save();
+    rotate_about(318, 150, -6);
+    canvas_translate(360, 252);
+    canvas_rotate(-11);
+    float w = canvas_measure_text(4, 27, logo_tag_text);
+    slanted_quad(-12, -30, w + 24, 40, -6, black);
+    text_fill(4, 27, 0, 0, white, logo_tag_text);
+    canvas_restore();
+}
+
+void title_logo()
+{
+    title_plate();
+    logo_tag();
+}
+
+void badge_plate()
 {
     canvas_save();
     canvas_translate(1062, 76);
@@ -132,14 +143,25 @@ void credit_badge()
     centred_text(1, 36, -7, black, "THE MOST FAMOUS");
     centred_spaced(1, 40, 5, 35, black, "PROGRAMMER");
     canvas_restore();
+}
 
+void badge_tag()
+{
+    // On the plate's top-left corner, far enough up and left that its lower
+    // edge, which falls to the left, stays clear of the headline's first letters.
     canvas_save();
-    canvas_translate(900, 40);
+    canvas_translate(850, 34);
     canvas_rotate(-8);
     float t = canvas_measure_text(1, 20, badge_name);
     quad({{-5, -24}, {t + 17, -24}, {t + 12, 8}, {-10, 8}}, black);
     text_fill(1, 20, 0, 0, white, badge_name);
     canvas_restore();
+}
+
+void credit_badge()
+{
+    badge_plate();
+    badge_tag();
 }
 
 void menu_background(bool booted)

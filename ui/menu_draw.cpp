@@ -302,7 +302,22 @@ gl_rect preview_box(bool draw)
 gl_rect magnifier_box()
 {
     const float x = 1007.3333f, y = 446, w = 194.66667f, h = 148;
-    boxed_rect(x, y, w, h, white, 2);
+    const float s = menu_draw.s, ox = menu_draw.ox, oy = menu_draw.oy;
+    // Whole pixels around the frame, its anti-aliased edges included.
+    const int32_t x0 = int32_t(std::floor(s * x + ox)), y0 = int32_t(std::floor(s * y + oy));
+    const int32_t x1 = int32_t(std::ceil(s * (x + w) + ox)), y1 = int32_t(std::ceil(s * (y + h) + oy));
+    overlay_bitmap& lens = menu_draw.lens;
+    menu_draw.lens_rect = {};
+    if (overlay_bitmap_fit(lens, x1 - x0, y1 - y0)) {
+        canvas_bind(lens.pixels, lens.width, lens.height);
+        canvas_clear(0);
+        canvas_identity();
+        canvas_translate(ox - float(x0), oy - float(y0));
+        canvas_scale(s, s);
+        boxed_rect(x, y, w, h, white, 2);
+        menu_draw.lens_rect = {x0, y0, lens.width, lens.height};
+        menu_layout(menu_draw.frame, menu_draw.w, menu_draw.h);   // back on the frame
+    }
     return menu_pixel_rect(x + 4, y + 4, w - 8, h - 8);
 }
 

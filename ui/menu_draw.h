@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ui/menu.h"
+#include "ui/overlays.h"   // overlay_bitmap
 
 namespace menu_colour {
 constexpr uint32_t black = 0xFF000000, white = 0xFFFFFFFF, red = 0xFFE4202A, yellow = 0xFFFFDD00,
@@ -34,6 +35,11 @@ struct menu_draw_state {
     gl_rect picture = {};           // the preview box's picture area
     gl_rect magnifier = {};         // the magnifier's picture area, when it is drawn
     bool magnifier_shown = false;
+    // The magnifier's frame on a transparent bitmap of its own and where it
+    // goes: the preview picture is drawn over the frame buffer, so the frame
+    // goes on screen after it (no bitmap: no frame).
+    overlay_bitmap lens = {};
+    gl_rect lens_rect = {};
 };
 extern menu_draw_state menu_draw;
 
@@ -60,10 +66,15 @@ void wave_line_n(float x, float y, float length, float step, float amplitude, fl
 float spaced_text_width(int32_t font, float size, float gap, const char* text);
 void spaced_text(int32_t font, float size, float gap, float x, float baseline, uint32_t colour, const char* text);
 
-// The art (menu_art.cpp).
+// The art (menu_art.cpp). The logo and the badge each have a tag stuck on
+// their plate, drawn last; the pieces can be drawn on their own.
 void menu_background(bool booted);
-void title_logo();
-void credit_badge();
+void title_logo();      // title_plate, then logo_tag
+void title_plate();
+void logo_tag();
+void credit_badge();    // badge_plate, then badge_tag
+void badge_plate();
+void badge_tag();
 
 // The list page and its parts.
 void menu_list_page(bool booted);
@@ -74,7 +85,7 @@ void menu_footer(const char* const* keys, const char* const* labels, int32_t cou
                  bool right_is_button);
 gl_rect update_button_rect();
 gl_rect preview_box(bool draw);    // draw false only works out the picture area
-gl_rect magnifier_box();
+gl_rect magnifier_box();           // draws the frame into menu_draw.lens; the zoom's picture area
 void preview_placeholder(const char* text);
 void pause_banner();
 

@@ -55,6 +55,9 @@ void scene_preview(int32_t preview)
     gl_draw_frame(&settings, menu_draw.picture, 0, 0, 1, 1);
 
     if (!menu_draw.magnifier_shown) return;
+    // The frame over the picture, then the zoom inside it.
+    const overlay_bitmap& lens = menu_draw.lens;
+    if (menu_draw.lens_rect.width > 0) gl_draw_overlay(lens.pixels, lens.width, lens.height, menu_draw.lens_rect, true);
     const gl_rect& m = menu_draw.magnifier;
     float w = float(menu.scene_width[k]), u_width = float(width);
     float u = (w * zoom_x[k] + float(x)) / u_width, du = (w / 12) / u_width;

@@ -2,7 +2,10 @@
 // window sizes, rows as they are drawn, and what each page shows where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/settings.h"
@@ -215,6 +218,171 @@ TEST_F(menu_draw_test, the_background_is_cached_per_page_and_state)
     menu_draw.background[0] = 0xFF123456;
     draw(true, 1000, 700, 0.4);
     EXPECT_EQ(menu_draw.frame[0], white) << "a new size redraws";
+}
+
+// ---- The art's tags -------------------------------------------------------------
+//
+// The logo and the badge each carry a tag stuck over their plate. A tag may
+// cover the plate's edge but must stay clear of the plate's lettering. Each
+// piece is drawn alone on a transparent buffer and the gap is measured
+// between the pixels.
+
+struct piece_mask {
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> on;
+    bool at(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < w && y < h && on[size_t(y) * w + x]; }
+};
+
+std::vector<uint32_t> draw_alone(void (*piece)(), int32_t w, int32_t h)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    menu_layout(px.data(), w, h);
+    canvas_clear(0);
+    piece();
+    canvas_bind(nullptr, 0, 0);
+    return px;
+}
+
+bool opaque(uint32_t p) { return (p >> 24) >= 0x80; }
+int max_channel(uint32_t p) { return std::max({int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}); }
+int min_channel(uint32_t p) { return std::min({int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}); }
+
+piece_mask mask_of(const std::vector<uint32_t>& px, int32_t w, int32_t h, bool (*keep)(uint32_t))
+{
+    piece_mask m;
+    m.w = w;
+    m.h = h;
+    m.on.resize(px.size());
+    for (size_t i = 0; i < px.size(); i++) m.on[i] = keep(px[i]);
+    return m;
+}
+
+// Dark pixels standing on their own: every dark region but the largest (the
+// badge's outline with its shadow and strip), which leaves its lettering.
+piece_mask dark_lettering(const std::vector<uint32_t>& px, int32_t w, int32_t h)
+{
+    piece_mask dark = mask_of(px, w, h, [](uint32_t p) { return opaque(p) && max_channel(p) < 0x80; });
+    std::vector<int32_t> label(px.size(), -1), sizes;
+    std::vector<int32_t> stack;
+    for (size_t start = 0; start < px.size(); start++) {
+        if (!dark.on[start] || label[start] >= 0) continue;
+        int32_t id = int32_t(sizes.size()), n = 0;
+        label[start] = id;
+        stack.push_back(int32_t(start));
+        while (!stack.empty()) {
+            int32_t i = stack.back();
+            stack.pop_back();
+            n++;
+            int32_t x = i % w, y = i / w;
+            const int32_t nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; k++)
+                if (dark.at(nx[k], ny[k]) && label[size_t(ny[k]) * w + nx[k]] < 0) {
+                    label[size_t(ny[k]) * w + nx[k]] = id;
+                    stack.push_back(ny[k] * w + nx[k]);
+                }
+        }
+        sizes.push_back(n);
+    }
+    int32_t largest = int32_t(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    for (size_t i = 0; i < px.size(); i++) dark.on[i] = dark.on[i] && label[i] != largest;
+    return dark;
+}
+
+// The least distance in pixels between two masks (0 when they overlap),
+// taken between their edge pixels; gaps wider than far count as far.
+float gap_between(const piece_mask& a, const piece_mask& b, float far)
+{
+    for (size_t i = 0; i < a.on.size(); i++)
+        if (a.on[i] && b.on[i]) return 0;
+    struct span { int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN; };
+    auto edge = [](const piece_mask& m, const span& within, span* bounds) {
+        std::vector<std::pair<int32_t, int32_t>> e;
+        for (int32_t y = std::max(0, within.y0); y < std::min(m.h, within.y1); y++)
+            for (int32_t x = std::max(0, within.x0); x < std::min(m.w, within.x1); x++)
+                if (m.at(x, y) && !(m.at(x - 1, y) && m.at(x + 1, y) && m.at(x, y - 1) && m.at(x, y + 1))) {
+                    e.push_back({x, y});
+                    if (bounds) *bounds = {std::min(bounds->x0, x), std::min(bounds->y0, y), std::max(bounds->x1, x),
+                                           std::max(bounds->y1, y)};
+                }
+        return e;
+    };
+    span everywhere = {0, 0, a.w, a.h}, around_a;
+    auto ea = edge(a, everywhere, &around_a);
+    const int32_t r = int32_t(std::ceil(far));
+    auto eb = edge(b, {around_a.x0 - r, around_a.y0 - r, around_a.x1 + r + 1, around_a.y1 + r + 1}, nullptr);
+    float best = far * far;
+    for (const auto& p : ea)
+        for (const auto& q : eb) {
+            float dx = float(p.first - q.first), dy = float(p.second - q.second);
+            best = std::min(best, dx * dx + dy * dy);
+        }
+    return std::sqrt(best);
+}
+
+TEST_F(menu_draw_test, tags_stay_clear_of_their_plates_lettering)
+{
+    for (const auto& size : {std::pair<int32_t, int32_t>{1280, 800}, {2560, 1440}}) {
+        const int32_t w = size.first, h = size.second;
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        menu_fit(w, h);
+        const float s = menu_draw.s;
+        piece_mask logo_tag_px = mask_of(draw_alone(logo_tag, w, h), w, h, opaque);
+        piece_mask logo_words = mask_of(draw_alone(title_plate, w, h), w, h,
+                                        [](uint32_t p) { return opaque(p) && min_channel(p) >= 0x80; });
+        piece_mask badge_tag_px = mask_of(draw_alone(badge_tag, w, h), w, h, opaque);
+        piece_mask badge_words = dark_lettering(draw_alone(badge_plate, w, h), w, h);
+        float logo_gap = gap_between(logo_tag_px, logo_words, 30 * s) / s;
+        float badge_gap = gap_between(badge_tag_px, badge_words, 30 * s) / s;
+        EXPECT_GT(logo_gap, 4) << "the logo's tag clears \"KETTLE\"";
+        EXPECT_GE(badge_gap, logo_gap - 0.5f) << "the badge's name tag clears the headline as the logo's tag clears its title";
+    }
+}
+
+// Every help text the rows give, in either running state and either intro,
+// laid out in its box: at most two lines, with the ink clear of the border
+// on every side (a third line would sit on the bottom edge).
+TEST_F(menu_draw_test, every_help_text_fits_its_box)
+{
+    std::vector<std::string> texts;
+    for (bool booted : {false, true})
+        for (int32_t intro : {0, 1}) {
+            settings.intro = intro;
+            menu_build(booted);
+            for (int32_t i = 0; i < menu.item_count; i++) {
+                std::string help = menu.items[i].help ? menu.items[i].help : "";
+                if (std::find(texts.begin(), texts.end(), help) == texts.end()) texts.push_back(help);
+            }
+        }
+    // The white inside of the box, within its 3-unit border.
+    const float left = 653, top = 631, right = 1207, bottom = 711, clearance = 8;
+    for (const auto& size : {std::pair<int32_t, int32_t>{1280, 800}, {2560, 1440}}) {
+        const int32_t w = size.first, h = size.second;
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ": " << text);
+            menu_layout(px.data(), w, h);
+            canvas_clear(white);
+            help_box(text.c_str());
+            const float s = menu_draw.s, ox = menu_draw.ox, oy = menu_draw.oy;
+            const int32_t x0 = int32_t(std::ceil(s * left + ox)), x1 = int32_t(s * right + ox);
+            const int32_t y0 = int32_t(std::ceil(s * top + oy)), y1 = int32_t(s * bottom + oy);
+            int32_t ink_x0 = INT32_MAX, ink_y0 = INT32_MAX, ink_x1 = INT32_MIN, ink_y1 = INT32_MIN;
+            for (int32_t y = y0; y < y1; y++)
+                for (int32_t x = x0; x < x1; x++)
+                    if (min_channel(px[size_t(y) * w + x]) < 0xA0) {
+                        ink_x0 = std::min(ink_x0, x);
+                        ink_x1 = std::max(ink_x1, x + 1);
+                        ink_y0 = std::min(ink_y0, y);
+                        ink_y1 = std::max(ink_y1, y + 1);
+                    }
+            ASSERT_LT(ink_x0, ink_x1) << "the text is drawn";
+            EXPECT_GE((float(ink_x0) - ox) / s - left, clearance);
+            EXPECT_GE(right - (float(ink_x1) - ox) / s, clearance);
+            EXPECT_GE((float(ink_y0) - oy) / s - top, clearance);
+            EXPECT_GE(bottom - (float(ink_y1) - oy) / s, clearance) << "a third line reaches the border";
+        }
+    }
+    canvas_bind(nullptr, 0, 0);
 }
 
 }  // namespace

@@ -146,6 +146,56 @@ TEST_F(menu_gl, the_preview_box_shows_the_rows_scene_and_the_magnifier_its_mark)
     centre_is(menu_draw.magnifier, mark0, "Scale4x");
 }
 
+// The magnifier's white-and-black frame shows whole over the preview picture
+// at every size and aspect: the outline 2 units wide, white inside it.
+TEST_F(menu_gl, the_magnifier_frame_lies_over_the_preview)
+{
+    struct lens_case {
+        const char* file;
+        int32_t width, height, screen;
+    };
+    static const lens_case cases[] = {
+        {"menu_magnifier_1280x800_4x3.png", 1280, 800, 0},
+        {"menu_magnifier_1280x800_true16x9.png", 1280, 800, 2},
+        {"menu_magnifier_2560x1440_4x3.png", 2560, 1440, 0},
+        {"menu_magnifier_2560x1440_true16x9.png", 2560, 1440, 2},
+    };
+    // The frame in logical units; each band is sampled half way across it.
+    const float left = 1007.3333f, top = 446, right = left + 194.66667f, bottom = top + 148;
+    for (const lens_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        rig_reset();
+        start(c.width, c.height);
+        pics.hand_over(false);
+        settings.filter = 0;
+        settings.screen = c.screen;
+        menu_set_page(ROW_ASPECT, 0);
+        frame(1);
+        ASSERT_TRUE(rig_save_png(c.file, px.data(), c.width, c.height));
+        ASSERT_TRUE(menu_draw.magnifier_shown);
+        const float s = menu_draw.s, ox = menu_draw.ox, oy = menu_draw.oy;
+        auto px_x = [&](float lx) { return int32_t(std::floor(s * lx + ox)); };
+        auto px_y = [&](float ly) { return int32_t(std::floor(s * ly + oy)); };
+        const float mid_x = (left + right) / 2, mid_y = (top + bottom) / 2;
+        struct band {
+            const char* side;
+            float x, y;
+            uint32_t want;
+        };
+        const band bands[] = {
+            {"left outline", left + 1, mid_y, 0xFF000000},   {"left inside", left + 3, mid_y, 0xFFFFFFFF},
+            {"right outline", right - 1, mid_y, 0xFF000000}, {"right inside", right - 3, mid_y, 0xFFFFFFFF},
+            {"top outline", mid_x, top + 1, 0xFF000000},     {"top inside", mid_x, top + 3, 0xFFFFFFFF},
+            {"bottom outline", mid_x, bottom - 1, 0xFF000000}, {"bottom inside", mid_x, bottom - 3, 0xFFFFFFFF},
+        };
+        for (const band& b : bands) {
+            uint32_t p = at(px_x(b.x), px_y(b.y));
+            EXPECT_EQ(p, b.want) << b.side << " at " << px_x(b.x) << "," << px_y(b.y) << ": " << hex(p);
+        }
+        centre_is(menu_draw.magnifier, mark1, "the zoom inside the frame");
+    }
+}
+
 TEST_F(menu_gl, no_previews_yet_shows_the_placeholder_only)
 {
     frame(0);
@@ -314,10 +364,10 @@ void controls_mid_capture(const previews& p)
 }
 
 const picture_case pictures[] = {
-    {"menu_list.png", list_before_a_game, false, 0x6819e02f5a2b5f6aull},
-    {"menu_list_during_game.png", list_during_a_game, true, 0xf66fef9eb12bb2f4ull},
-    {"menu_crt_row_disabled.png", crt_row_disabled, false, 0xa5405f9b70fce2bull},
-    {"menu_controls_capture.png", controls_mid_capture, false, 0x48e1ea1e184ae09full},
+    {"menu_list.png", list_before_a_game, false, 0x575bfdace819c15bull},
+    {"menu_list_during_game.png", list_during_a_game, true, 0xaebe55beef283e2full},
+    {"menu_crt_row_disabled.png", crt_row_disabled, false, 0x65487bac1dff5619ull},
+    {"menu_controls_capture.png", controls_mid_capture, false, 0xa1a7ab3e10dbbff1ull},
 };
 
 TEST_F(menu_gl, reference_pictures)
