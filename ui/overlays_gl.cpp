@@ -18,7 +18,9 @@ void fps_overlay(double fps)
     if (!toast && !counter) return;
     float s = std::fmax(0.6f, float(gl_output_height()) / 800.0f);
     overlay_bitmap& b = overlays.fps;
-    if (!overlay_bitmap_fit(b, int32_t(640 * s), int32_t(110 * s))) return;
+    int32_t width, height;
+    fps_toast_size(toast, s, &width, &height);
+    if (!overlay_bitmap_fit(b, width, height)) return;
     fps_toast_render(b.pixels, b.width, b.height, s, toast, counter);
     int32_t margin = int32_t(8 * s);
     gl_draw_overlay(b.pixels, b.width, b.height, {margin, margin, b.width, b.height}, true);

@@ -4,6 +4,7 @@
 // reference pictures a person looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -289,6 +290,48 @@ TEST_F(overlays_gl, the_counter_sits_top_left_and_moves_under_a_toast)
     EXPECT_EQ(overlays.fps.width, 384);
     EXPECT_EQ(overlays.fps.height, 66);
     EXPECT_EQ(at(13, 19), 0xFF000000u) << "the tag, scaled by 0.6 from (4, 4)";
+}
+
+// The longest toast the program shows (every toast is cut at 159 bytes): a
+// save failure with a long path, over the game with the counter under it.
+TEST_F(overlays_gl, the_longest_toast_is_drawn_whole)
+{
+    struct size_case {
+        const char* file;
+        int32_t width, height;
+    };
+    static const size_case sizes[] = {
+        {"overlay_long_toast_1280x800.png", 1280, 800},
+        {"overlay_long_toast_2560x1440.png", 2560, 1440},
+    };
+    for (const size_case& c : sizes) {
+        SCOPED_TRACE(c.file);
+        start(c.width, c.height);
+        settings.show_fps = 1;
+        rig_now = 20;
+        toast_show("backup RAM not saved to %s: %s; the old file is unchanged",
+                   "/home/someone/.local/share/copperkettle/saves/copied-from-the-old-computer/backup-ram.brm", "Permission denied");
+        ASSERT_EQ(strlen(overlays.toast), 159u);
+        game_frame(20.5, 59.94);
+        ASSERT_TRUE(rig_save_png(c.file, px.data(), c.width, c.height));
+        // The overlay's right-hand column and its lowest row show the game: nothing is cut at its edges.
+        const float s = float(c.height) / 800;
+        const int32_t margin = int32_t(8 * s), right = margin + overlays.fps.width - 1,
+                      below = margin + overlays.fps.height - 1;
+        for (int32_t y = margin; y <= below; y++) ASSERT_EQ(at(right, y), grass) << "right edge, row " << y;
+        for (int32_t x = margin; x <= right; x++) ASSERT_EQ(at(x, below), grass) << "bottom edge, column " << x;
+        // The tag's black reaches past its text on the right, and the counter sits below the text.
+        int32_t text_right = 0, tag_right = 0, text_bottom = 0, counter_top = c.height;
+        for (int32_t y = margin; y <= below; y++)
+            for (int32_t x = margin; x <= right; x++) {
+                uint32_t p = at(x, y);
+                if (p == 0xFFFFFFFFu) text_right = std::max(text_right, x), text_bottom = std::max(text_bottom, y);
+                if (p == 0xFF000000u) tag_right = std::max(tag_right, x);
+                if (p == 0xFFFFDD00u) counter_top = std::min(counter_top, y);
+            }
+        EXPECT_GT(tag_right - text_right, int32_t(10 * s)) << "the tag has an end after the text";
+        EXPECT_GT(counter_top, text_bottom) << "the counter stays under the toast";
+    }
 }
 
 TEST_F(overlays_gl, the_caption_badge_sits_in_the_lower_right_of_its_rectangle)
