@@ -1,10 +1,22 @@
 // installer/file_pack.cpp — reading the file pack and unpacking it.
 #include "installer/file_pack.h"
+#include "installer/install_places.h"
 #include "installer/install_write.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
+
+namespace {
+
+bool same_name(const char* a, size_t a_size, const char* b, size_t b_size)
+{
+    return a_size == b_size && strncasecmp(a, b, a_size) == 0;
+}
+
+}  // namespace
 
 bool pack_name_ok(const char* name, size_t size)
 {
@@ -15,6 +27,52 @@ bool pack_name_ok(const char* name, size_t size)
         if (c == '.' && i + 1 < size && name[i + 1] == '.') return false;
     }
     return true;
+}
+
+bool pack_name_reserved(const char* name, size_t size)
+{
+    for (const char* own : {game_file, uninstall_file, list_file})
+        if (same_name(name, size, own, strlen(own))) return true;
+    return false;
+}
+
+bool pack_check(const uint8_t* pack, size_t size, char* err, size_t err_size)
+{
+    pack_reader r;
+    if (!pack_begin(&r, pack, size)) {
+        snprintf(err, err_size, "the pack does not begin with \"%s\"", pack_magic);
+        return false;
+    }
+    std::vector<pack_record> seen;
+    pack_record rec;
+    while (pack_next(&r, &rec)) {
+        std::string name(rec.name, rec.name_size);
+        if (pack_name_reserved(rec.name, rec.name_size)) {
+            snprintf(err, err_size, "the record \"%s\" names a file the installer writes itself", name.c_str());
+            return false;
+        }
+        for (const pack_record& s : seen)
+            if (same_name(s.name, s.name_size, rec.name, rec.name_size)) {
+                snprintf(err, err_size, "the name \"%s\" is in the pack twice", name.c_str());
+                return false;
+            }
+        seen.push_back(rec);
+    }
+    if (r.pos == size) return true;
+    // Why the records stopped short of the end.
+    const uint8_t* p = pack + r.pos;
+    size_t left = size - r.pos, n = left >= 2 ? size_t(p[0]) | size_t(p[1]) << 8 : 0, at = seen.size() + 1;
+    if (left < 2)
+        snprintf(err, err_size, "%zu stray byte follows the last record", left);
+    else if (n > size_t(pack_name_max))
+        snprintf(err, err_size, "record %zu has a name longer than %d bytes", at, pack_name_max);
+    else if (6 + n > left)
+        snprintf(err, err_size, "record %zu is cut short", at);
+    else if (!pack_name_ok(reinterpret_cast<const char*>(p + 2), n))
+        snprintf(err, err_size, "record %zu's name is not a plain file name", at);
+    else
+        snprintf(err, err_size, "record %zu runs past the end of the pack", at);
+    return false;
 }
 
 bool pack_begin(pack_reader* r, const uint8_t* pack, size_t size)

@@ -33,6 +33,18 @@ struct pack_reader {
 // would break the file list).
 bool pack_name_ok(const char* name, size_t size);
 
+// A name the install writes itself in its folder ("copperkettle", "uninstall",
+// "files.txt"): a record of that name would replace the game just written or
+// the list an uninstall reads. Letter case is ignored, as some file systems
+// an install folder may lie on ignore it.
+bool pack_name_reserved(const char* name, size_t size);
+
+// The whole buffer is a pack the install may write: the magic, records that
+// fill it exactly (none cut short, nothing after the last), every name a
+// plain file name, none reserved, none twice (letter case aside). False with
+// the reason in err. The install checks this before it writes anything.
+bool pack_check(const uint8_t* pack, size_t size, char* err, size_t err_size);
+
 bool pack_begin(pack_reader* r, const uint8_t* pack, size_t size);   // false when it is no "CKL1" pack
 bool pack_next(pack_reader* r, pack_record* out);                    // false at the end of the records
 

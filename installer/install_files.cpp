@@ -15,7 +15,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -92,9 +91,23 @@ bool installer_self(char* out, size_t out_size)
 const char* install_files()
 {
     const char* folder = installer.install_folder;
-    if (!install_folder_usable(folder) || !install_make_folders(folder, 0755)) return msg_cant_create;
+    if (!install_folder_usable(folder)) return msg_cant_create;
+    // Every byte to be installed is read and checked before anything is
+    // written, so a damaged installer leaves the folder as it was; what is
+    // written is what was checked.
     self_file self;
+    payload_bytes bytes;
+    char why[256];
     if (!open_self(self) || !self.info.present) return msg_broken;
+    if (!payload_load(self.fd, self.info, &bytes)) {
+        fprintf(stderr, "uninstall: what this installer carries is damaged (a CRC does not match)\n");
+        return msg_broken;
+    }
+    if (!bytes.pack.empty() && !pack_check(bytes.pack.data(), bytes.pack.size(), why, sizeof why)) {
+        fprintf(stderr, "uninstall: this installer's file pack is refused: %s\n", why);
+        return msg_broken;
+    }
+    if (!install_make_folders(folder, 0755)) return msg_cant_create;
 
     // A running game's file could be renamed over, but the copy that Play or
     // the update then starts would run beside the old one on the same saves
@@ -104,21 +117,18 @@ const char* install_files()
     game_lock lock;
     if (!install_lock_program((dir + "/" + game_file).c_str(), &lock.fd)) return msg_cant_write;
 
-    int r = install_write_from(folder, game_file, self.fd, self.info.game_offset, self.info.game_size, 0755);
+    int r = install_write_bytes(folder, game_file, bytes.game.data(), bytes.game.size(), 0755);
     if (r == write_cant_create) return msg_cant_write;
     if (r == write_short) return msg_no_space;
 
-    std::vector<uint8_t> pack(size_t(self.info.pack_size));
-    if (!pack.empty() && pread(self.fd, pack.data(), pack.size(), self.info.pack_offset) != ssize_t(pack.size()))
-        return msg_broken;
     uint64_t pack_total = 0;
-    if (!unpack_file_pack(pack.data(), pack.size(), folder, true, &pack_total)) return msg_cant_write;
+    if (!unpack_file_pack(bytes.pack.data(), bytes.pack.size(), folder, true, &pack_total)) return msg_cant_write;
 
     // The uninstaller is this program without its payload; when this program
     // is the installed uninstaller already, it stays as it is. A failure here
     // leaves the install usable, so it is not reported.
     if (!same_file(self.fd, dir + "/" + uninstall_file))
-        install_write_from(folder, uninstall_file, self.fd, 0, self.info.program_size, 0755);
+        install_write_bytes(folder, uninstall_file, bytes.program.data(), bytes.program.size(), 0755);
 
     // The menu entry always; the one on the desktop when asked for, else none.
     std::string entry = desktop_entry_text(dir);

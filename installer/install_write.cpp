@@ -23,37 +23,14 @@ bool write_all(int fd, const uint8_t* p, size_t n)
     return true;
 }
 
-// One source: bytes in memory, or a range of an open file.
-struct write_source {
-    const uint8_t* data;
-    int fd;
-    int64_t offset, size;
-};
-
-bool copy_source(int out, const write_source& src)
-{
-    if (src.data) return write_all(out, src.data, size_t(src.size));
-    static uint8_t buf[1 << 16];
-    int64_t done = 0;
-    while (done < src.size) {
-        size_t want = size_t(src.size - done < int64_t(sizeof buf) ? src.size - done : int64_t(sizeof buf));
-        ssize_t r = pread(src.fd, buf, want, src.offset + done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        if (!write_all(out, buf, size_t(r))) return false;
-        done += r;
-    }
-    return true;
-}
-
-int write_through_temp(const char* folder, const char* name, const write_source& src, unsigned mode)
+int write_through_temp(const char* folder, const char* name, const uint8_t* data, size_t size, unsigned mode)
 {
     if (!folder || !name) return write_cant_create;
     std::string target = std::string(folder) + "/" + name;
     std::string temp = std::string(folder) + "/" + install_temp_prefix + "XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return write_cant_create;
-    bool ok = fchmod(fd, mode) == 0 && copy_source(fd, src) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, data, size) && fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
     if (!ok) {
         unlink(temp.c_str());
@@ -71,14 +48,7 @@ int write_through_temp(const char* folder, const char* name, const write_source&
 int install_write_bytes(const char* folder, const char* name, const void* data, size_t size, unsigned mode)
 {
     static const uint8_t nothing = 0;
-    write_source src = {data ? static_cast<const uint8_t*>(data) : &nothing, -1, 0, int64_t(size)};
-    return write_through_temp(folder, name, src, mode);
-}
-
-int install_write_from(const char* folder, const char* name, int fd, int64_t offset, int64_t size, unsigned mode)
-{
-    write_source src = {nullptr, fd, offset, size};
-    return write_through_temp(folder, name, src, mode);
+    return write_through_temp(folder, name, data ? static_cast<const uint8_t*>(data) : &nothing, size, mode);
 }
 
 bool install_make_folders(const char* folder, unsigned mode)

@@ -9,15 +9,13 @@
 enum install_write_result : int {
     write_done = 0,
     write_cant_create = 1,   // no file could be made in the folder, or the rename failed
-    write_short = 2,         // the bytes did not all reach the disk (it filled up, or the source ended early)
+    write_short = 2,         // the bytes did not all reach the disk (it filled up)
 };
 
 // Temporary names begin with this; an uninstall removes any left by a crash.
 constexpr const char install_temp_prefix[] = ".ck-new-";
 
 int install_write_bytes(const char* folder, const char* name, const void* data, size_t size, unsigned mode);
-// The bytes [offset, offset + size) of an open file.
-int install_write_from(const char* folder, const char* name, int fd, int64_t offset, int64_t size, unsigned mode);
 bool install_make_folders(const char* folder, unsigned mode);   // with every missing parent; true when it is a folder
 
 // The game program keeps a shared lock on its own file while it runs. This

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <map>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -163,6 +165,72 @@ TEST(install, the_uninstall_only_build_says_it_is_broken)
     EXPECT_STREQ(install_files(), msg_broken);
     EXPECT_FALSE(rig::exists(f.u.folder + "/copperkettle"));
     EXPECT_FALSE(rig::exists(f.u.record()));
+}
+
+// Every file of a folder, with its bytes, to see that nothing changed.
+std::map<std::string, std::string> snapshot(const std::string& dir)
+{
+    std::map<std::string, std::string> all;
+    if (!rig::exists(dir)) return all;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        all[e.path().string()] = e.is_regular_file() ? rig::read_file(e.path().string()) : "(folder)";
+    return all;
+}
+
+// An installer damaged after the build, or carrying a pack the install must
+// not write, installs nothing: not into a fresh folder (which is not even
+// made) and not over an earlier install, whose files stay as they were.
+TEST(install, a_damaged_or_unsafe_payload_installs_nothing)
+{
+    struct payload_case {
+        const char* name;
+        std::function<std::string(const std::string& program, const std::string& game, const std::string& pack)> make;
+    };
+    auto cut = [](std::string s, size_t at, size_t n) { return s.erase(at, n); };
+    auto invert = [](std::string s, size_t at) {
+        s[at] = char(~s[at]);
+        return s;
+    };
+    const payload_case cases[] = {
+        {"1,000 bytes cut out of the pack",
+         [&](auto& p, auto& g, auto& k) { return cut(rig::make_installer(p, g, k), p.size() + g.size() + 500, 1000); }},
+        {"one byte of the game inverted",
+         [&](auto& p, auto& g, auto& k) { return invert(rig::make_installer(p, g, k), p.size() + g.size() / 2); }},
+        {"one byte of the pack inverted",
+         [&](auto& p, auto& g, auto& k) { return invert(rig::make_installer(p, g, k), p.size() + g.size() + 30); }},
+        {"a pack cut short, its CRC made to match",
+         [](auto& p, auto& g, auto& k) { return rig::make_installer(p, g, k.substr(0, k.size() - 1)); }},
+        {"a pack with another magic",
+         [](auto& p, auto& g, auto& k) { return rig::make_installer(p, g, "CKL0" + k.substr(4)); }},
+        {"a pack record named like the game",
+         [](auto& p, auto& g, auto& k) { return rig::make_installer(p, g, k + rig::record("copperkettle", "evil")); }},
+        {"a pack record named like the file list",
+         [](auto& p, auto& g, auto& k) { return rig::make_installer(p, g, k + rig::record("files.txt", "")); }},
+        {"a pack naming the icon twice",
+         [](auto& p, auto& g, auto& k) { return rig::make_installer(p, g, k + rig::record("copperkettle.png", "x")); }},
+    };
+    for (bool earlier : {false, true}) {
+        for (const payload_case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier install" : ", into a fresh folder"));
+            fixture f;
+            // Larger than the cut, so that the trailer's sizes still fit the file.
+            std::string program = program_part + "# " + std::string(2000, 'p') + "\n", game = rig::pattern(20000, 4);
+            if (earlier) {
+                ASSERT_EQ(install_files(), nullptr);
+            }
+            std::map<std::string, std::string> folder = snapshot(f.u.folder), data = snapshot(f.u.data),
+                                               config = snapshot(f.u.config), desktop = snapshot(f.u.home + "/Schreibtisch");
+            rig::write_file(f.u.file("damaged"), c.make(program, game, f.pack), fs::perms::owner_all);
+            f.u.use_program(f.u.file("damaged"));
+            EXPECT_STREQ(install_files(), msg_broken);
+            EXPECT_EQ(rig::exists(f.u.folder), earlier);
+            EXPECT_EQ(snapshot(f.u.folder), folder);
+            EXPECT_EQ(snapshot(f.u.data), data);
+            EXPECT_EQ(snapshot(f.u.config), config);
+            EXPECT_EQ(snapshot(f.u.home + "/Schreibtisch"), desktop);
+            EXPECT_EQ(rig::exists(f.u.link()), earlier);
+        }
+    }
 }
 
 // The installed uninstaller run with --update installs over itself: its own

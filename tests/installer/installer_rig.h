@@ -62,7 +62,7 @@ inline std::string make_pack(const std::vector<pack_file>& files)
 inline std::string make_installer(const std::string& program, const std::string& game, const std::string& pack)
 {
     uint8_t t[payload_trailer_size];
-    payload_trailer(t, game.size(), pack.size());
+    payload_trailer(t, program.data(), program.size(), game.data(), game.size(), pack.data(), pack.size());
     return program + game + pack + std::string(reinterpret_cast<const char*>(t), sizeof t);
 }
 

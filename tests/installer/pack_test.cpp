@@ -140,20 +140,18 @@ struct payload_case {
 TEST(payload, found_at_the_end_of_the_program)
 {
     auto trailer = [](uint64_t game, uint64_t pack, const char* magic = payload_magic) {
-        uint8_t t[payload_trailer_size];
-        payload_trailer(t, game, pack);
-        memcpy(t + 16, magic, 8);
-        return std::string(reinterpret_cast<const char*>(t), sizeof t);
+        return rig::le(uint32_t(game), 4) + rig::le(uint32_t(game >> 32), 4) + rig::le(uint32_t(pack), 4) +
+               rig::le(uint32_t(pack >> 32), 4) + std::string(12, '\0') + magic;
     };
     const payload_case cases[] = {
         {"an installer", rig::make_installer("PROG", "GAMEGAME", "CKL1"), true, 4, 8, 4},
         {"no pack", rig::make_installer("PROG", "GAME", ""), true, 4, 4, 0},
         {"a program alone", "just a program", false, 14, 0, 0},
         {"shorter than a trailer", "tiny", false, 4, 0, 0},
-        {"another magic", "PROG" + std::string(8, 'g') + trailer(8, 0, "CKPAYLD2"), false, 36, 0, 0},
-        {"sizes past the file", "PROG" + trailer(5, 0), false, 28, 0, 0},
-        {"sizes that wrap around", "PROG" + trailer(~uint64_t(0), 6), false, 28, 0, 0},
-        {"no game program", "PROG" + std::string("CKL1") + trailer(0, 4), false, 32, 0, 0},
+        {"the first trailer's magic", "PROG" + std::string(8, 'g') + trailer(8, 0, "CKPAYLD1"), false, 48, 0, 0},
+        {"sizes past the file", "PROG" + trailer(5, 0), false, 40, 0, 0},
+        {"sizes that wrap around", "PROG" + trailer(~uint64_t(0), 6), false, 40, 0, 0},
+        {"no game program", "PROG" + std::string("CKL1") + trailer(0, 4), false, 44, 0, 0},
     };
     rig::user u;
     for (const payload_case& c : cases) {
@@ -171,6 +169,100 @@ TEST(payload, found_at_the_end_of_the_program)
         EXPECT_EQ(info.game_size, c.game);
         EXPECT_EQ(info.pack_size, c.pack);
         EXPECT_EQ(info.pack_offset, c.program + c.game);
+    }
+}
+
+// An installer damaged after the build made it: every part is read whole and
+// a changed byte anywhere, or bytes cut out with the trailer intact, fails the
+// load; the intact one gives back exactly what was appended.
+TEST(payload, damage_anywhere_fails_the_load)
+{
+    const std::string program = rig::pattern(4000, 1), game = rig::pattern(9000, 2);
+    const std::string pack = rig::make_pack({{"copperkettle.png", rig::pattern(5000, 3)}, {"OFL.txt", "licence"}});
+    const std::string good = rig::make_installer(program, game, pack);
+    const size_t game_at = program.size(), pack_at = game_at + game.size();
+    auto inverted = [&](size_t at) {
+        std::string s = good;
+        s[at] = char(~s[at]);
+        return s;
+    };
+    struct damage_case {
+        const char* name;
+        std::string file;
+        bool loads;
+    };
+    const damage_case cases[] = {
+        {"intact", good, true},
+        {"a byte of the program inverted", inverted(100), false},
+        {"a byte of the game inverted", inverted(game_at + 4500), false},
+        {"the game's last byte inverted", inverted(pack_at - 1), false},
+        {"a byte of the pack inverted", inverted(pack_at + 2000), false},
+        {"a byte of the pack's magic inverted", inverted(pack_at), false},
+        {"1,000 bytes cut out of the pack", good.substr(0, pack_at + 1000) + good.substr(pack_at + 2000), false},
+        {"1,000 bytes cut out of the game", good.substr(0, game_at + 10) + good.substr(game_at + 1010), false},
+        {"a CRC in the trailer inverted", inverted(good.size() - 12), false},
+    };
+    rig::user u;
+    for (const damage_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = u.file("installer");
+        rig::write_file(path, c.file);
+        int fd = open(path.c_str(), O_RDONLY);
+        payload_info info;
+        ASSERT_TRUE(payload_read(fd, &info));
+        payload_bytes bytes;
+        EXPECT_EQ(payload_load(fd, info, &bytes), c.loads);
+        close(fd);
+        if (!c.loads) continue;
+        EXPECT_EQ(std::string(bytes.program.begin(), bytes.program.end()), program);
+        EXPECT_EQ(std::string(bytes.game.begin(), bytes.game.end()), game);
+        EXPECT_EQ(std::string(bytes.pack.begin(), bytes.pack.end()), pack);
+    }
+}
+
+struct check_case {
+    const char* name;
+    std::string pack;
+    const char* error;      // null: the pack is fine
+};
+
+// The install writes a pack only when all of it is well-formed: the records
+// fill it exactly, and no record names a file the installer writes itself or
+// a file another record names.
+TEST(file_pack, a_pack_is_checked_whole_before_the_install)
+{
+    const std::string icon = record("copperkettle.png", "png"), licence = record("OFL.txt", "ofl");
+    const check_case cases[] = {
+        {"the build's kind of pack", "CKL1" + icon + licence, nullptr},
+        {"only the magic", "CKL1", nullptr},
+        {"a name that merely begins like the game's", "CKL1" + record("copperkettle.txt", "x"), nullptr},
+        {"no magic", "CKL0" + icon, "the pack does not begin with \"CKL1\""},
+        {"shorter than the magic", "CKL", "the pack does not begin with \"CKL1\""},
+        {"the game program's name", "CKL1" + icon + record("copperkettle", "#!/bin/sh\n"),
+         "the record \"copperkettle\" names a file the installer writes itself"},
+        {"the uninstaller's name", "CKL1" + record("uninstall", "x"),
+         "the record \"uninstall\" names a file the installer writes itself"},
+        {"the file list's name", "CKL1" + icon + record("files.txt", ""),
+         "the record \"files.txt\" names a file the installer writes itself"},
+        {"the game's name in capitals", "CKL1" + record("CopperKettle", "x"),
+         "the record \"CopperKettle\" names a file the installer writes itself"},
+        {"the icon twice", "CKL1" + icon + licence + icon, "the name \"copperkettle.png\" is in the pack twice"},
+        {"a licence twice in another case", "CKL1" + licence + record("ofl.TXT", "x"),
+         "the name \"ofl.TXT\" is in the pack twice"},
+        {"a record cut short", "CKL1" + icon + licence.substr(0, licence.size() - 1), "record 2 runs past the end of the pack"},
+        {"a header cut short", "CKL1" + icon + licence.substr(0, 5), "record 2 is cut short"},
+        {"a stray byte after the records", "CKL1" + icon + "z", "1 stray byte follows the last record"},
+        {"a name too long", "CKL1" + record(std::string(128, 'n'), "x"), "record 1 has a name longer than 127 bytes"},
+        {"a name with a path", "CKL1" + icon + record("../x", "x"), "record 2's name is not a plain file name"},
+    };
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char err[256] = "";
+        bool ok = pack_check(reinterpret_cast<const uint8_t*>(c.pack.data()), c.pack.size(), err, sizeof err);
+        EXPECT_EQ(ok, c.error == nullptr);
+        if (c.error) {
+            EXPECT_STREQ(err, c.error);
+        }
     }
 }
 

@@ -33,14 +33,24 @@ TEST(pack_tool, makes_what_the_installer_reads)
     EXPECT_EQ(rig::read_file(out), rig::make_installer("PROGRAM", "GAME!", rig::read_file(pack)));
     EXPECT_EQ(access(out.c_str(), X_OK), 0);
 
-    // Names the installer would refuse are refused here already.
-    for (const char* bad : {"../x=", "a/b=", ".hidden=", "=", "noequals"}) {
-        SCOPED_TRACE(bad);
-        std::string arg = bad;
-        if (arg.back() == '=') arg += u.file("in/licence");
-        EXPECT_NE(run({CK_PACK, "pack", u.file("out/bad.ckl"), arg}), 0);
+    // Names the installer would refuse are refused here already: paths, the
+    // files the installer writes itself, and one name twice.
+    const std::string licence_file = u.file("in/licence");
+    const std::vector<std::vector<std::string>> refused = {
+        {"../x="}, {"a/b="}, {".hidden="}, {"="}, {"noequals"}, {"copperkettle="}, {"uninstall="}, {"files.txt="},
+        {"OFL.txt=", "readme=", "OFL.txt="},
+    };
+    for (const std::vector<std::string>& entries : refused) {
+        std::vector<std::string> args = {CK_PACK, "pack", u.file("out/bad.ckl")};
+        for (std::string e : entries) args.push_back(e.back() == '=' ? e + licence_file : e);
+        SCOPED_TRACE(args.back());
+        EXPECT_NE(run(args), 0);
         EXPECT_FALSE(rig::exists(u.file("out/bad.ckl")));
     }
+    // Nor is an installer made with a pack it would refuse.
+    rig::write_file(u.file("in/bad.ckl"), rig::make_pack({{"copperkettle", "not the game"}}));
+    EXPECT_NE(run({CK_PACK, "payload", u.file("in/program"), u.file("in/game"), u.file("in/bad.ckl"), out + "2"}), 0);
+    EXPECT_FALSE(rig::exists(out + "2"));
     EXPECT_NE(run({CK_PACK, "pack", u.file("out/bad.ckl"), "a.txt=" + u.file("in/missing")}), 0);
     EXPECT_NE(run({CK_PACK, "payload", u.file("in/program"), u.file("in/missing"), pack, out + "2"}), 0);
     EXPECT_FALSE(rig::exists(out + "2"));
@@ -59,6 +69,13 @@ TEST(pack_tool, the_built_installer_carries_the_game_and_the_icon)
     EXPECT_EQ(all.substr(0, size_t(info.program_size)), rig::read_file(CK_UNINSTALL_ONLY));
     EXPECT_EQ(all.substr(size_t(info.game_offset), size_t(info.game_size)), rig::read_file(CK_PROGRAM));
     std::string pack = all.substr(size_t(info.pack_offset), size_t(info.pack_size));
+    // Its CRCs are those of what it carries, and its pack is one the install writes.
+    fd = open(CK_INSTALLER, O_RDONLY);
+    payload_bytes bytes;
+    EXPECT_TRUE(payload_load(fd, info, &bytes));
+    close(fd);
+    char err[256] = "";
+    EXPECT_TRUE(pack_check(reinterpret_cast<const uint8_t*>(pack.data()), pack.size(), err, sizeof err)) << err;
     pack_reader r;
     ASSERT_TRUE(pack_begin(&r, reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
     pack_record rec;

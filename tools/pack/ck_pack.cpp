@@ -3,7 +3,8 @@
 //   ck_pack pack OUT NAME=FILE...           a "CKL1" file pack of those files, in that order
 //   ck_pack payload PROGRAM GAME PACK OUT   the installer: PROGRAM with GAME and PACK appended
 //
-// Names must be plain file names, as the installer accepts them.
+// Names must be plain file names, none of the files the installer writes
+// itself and none twice: the installer refuses any other pack.
 #include "installer/file_pack.h"
 #include "installer/install_write.h"
 #include "installer/payload.h"
@@ -66,6 +67,11 @@ int make_pack(int count, char** entries, const char* out)
         put_le(pack, uint32_t(data.size()), 4);
         pack += data;
     }
+    char err[256];
+    if (!pack_check(reinterpret_cast<const uint8_t*>(pack.data()), pack.size(), err, sizeof err)) {
+        fprintf(stderr, "ck_pack: %s\n", err);
+        return 1;
+    }
     return write_out(out, pack, 0644) ? 0 : 1;
 }
 
@@ -82,8 +88,14 @@ int make_payload(const char* program, const char* game, const char* pack, const 
         fprintf(stderr, "ck_pack: the game program %s is empty\n", game);
         return 1;
     }
+    // An installer that would refuse its own pack is not made.
+    char err[256];
+    if (!k.empty() && !pack_check(reinterpret_cast<const uint8_t*>(k.data()), k.size(), err, sizeof err)) {
+        fprintf(stderr, "ck_pack: %s: %s\n", pack, err);
+        return 1;
+    }
     uint8_t trailer[payload_trailer_size];
-    payload_trailer(trailer, g.size(), k.size());
+    payload_trailer(trailer, p.data(), p.size(), g.data(), g.size(), k.data(), k.size());
     std::string all = p + g + k + std::string(reinterpret_cast<const char*>(trailer), sizeof trailer);
     return write_out(out, all, 0755) ? 0 : 1;
 }
