@@ -21,6 +21,7 @@ struct installer_state {
     char install_folder[1024];        // target of every file operation
     int32_t page;                     // installer_page_id
     const char* message;              // what an OOPS page shows
+    bool no_folder_chooser;           // "Change" found no chooser to run
     int32_t desktop_shortcut = 1;     // 1: an entry on the desktop too, 0: none there
     int32_t update_frames;            // frames the UPDATE page has been drawn
     int32_t update_tries = 40;        // the update's attempts ...
@@ -35,6 +36,8 @@ extern const char msg_broken[];        // "This installer is broken. Download it
 extern const char msg_cant_write[];    // "Can't write there. Close the game or pick another folder."
 extern const char msg_no_space[];      // "Ran out of space?"
 extern const char msg_close_game[];    // "Close the game first."
+// The note of "Change" without a chooser.
+extern const char msg_no_chooser[];
 
 int installer_main(int argc, char** argv);            // role, window; exit code 0 (ended by a page) or 1 (closed)
 void installer_select_role(int argc, char** argv);    // page, install folder and desktop flag from the command line and record

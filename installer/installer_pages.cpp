@@ -33,8 +33,10 @@ std::string data_folder_shown()
 void change_folder()
 {
     char picked[1024];
-    if (win_pick_folder("Install Copper Kettle in...", picked, sizeof picked, gfx_modal_idle, nullptr) != WIN_PICK_CHOSEN)
-        return;
+    int r = win_pick_folder("Install Copper Kettle in...", picked, sizeof picked, gfx_modal_idle, nullptr);
+    // Without a chooser the folder shown stays, and the hint says how to get one.
+    installer.no_folder_chooser = r == WIN_PICK_NO_CHOOSER;
+    if (r != WIN_PICK_CHOSEN) return;
     char folder[sizeof installer.install_folder];
     if (installer_folder_from_pick(picked, folder, sizeof folder))
         memcpy(installer.install_folder, folder, strlen(folder) + 1);
@@ -54,7 +56,7 @@ int32_t install_page()
     gfx_label_clipped(22, 62, 214, 1, 0xCF4F0B, installer.install_folder);
     if (gfx_button(246, 61, 56, "Change")) change_folder();
     gfx_checkbox(26, 86, "Desktop shortcut", &installer.desktop_shortcut);
-    hint(104, "A menu entry is always added, so search finds it.");
+    hint(104, installer.no_folder_chooser ? msg_no_chooser : "A menu entry is always added, so search finds it.");
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// installer/installer_texts.cpp — the failure texts the pages show.
+// installer/installer_texts.cpp — the failure texts and notes the pages show.
 #include "installer/installer.h"
 
 const char msg_cant_create[] = "Can't create that folder. Pick another one.";
@@ -6,3 +6,4 @@ const char msg_broken[] = "This installer is broken. Download it again.";
 const char msg_cant_write[] = "Can't write there. Close the game or pick another folder.";
 const char msg_no_space[] = "Ran out of space?";
 const char msg_close_game[] = "Close the game first.";
+const char msg_no_chooser[] = "No folder chooser found: install zenity or kdialog.";

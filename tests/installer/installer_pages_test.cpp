@@ -212,6 +212,45 @@ TEST_F(pages, change_picks_the_folder_through_the_desktops_chooser)
     EXPECT_EQ(std::string(installer.install_folder), games + "/copperkettle");   // the record's folder
 }
 
+// "Change" with no chooser installed: the hint line says so and how to get
+// one (nothing else on the page changes), and Install uses the folder shown.
+TEST_F(pages, change_without_a_chooser_says_how_to_get_one)
+{
+    setenv("PATH", "", 1);
+    static std::vector<uint32_t> before, after;
+    page_headless_on_frame([](void* self, int frame) {
+        static_cast<pages*>(self)->page_seen.push_back(installer.page);
+        if (frame == 1) before = page_headless_state().pixels;
+        if (frame == 3) after = page_headless_state().pixels;
+    }, this);
+    at(2, click_at(270, 68));              // Change
+    at(4, click_at(first_x, row_y));       // Install
+    at(5, click_at(second_x, row_y));      // Close
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(page_seen[3], page_done);
+    EXPECT_EQ(rig::read_file(u.folder + "/copperkettle"), game);
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_FALSE(after.empty());
+
+    fs::create_directories(CK_PICTURE_DIR);
+    char err[256];
+    const int w = page_headless_state().pixel_width, h = page_headless_state().pixel_height;
+    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_change_no_chooser.png").c_str(), after.data(),
+                          w, h, err, sizeof err))
+        << err;
+    // The hint line (y 104 to 116) changed, and only it.
+    int changed_in = 0, changed_out = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            size_t i = size_t(y) * size_t(w) + size_t(x);
+            if (before[i] == after[i]) continue;
+            if (y >= 2 * 104 && y < 2 * 116) changed_in++;
+            else changed_out++;
+        }
+    EXPECT_GT(changed_in, 200);
+    EXPECT_EQ(changed_out, 0);
+}
+
 TEST_F(pages, a_failure_shows_oops_and_back_returns_unchanged)
 {
     rig::write_file(u.file("file"), "x");
@@ -322,6 +361,7 @@ struct shown_page {
     int32_t page;
     const char* message;
     std::string folder;
+    bool no_chooser = false;
 };
 
 // Every page once, as a picture for people to look at (build/pictures), and
@@ -333,6 +373,7 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         {"installer_page_install_long_folder.png", page_install, nullptr,
          "/home/someone/with/a/rather/long/path/to/where/the/games/go/copperkettle"},
         {"installer_page_done.png", page_done, nullptr, u.folder},
+        {"installer_page_install_no_chooser.png", page_install, nullptr, u.folder, true},
         {"installer_page_oops_cant_create.png", page_install_oops, msg_cant_create, u.folder},
         {"installer_page_oops_broken.png", page_install_oops, msg_broken, u.folder},
         {"installer_page_oops_cant_write.png", page_install_oops, msg_cant_write, u.folder},
@@ -351,6 +392,7 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         gfx_run("Page", 320, 160, [] {
             installer.page = current->page;
             installer.message = current->message;
+            installer.no_folder_chooser = current->no_chooser;
             installer.update_frames = 5;     // the update's work is not run here
             snprintf(installer.install_folder, sizeof installer.install_folder, "%s", current->folder.c_str());
             installer_page();
