@@ -57,9 +57,14 @@ void link_command(const std::string& target)
     struct stat st;
     if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) return;
     if (!install_make_folders(bin.c_str(), 0755)) return;
-    std::string temp = bin + "/" + install_temp_prefix + "link";
-    unlink(temp.c_str());
-    if (symlink(target.c_str(), temp.c_str()) != 0) return;
+    // A link is made only under a name that was free, so no file of anyone
+    // else's is ever removed here.
+    std::string temp;
+    for (int n = 0;; n++) {
+        temp = bin + "/" + install_temp_prefix + "link-" + std::to_string(getpid()) + "-" + std::to_string(n);
+        if (symlink(target.c_str(), temp.c_str()) == 0) break;
+        if (errno != EEXIST || n == 99) return;
+    }
     if (rename(temp.c_str(), link.c_str()) != 0) unlink(temp.c_str());
 }
 

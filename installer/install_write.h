@@ -12,7 +12,7 @@ enum install_write_result : int {
     write_short = 2,         // the bytes did not all reach the disk (it filled up)
 };
 
-// Temporary names begin with this; an uninstall removes any left by a crash.
+// Temporary names begin with this (a write removes its own when it fails).
 constexpr const char install_temp_prefix[] = ".ck-new-";
 
 int install_write_bytes(const char* folder, const char* name, const void* data, size_t size, unsigned mode);

@@ -9,12 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -40,18 +38,6 @@ void remove_listed(const std::string& folder)
     }
     fclose(f);
     unlink(list.c_str());
-}
-
-// Temporary files an install left when it was stopped half way.
-void remove_temporaries(const std::string& folder)
-{
-    DIR* d = opendir(folder.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d))
-        if (strncmp(e->d_name, install_temp_prefix, strlen(install_temp_prefix)) == 0) names.push_back(e->d_name);
-    closedir(d);
-    for (const std::string& n : names) unlink((folder + "/" + n).c_str());
 }
 
 bool is_link_to(const std::string& link, const std::string& target, bool target_is_it)
@@ -98,9 +84,10 @@ const char* uninstall_files()
     refresh_desktop_menu();
 
     // This program may be the uninstaller in that folder: a running program's
-    // file can go, so the folder is removed completely.
+    // file can go, so the folder is removed completely. Any file the list does
+    // not name keeps it, temporary names too: one may be an install's that is
+    // writing there right now, or no install's at all.
     unlink((folder + "/" + uninstall_file).c_str());
-    remove_temporaries(folder);
     rmdir(folder.c_str());
     install_unlock_program(&fd);
     return nullptr;

@@ -93,6 +93,9 @@ TEST(install, installing_again_replaces_files_and_follows_the_desktop_box)
     std::string game2 = f.game + "# second\n";
     f.u.use_installer(program_part, game2, rig::make_pack({{"copperkettle.png", f.icon}}));
     installer.desktop_shortcut = 0;
+    // A file of the user's beside the command link, named like a temporary one.
+    const std::string users = std::string(install_temp_prefix) + "link";
+    rig::write_file(f.u.home + "/.local/bin/" + users, "mine");
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
     EXPECT_EQ(rig::read_file(f.u.folder + "/files.txt"), "copperkettle.png\n");
@@ -101,7 +104,8 @@ TEST(install, installing_again_replaces_files_and_follows_the_desktop_box)
     // Nothing but the installed files: no temporary names, no second link.
     EXPECT_EQ(rig::names_in(f.u.folder),
               (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "uninstall"}));
-    EXPECT_EQ(rig::names_in(f.u.home + "/.local/bin"), std::vector<std::string>{"copperkettle"});
+    EXPECT_EQ(rig::names_in(f.u.home + "/.local/bin"), (std::vector<std::string>{users, "copperkettle"}));
+    EXPECT_EQ(rig::read_file(f.u.home + "/.local/bin/" + users), "mine");
     installer.desktop_shortcut = 1;
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_TRUE(rig::exists(f.desktop_entry_on_desktop()));
@@ -390,11 +394,12 @@ TEST(uninstall, removes_everything_listed_and_the_folder)
     rig::write_file(f.u.data + "/copperkettle/copperkettle.ini", "volume = 5\n");
     rig::write_file(f.u.data + "/applications/other.desktop", "[Desktop Entry]\n");
     ASSERT_EQ(install_files(), nullptr);
-    // A temporary file from an install that was stopped half way.
+    // A temporary name the uninstall did not make (an install may be writing
+    // it right now) stays, and keeps the folder.
     rig::write_file(f.u.folder + "/" + install_temp_prefix + "Ab12Cd", "half");
 
     ASSERT_EQ(uninstall_files(), nullptr);
-    EXPECT_FALSE(rig::exists(f.u.folder));
+    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{std::string(install_temp_prefix) + "Ab12Cd"});
     EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
     EXPECT_FALSE(rig::exists(f.desktop_entry_on_desktop()));
     EXPECT_FALSE(rig::exists(f.u.record()));
