@@ -96,6 +96,7 @@ bool installer_self(char* out, size_t out_size)
 const char* install_files()
 {
     const char* folder = installer.install_folder;
+    installer.notice = nullptr;
     if (!install_folder_usable(folder)) return msg_cant_create;
     // Every byte to be installed is read and checked before anything is
     // written, so a damaged installer leaves the folder as it was; what is
@@ -140,12 +141,19 @@ const char* install_files()
     std::string apps = places_applications();
     if (install_make_folders(apps.c_str(), 0755))
         install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644);
-    std::string desktop = places_desktop();
+    bool named;
+    std::string desktop = places_desktop(&named);
     if (installer.desktop_shortcut) {
-        // Desktops start only entries marked as programs there.
+        // The folder the desktop's settings name is made when missing; with no
+        // such setting and no ~/Desktop there is no desktop to put it on. The
+        // install has gone well either way, and the DONE page says what came of it.
         struct stat st;
-        if (stat(desktop.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755);
+        bool there = (stat(desktop.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
+                     (named && install_make_folders(desktop.c_str(), 0755));
+        // Desktops start only entries marked as programs there.
+        if (!there) installer.notice = msg_no_desktop;
+        else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
+            installer.notice = msg_desktop_failed;
     } else {
         unlink((desktop + "/" + desktop_file).c_str());
     }

@@ -47,13 +47,15 @@ std::string places_config_folder() { return xdg_folder("XDG_CONFIG_HOME", ".conf
 std::string places_bin_link() { return places_home() + "/.local/bin/copperkettle"; }
 std::string places_data_folder() { return xdg_folder("XDG_DATA_HOME", ".local/share") + "/copperkettle"; }
 
-std::string places_desktop()
+std::string places_desktop(bool* named)
 {
+    if (named) *named = true;
     char tool[4096], answer[4096];
     if (win_find_program("xdg-user-dir", tool, sizeof tool)) {
         const char* argv[] = {tool, "DESKTOP", nullptr};
         if (win_run_program(argv, answer, sizeof answer, 5000) && answer[0] == '/') return answer;
     }
+    if (named) *named = false;
     return places_home() + "/Desktop";
 }
 

@@ -21,7 +21,9 @@ constexpr const char display_version[] = "1.1";
 std::string places_home();                     // $HOME (or the account's home folder)
 std::string places_default_install_folder();
 std::string places_applications();
-std::string places_desktop();
+// The desktop folder: what the desktop's user-dirs setting names (through
+// xdg-user-dir), else ~/Desktop; *named tells which (may be null).
+std::string places_desktop(bool* named = nullptr);
 std::string places_config_folder();            // holds install.ini
 std::string places_bin_link();
 std::string places_data_folder();              // the game's saves, settings and disc (never touched here)

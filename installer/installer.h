@@ -21,6 +21,7 @@ struct installer_state {
     char install_folder[1024];        // target of every file operation
     int32_t page;                     // installer_page_id
     const char* message;              // what an OOPS page shows
+    const char* notice;               // what the DONE page adds about a good install, or null
     bool no_folder_chooser;           // "Change" found no chooser to run
     int32_t desktop_shortcut = 1;     // 1: an entry on the desktop too, 0: none there
     int32_t update_frames;            // frames the UPDATE page has been drawn
@@ -36,7 +37,9 @@ extern const char msg_broken[];        // "This installer is broken. Download it
 extern const char msg_cant_write[];    // "Can't write there. Close the game or pick another folder."
 extern const char msg_no_space[];      // "Ran out of space?"
 extern const char msg_close_game[];    // "Close the game first."
-// The note of "Change" without a chooser.
+// Notes: the desktop shortcut of a good install, and "Change" without a chooser.
+extern const char msg_no_desktop[];
+extern const char msg_desktop_failed[];
 extern const char msg_no_chooser[];
 
 int installer_main(int argc, char** argv);            // role, window; exit code 0 (ended by a page) or 1 (closed)

@@ -31,6 +31,7 @@ void installer_select_role(int argc, char** argv)
     for (int i = 1; i < argc; i++) line += std::string(argv[i]) + " ";
     installer.update_frames = 0;
     installer.message = nullptr;
+    installer.notice = nullptr;
     installer.no_folder_chooser = false;
     if (line.find("--uninstall") != std::string::npos) {
         installer.page = page_uninstall;

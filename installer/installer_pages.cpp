@@ -66,6 +66,7 @@ int32_t done_page()
     page_header("DONE");
     gfx_label(18, 48, 1, black, "Installed.");
     hint(64, "Pick your Vasko CD disc on first launch.");
+    if (installer.notice) hint(76, installer.notice);
     if (gfx_button(18, h - 30, 84, "Play")) {
         launch_game();
         return 1;

@@ -6,4 +6,6 @@ const char msg_broken[] = "This installer is broken. Download it again.";
 const char msg_cant_write[] = "Can't write there. Close the game or pick another folder.";
 const char msg_no_space[] = "Ran out of space?";
 const char msg_close_game[] = "Close the game first.";
+const char msg_no_desktop[] = "No desktop folder, so the game is in the menu only.";
+const char msg_desktop_failed[] = "Couldn't write the desktop shortcut; the menu has it.";
 const char msg_no_chooser[] = "No folder chooser found: install zenity or kdialog.";

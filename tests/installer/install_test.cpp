@@ -271,10 +271,46 @@ TEST(install, without_a_desktop_folder_only_the_menu_entry_is_made)
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
     EXPECT_FALSE(rig::exists(f.u.home + "/Desktop"));
+    EXPECT_STREQ(installer.notice, msg_no_desktop);
     // With no xdg-user-dir the desktop is ~/Desktop.
     fs::create_directories(f.u.home + "/Desktop");
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_TRUE(rig::exists(f.u.home + "/Desktop/copperkettle.desktop"));
+    EXPECT_EQ(installer.notice, nullptr);
+}
+
+// The desktop folder the user-dirs setting names is made when it is missing;
+// an entry that cannot be written there is said to have failed. The install
+// is good either way, and with the box clear nothing is made or said.
+TEST(install, the_desktop_folder_of_the_setting_is_made_or_the_page_says_why_not)
+{
+    struct desktop_case {
+        const char* name;
+        const char* desktop;     // in the home folder, as xdg-user-dir answers
+        bool there, blocked, box;
+        bool entry;
+        const char* notice;
+    };
+    const desktop_case cases[] = {
+        {"the named folder is there", "Desk", true, false, true, true, nullptr},
+        {"the named folder is missing: made", "Schreibtisch/sub", false, false, true, true, nullptr},
+        {"the named folder is missing and the box clear", "Schreibtisch", false, false, false, false, nullptr},
+        {"a folder stands at the entry's name", "Desk", true, true, true, false, msg_desktop_failed},
+    };
+    for (const desktop_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture f(false);
+        std::string desktop = f.u.home + "/" + c.desktop;
+        f.u.tool("xdg-user-dir", "[ \"$1\" = DESKTOP ] && printf '%s\\n' '" + desktop + "'\n");
+        if (c.there) fs::create_directories(desktop);
+        if (c.blocked) rig::write_file(desktop + "/copperkettle.desktop/inside", "x");
+        installer.desktop_shortcut = c.box ? 1 : 0;
+        ASSERT_EQ(install_files(), nullptr);
+        EXPECT_EQ(fs::is_regular_file(desktop + "/copperkettle.desktop"), c.entry);
+        EXPECT_EQ(rig::exists(desktop), c.there || c.box);
+        EXPECT_STREQ(installer.notice ? installer.notice : "(none)", c.notice ? c.notice : "(none)");
+        EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
+    }
 }
 
 TEST(install, the_desktop_menu_is_refreshed_when_its_tool_is_there)

@@ -361,6 +361,7 @@ struct shown_page {
     int32_t page;
     const char* message;
     std::string folder;
+    const char* notice = nullptr;
     bool no_chooser = false;
 };
 
@@ -373,7 +374,9 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         {"installer_page_install_long_folder.png", page_install, nullptr,
          "/home/someone/with/a/rather/long/path/to/where/the/games/go/copperkettle"},
         {"installer_page_done.png", page_done, nullptr, u.folder},
-        {"installer_page_install_no_chooser.png", page_install, nullptr, u.folder, true},
+        {"installer_page_done_no_desktop.png", page_done, nullptr, u.folder, msg_no_desktop},
+        {"installer_page_done_desktop_failed.png", page_done, nullptr, u.folder, msg_desktop_failed},
+        {"installer_page_install_no_chooser.png", page_install, nullptr, u.folder, nullptr, true},
         {"installer_page_oops_cant_create.png", page_install_oops, msg_cant_create, u.folder},
         {"installer_page_oops_broken.png", page_install_oops, msg_broken, u.folder},
         {"installer_page_oops_cant_write.png", page_install_oops, msg_cant_write, u.folder},
@@ -392,6 +395,7 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         gfx_run("Page", 320, 160, [] {
             installer.page = current->page;
             installer.message = current->message;
+            installer.notice = current->notice;
             installer.no_folder_chooser = current->no_chooser;
             installer.update_frames = 5;     // the update's work is not run here
             snprintf(installer.install_folder, sizeof installer.install_folder, "%s", current->folder.c_str());
