@@ -65,7 +65,7 @@ bool install_folder_usable(const char* folder)
     const uint8_t* p = reinterpret_cast<const uint8_t*>(folder);
     while (*p) {
         uint32_t c = *p++;
-        if (c < 0x20 || c == 0x7F) return false;
+        if (c < 0x20 || c == 0x7F || c == '%') return false;
         int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
         if (extra < 0) return false;
         static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};

@@ -29,7 +29,8 @@ std::string places_bin_link();
 std::string places_data_folder();              // the game's saves, settings and disc (never touched here)
 
 // A folder the install can register safely: absolute, valid UTF-8, no
-// control characters (the record and the desktop entries are line-based).
+// control characters (the record and the desktop entries are line-based), no
+// "%" (a quoted Exec argument holding it, even doubled, is refused by launchers).
 bool install_folder_usable(const char* folder);
 
 // install.ini: the registered install folder; false when none is registered.

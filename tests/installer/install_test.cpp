@@ -338,6 +338,8 @@ TEST(install, a_folder_that_cannot_be_made_is_refused)
         {"a relative folder", "relative/copperkettle"},
         {"a line break in the name", f.u.file("two\nlines/copperkettle")},
         {"not UTF-8", f.u.file("bad\xff/copperkettle")},
+        // Launchers refuse it in a quoted Exec argument, even doubled.
+        {"a percent sign", f.u.file("100% games/copperkettle")},
     };
     // A folder whose parent cannot be written: permissions stop a user, and
     // only a read-only file system stops root.
@@ -575,6 +577,7 @@ TEST(install_record, only_an_absolute_registered_folder_counts)
         {"[Uninstall]\nDisplayName=Copper Kettle\n", ""},
         {"[Uninstall]\nInstallLocation=relative/ck\n", ""},
         {"[Uninstall]\nInstallLocation=\n", ""},
+        {"[Uninstall]\nInstallLocation=/opt/100%/ck\n", ""},
     };
     char out[1024];
     EXPECT_FALSE(install_record_location(out, sizeof out));
