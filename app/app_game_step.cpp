@@ -161,10 +161,11 @@ int32_t app_game_update()
         return 0;
     }
     // The time spent paused (by the player, or for the UI test's pictures) is
-    // no backlog to catch up.
+    // no backlog to catch up; the sound starts again from a full queue.
     if (app.was_paused) {
         app.was_paused = false;
         pacing_restart(app.pacing, app.now());
+        audio_out_prime();
     }
 
     io_six_button = settings.six_button != 0;
@@ -181,6 +182,7 @@ int32_t app_game_update()
             app_run_frame(false);
         }
         audio_out_drain();
+        audio_out_prime();   // silence meanwhile, so the sound after it has a queue to start from
         pacing_restart(app.pacing, app.now());
     } else {
         bool device = audio_device_is_open();

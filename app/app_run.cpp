@@ -133,8 +133,10 @@ void app_audio_retry()
     if (audio_device_is_open() || app.now() - app.last_audio_retry <= AUDIO_RETRY_SECONDS) return;
     app.last_audio_retry = app.now();
     if (audio_device_open()) {
-        // What piled up in the mixer meanwhile would only delay the sound.
+        // What piled up in the mixer meanwhile would only delay the sound;
+        // an empty queue would play what comes in gaps.
         audio_out_drain();
+        audio_out_prime();
         if (app.sound_missing_shown) toast_show("Sound found");
         app.sound_missing_shown = false;
     } else if (!app.sound_missing_shown && !test_mode_active()) {
@@ -180,6 +182,9 @@ void app_resume_game()
     char err[256];
     if (!settings_save(SETTINGS_FILE, err, sizeof err)) toast_show("%s", err);
     audio_out_stop_clip();
+    // The frames to come each bring about as much sound as the device plays
+    // meanwhile: without a queue to start from, the device would run dry.
+    audio_out_prime();
     app.in_game = true;
     input_clear_last();
     // The key that closed the menu must not act again in the game.

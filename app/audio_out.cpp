@@ -1,12 +1,14 @@
 // app/audio_out.cpp — capture, resampling, volume and staging for the audio device.
 #include "app/audio_out.h"
 
+#include "app/frame_pacing.h"
 #include "app/settings.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstring>
 
-audio_out_state audio_out = {{}, 0, 1.0, 0.0, {0, 0}, {}, nullptr, 0, nullptr, 0, 0, {nullptr, nullptr}};
+audio_out_state audio_out;
 
 void audio_out_reset()
 {
@@ -16,6 +18,7 @@ void audio_out_reset()
     audio_out.carried = {0, 0};
     audio_out.wav = nullptr;
     audio_out.wav_bytes = 0;
+    audio_out.catching_up = false;
     audio_out_stop_clip();
 }
 
@@ -61,19 +64,57 @@ void audio_out_write(const stereo_frame* frames, int count)
     audio_out.staged += k;
 }
 
+namespace {
+
+// Drops the oldest staged frames while the queue is far ahead of the target.
+// A stall of the device or of the loop leaves hundreds of milliseconds of
+// sound waiting; the rate control would take minutes to play that off at
+// 0.5 %, all the while the sound lagging the picture. Once the queue runs
+// more than a target's worth beyond the target, new frames are let through
+// only as far as the device's own queue leaves room below the target.
+void drop_excess()
+{
+    int32_t device = audio_out.device.queued();
+    if (device + audio_out.staged > 2 * AUDIO_QUEUE_TARGET) audio_out.catching_up = true;
+    if (!audio_out.catching_up) return;
+    int32_t keep = std::max(0, AUDIO_QUEUE_TARGET - device);
+    if (audio_out.staged > keep) {
+        int32_t drop = audio_out.staged - keep;
+        memmove(audio_out.staging, audio_out.staging + drop, sizeof(stereo_frame) * size_t(keep));
+        audio_out.staged = keep;
+    }
+    if (device + audio_out.staged <= AUDIO_QUEUE_TARGET) audio_out.catching_up = false;
+}
+
+}  // namespace
+
 void audio_out_flush()
 {
-    if (!audio_device_is_open()) {
+    if (!audio_out.device.is_open()) {
         audio_out.staged = 0;
         return;
     }
+    drop_excess();
     int sent = 0;
     while (audio_out.staged - sent >= AUDIO_DEVICE_CHUNK &&
-           audio_device_write(&audio_out.staging[sent].left, AUDIO_DEVICE_CHUNK))
+           audio_out.device.write(&audio_out.staging[sent].left, AUDIO_DEVICE_CHUNK))
         sent += AUDIO_DEVICE_CHUNK;
     if (sent == 0) return;
     audio_out.staged -= sent;
     memmove(audio_out.staging, audio_out.staging + sent, sizeof(stereo_frame) * size_t(audio_out.staged));
+}
+
+void audio_out_prime()
+{
+    audio_out.catching_up = false;
+    if (!audio_out.device.is_open()) return;
+    // Behind the frames already staged, so what was written stays in order.
+    int32_t missing = AUDIO_QUEUE_TARGET - audio_out_queued();
+    int32_t n = std::min(missing, AUDIO_STAGING_FRAMES - audio_out.staged);
+    if (n <= 0) return;
+    memset(audio_out.staging + audio_out.staged, 0, sizeof(stereo_frame) * size_t(n));
+    audio_out.staged += n;
+    audio_out_flush();
 }
 
 void audio_out_drain()
@@ -83,7 +124,7 @@ void audio_out_drain()
     }
 }
 
-int audio_out_queued() { return audio_device_queued() + audio_out.staged; }
+int audio_out_queued() { return audio_out.device.queued() + audio_out.staged; }
 
 void audio_out_play_clip(const stereo_frame* frames, int count)
 {

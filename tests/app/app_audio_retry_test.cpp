@@ -1,9 +1,10 @@
 // The sound device as the main loop sees it come and go: tried again every
 // 5 s while it is missing, the player told once that it is missing and once
-// that it is back, the test modes kept quiet, and an unplugged device closed
-// so that the search starts again. SDL's silent driver stands for a device;
-// a driver name SDL does not know stands for none.
+// that it is back, the test modes kept quiet, a found device's queue filled,
+// and an unplugged device closed so that the search starts again. SDL's silent
+// driver stands for a device; a driver name SDL does not know stands for none.
 #include "app/app_run.h"
+#include "app/audio_out.h"
 #include "app/test_modes.h"
 #include "console/mixer.h"
 #include "platform/platform.h"
@@ -30,6 +31,18 @@ void devices_present(bool present)
 void pile_up_sound() { mixer.main_ring.write = mixer.main_ring.read + 2000; }
 bool sound_waits() { return mixer.main_ring.write != mixer.main_ring.read; }
 
+// What the sound output hands the open device, kept by a stand-in that plays
+// nothing, so the queue a found device starts with can be counted exactly.
+int handed_frames = 0;
+const audio_device_calls counted_device = {
+    audio_device_is_open,
+    [](const int16_t*, int count) {
+        handed_frames += count;
+        return true;
+    },
+    [] { return handed_frames; },
+};
+
 class audio_retry : public ::testing::Test {
 protected:
     void SetUp() override
@@ -37,6 +50,9 @@ protected:
         app.now = overlays.now = fake_clock;
         app.sound_missing_shown = false;
         test_modes.uitest_prefix = test_modes.apptest_prefix = nullptr;
+        audio_out_reset();
+        audio_out.device = counted_device;
+        handed_frames = 0;
         devices_present(false);
         ASSERT_FALSE(audio_device_open()) << "no device at start-up";
         clock_now = 100;
@@ -46,6 +62,8 @@ protected:
     {
         app.now = overlays.now = win_time_seconds;
         test_modes.uitest_prefix = test_modes.apptest_prefix = nullptr;
+        audio_out.device = {audio_device_is_open, audio_device_write, audio_device_queued};
+        audio_out_reset();
         audio_device_close();
         SDL_Quit();
     }
@@ -61,15 +79,16 @@ TEST_F(audio_retry, every_five_seconds_until_a_device_is_found)
         bool plug_in;        // a device is there from this row on
         bool open;
         const char* toast;
+        int primed;          // frames of silence the device got
     };
     const row rows[] = {
-        {"4 s after start-up: not yet", 104.0, false, false, ""},
-        {"exactly 5 s: not yet", 105.0, false, false, ""},
-        {"over 5 s: tried, missing, the player is told", 105.5, false, false, "No sound device"},
-        {"5 s later: tried again, told only once", 110.6, false, false, ""},
-        {"a device appears, but the 5 s are not over", 115.0, true, false, ""},
-        {"found at the next try", 115.7, false, true, "Sound found"},
-        {"open: nothing to do", 200.0, false, true, ""},
+        {"4 s after start-up: not yet", 104.0, false, false, "", 0},
+        {"exactly 5 s: not yet", 105.0, false, false, "", 0},
+        {"over 5 s: tried, missing, the player is told", 105.5, false, false, "No sound device", 0},
+        {"5 s later: tried again, told only once", 110.6, false, false, "", 0},
+        {"a device appears, but the 5 s are not over", 115.0, true, false, "", 0},
+        {"found at the next try: its queue starts full", 115.7, false, true, "Sound found", AUDIO_QUEUE_TARGET},
+        {"open: nothing to do", 200.0, false, true, "", 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -77,6 +96,7 @@ TEST_F(audio_retry, every_five_seconds_until_a_device_is_found)
         overlays.toast[0] = 0;
         pile_up_sound();
         bool was_open = audio_device_is_open();
+        int handed = handed_frames;
         clock_now = r.t;
         app_audio_retry();
         EXPECT_EQ(audio_device_is_open(), r.open);
@@ -84,6 +104,7 @@ TEST_F(audio_retry, every_five_seconds_until_a_device_is_found)
         // The sound that piled up meanwhile is dropped when the device comes,
         // so playback starts with the present.
         EXPECT_EQ(sound_waits(), was_open || !r.open);
+        EXPECT_EQ(handed_frames - handed, r.primed);
     }
 }
 
