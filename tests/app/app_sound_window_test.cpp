@@ -40,6 +40,7 @@ const event timeline[] = {
     {7.5, "quit", DONE},
 };
 constexpr double RECOVERY = 1.0;   // after the stall, the queue is back at its target within this
+constexpr double BLOCK_SECONDS = double(AUDIO_DEVICE_CHUNK) / AUDIO_DEVICE_RATE;   // what the device takes at once
 
 SDL_AudioDeviceID playing_device()
 {
@@ -49,12 +50,20 @@ SDL_AudioDeviceID playing_device()
 }
 
 struct sound_watch {
-    double menu_since = -1, game_start = -1, stall_end = -1;
+    double menu_since = -1, game_start = -1, stall_start = -1, stall_end = -1;
     size_t next = 0;
     phase now_phase = PLAY;   // what the previous iteration ran as
     double last_time = 0;
     int32_t first_queue = -1, most = 0, end_of_stall = 0, least_after_stall = INT32_MAX;
-    int readings = 0, fair = 0;
+    // An empty queue is the sound output's fault only when the loop kept
+    // pace: its last two iterations were shorter than the device takes to
+    // play a block (so it took at most one since the last frames came), and
+    // no frame waits to be run. A slow moment of the machine empties the
+    // queue by itself.
+    double last_gap = 1;
+    int readings = 0, judged = 0;
+    bool stall_kept_pace = true;   // the stall and the second after it ran without a slow moment
+    const char* since = "the game starts";   // the last event
     std::string dry;          // when the device was found with nothing to play
     SDL_AudioDeviceID device = 0;
 };
@@ -79,44 +88,49 @@ void watch(void* user)
     }
     double t = now - w.game_start;
 
-    // A reading counts when the game ran as usual since the last one, the
-    // loop did not stall and the emulation kept up with the clock: otherwise
-    // an empty queue says nothing about the sound output.
+    double backlog = (now - app.pacing.timer_base) - app.pacing.next_frame;
+    double gap = now - w.last_time;
+    bool kept_pace = gap < BLOCK_SECONDS && w.last_gap < BLOCK_SECONDS && backlog < CONSOLE_FRAME_PERIOD;
+    w.last_time = now;
+    w.last_gap = gap;
     if (w.now_phase == PLAY) {
         w.readings++;
-        double backlog = (now - app.pacing.timer_base) - app.pacing.next_frame;
-        if (now - w.last_time < 0.04 && backlog < 2 * CONSOLE_FRAME_PERIOD) {
-            w.fair++;
-            if (audio_device_queued() == 0 && w.dry.size() < 200) w.dry += " " + std::to_string(t);
+        if (kept_pace) {
+            w.judged++;
+            if (audio_device_queued() == 0 && w.dry.size() < 400)
+                w.dry += std::to_string(t) + " s (after: " + w.since + ") ";
         }
         if (w.stall_end >= 0 && t < w.stall_end + RECOVERY)
             w.least_after_stall = std::min(w.least_after_stall, audio_out_queued());
     }
+    if (w.stall_start >= 0 && (w.stall_end < 0 || t < w.stall_end + RECOVERY))
+        w.stall_kept_pace = w.stall_kept_pace && gap < 0.04 && backlog < 2 * CONSOLE_FRAME_PERIOD;
     if (w.now_phase == PLAY || w.now_phase == STALLED) w.most = std::max(w.most, audio_out_queued());
     if (w.now_phase == STALLED) w.end_of_stall = audio_out_queued();
-    w.last_time = now;
 
-    for (; w.next < std::size(timeline) && t >= timeline[w.next].at; w.next++) {
-        const event& e = timeline[w.next];
-        switch (e.then) {
-        case PAUSED: tap(SDL_SCANCODE_P); break;
-        case FAST: push_key(SDL_SCANCODE_TAB, true); break;
-        case STALLED:
-            w.device = playing_device();
-            SDL_PauseAudioDevice(w.device, 1);
-            break;
-        case DONE: app.quit = true; break;
-        case PLAY:
-            if (w.now_phase == PAUSED) tap(SDL_SCANCODE_P);
-            if (w.now_phase == FAST) push_key(SDL_SCANCODE_TAB, false);
-            if (w.now_phase == STALLED) {
-                SDL_PauseAudioDevice(w.device, 0);
-                w.stall_end = t;
-            }
-            break;
+    // One event an iteration, so each phase runs at least one.
+    if (w.next == std::size(timeline) || t < timeline[w.next].at) return;
+    const event& e = timeline[w.next++];
+    w.since = e.name;
+    switch (e.then) {
+    case PAUSED: tap(SDL_SCANCODE_P); break;
+    case FAST: push_key(SDL_SCANCODE_TAB, true); break;
+    case STALLED:
+        w.device = playing_device();
+        SDL_PauseAudioDevice(w.device, 1);
+        w.stall_start = t;
+        break;
+    case DONE: app.quit = true; break;
+    case PLAY:
+        if (w.now_phase == PAUSED) tap(SDL_SCANCODE_P);
+        if (w.now_phase == FAST) push_key(SDL_SCANCODE_TAB, false);
+        if (w.now_phase == STALLED) {
+            SDL_PauseAudioDevice(w.device, 0);
+            w.stall_end = t;
         }
-        w.now_phase = e.then;
+        break;
     }
+    w.now_phase = e.then;
 }
 
 class app_sound : public ::testing::Test {
@@ -160,13 +174,17 @@ TEST_F(app_sound, the_queue_never_runs_dry_and_recovers_from_a_stall)
     ASSERT_EQ(w.next, std::size(timeline)) << "the run ended early";
     ASSERT_NE(w.device, 0u);
 
-    EXPECT_GE(w.first_queue, AUDIO_QUEUE_TARGET - AUDIO_DEVICE_CHUNK) << "the game starts with a full queue";
-    // A machine that cannot run the console in real time (a sanitizer
-    // build) runs the queue dry by itself.
-    if (w.fair * 2 >= w.readings) EXPECT_EQ(w.dry, "") << "seconds into the game with nothing to play";
-    else printf("the emulation fell behind the clock in %d of %d readings: dryness not judged\n",
-                w.readings - w.fair, w.readings);
-    EXPECT_GE(w.end_of_stall, 2 * AUDIO_QUEUE_TARGET - 2 * AUDIO_DEVICE_CHUNK) << "the stalled device took nothing";
+    // Filled when the game started, just before the reading; the device may
+    // have taken a block or two meanwhile.
+    EXPECT_GE(w.first_queue, AUDIO_QUEUE_TARGET - 2 * AUDIO_DEVICE_CHUNK) << "the game starts with a full queue";
     EXPECT_LE(w.most, 2 * AUDIO_QUEUE_TARGET) << "the queue ran far ahead of the picture";
+    EXPECT_EQ(w.dry, "") << "the device had nothing to play";
+    // A build that cannot run the console in real time (a sanitizer build)
+    // runs the queue dry by itself, and makes too little sound to fill a
+    // stalled device.
+    if (w.judged * 4 < w.readings || !w.stall_kept_pace)
+        GTEST_SKIP() << "the console fell behind the clock: " << w.judged << " of " << w.readings
+                     << " readings judged, the stall " << (w.stall_kept_pace ? "judged" : "not judged");
+    EXPECT_GE(w.end_of_stall, 2 * AUDIO_QUEUE_TARGET - 2 * AUDIO_DEVICE_CHUNK) << "the stalled device took nothing";
     EXPECT_LE(w.least_after_stall, AUDIO_QUEUE_TARGET + AUDIO_DEVICE_CHUNK) << "not back at the target after the stall";
 }
