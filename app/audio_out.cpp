@@ -68,8 +68,8 @@ namespace {
 
 // Drops the oldest staged frames while the queue is far ahead of the target.
 // A stall of the device or of the loop leaves hundreds of milliseconds of
-// sound waiting; the rate control would take minutes to play that off at
-// 0.5 %, all the while the sound lagging the picture. Once the queue runs
+// sound waiting; at 0.5 % the rate control plays that off by 5 ms a second,
+// all the while the sound lagging the picture. Once the queue runs
 // more than a target's worth beyond the target, new frames are let through
 // only as far as the device's own queue leaves room below the target.
 void drop_excess()
