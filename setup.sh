@@ -7,7 +7,9 @@ set -e
 # SDL2 and OpenGL headers for the window; Xvfb and Mesa's software OpenGL for the window tests.
 # libcurl for the update check; OpenSSL (library and command) for its tests' HTTPS server;
 # git gives the build its commit id.
-# X11 with its test extension to play the user in the disc picker's window test.
+# X11 with its test extension to play the user in the disc picker's window test;
+# X11 also tells the key names SDL leaves out (dead accents), and setxkbmap
+# switches keyboard layouts on the test display.
 # FFmpeg: the movie player's headers (its libraries are loaded at run time) and
 # the command-line tool that makes the test videos.
 packages="
@@ -19,7 +21,7 @@ binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb libgl1-mesa-dri libglx-mesa0
 libcurl4-openssl-dev libssl-dev openssl git
-libx11-dev libxtst-dev
+libx11-dev libxtst-dev x11-xkb-utils
 ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
 "
 

@@ -85,7 +85,7 @@ bool sdl_next_event(page_event* out)
             out->kind = PAGE_CLOSE;
             return true;
         case SDL_KEYDOWN:
-            out->vk = sdl_virtual_key(e.key.keysym.scancode, e.key.keysym.sym);
+            out->vk = sdl_virtual_key(e.key.keysym.scancode);
             if (!out->vk) break;
             out->kind = PAGE_KEY_DOWN;
             return true;

@@ -7,7 +7,11 @@
 //
 // Keys reach the program as Windows virtual-key codes (the settings file and
 // the bindings store them): Left and Right Shift apart (160, 161), both Ctrl
-// keys as 17, both Alt keys as 18.
+// keys as 17, both Alt keys as 18. Letters, digits and punctuation follow the
+// keyboard layout: a key has the code of the symbol it types (the key that
+// types an apostrophe is 222 under any layout); a key whose symbol has no code
+// of its own (é, ö, a dead accent) has the code of its place on a US board, or
+// a spare code where that one is taken, so every key has a code of its own.
 //
 // The window's events go to handlers the program registers (win_set_handlers),
 // so this layer knows nothing of the presenter, the menu or the main loop.
@@ -195,6 +199,6 @@ int win_pad_axis(win_pad* pad, int axis);          // current position
 
 // ---- Keys ------------------------------------------------------------------
 
-// The keyboard layout's name of a virtual key ("Q", "Page Up", "Keypad 5");
-// false when the key has no name here.
+// The name of a virtual key as its key cap shows it under the layout in use
+// ("Q", "Ö", "'", "PageUp", "Keypad 5"); false when no key has that code.
 bool win_key_display_name(int vk, char* out, int out_size);

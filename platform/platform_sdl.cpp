@@ -22,6 +22,9 @@ struct window_state {
     bool fullscreen = false;
     bool fullscreen_native = false;     // full screen through the compositor (Wayland)
     int saved_x = 0, saved_y = 0, saved_w = 0, saved_h = 0;
+    // The code each held key went down with: its release gives the same code
+    // although the layout may have changed meanwhile.
+    uint8_t held_vk[SDL_NUM_SCANCODES] = {};
 };
 
 struct audio_state {
@@ -54,77 +57,6 @@ bool start_subsystem(Uint32 flags, char* err, int err_size)
 }
 
 }  // namespace
-
-// ---- Keys ------------------------------------------------------------------
-
-namespace {
-
-struct key_map_row {
-    SDL_Scancode scancode;
-    uint8_t vk;
-};
-
-// Keys whose virtual-key code follows their place on the board. Letters follow
-// the layout instead (see vk_of), as the system's own codes do.
-const key_map_row key_map[] = {
-    {SDL_SCANCODE_BACKSPACE, 8}, {SDL_SCANCODE_TAB, 9}, {SDL_SCANCODE_RETURN, 13}, {SDL_SCANCODE_KP_ENTER, 13},
-    {SDL_SCANCODE_LSHIFT, 160}, {SDL_SCANCODE_RSHIFT, 161}, {SDL_SCANCODE_LCTRL, 17}, {SDL_SCANCODE_RCTRL, 17},
-    {SDL_SCANCODE_LALT, 18}, {SDL_SCANCODE_RALT, 18}, {SDL_SCANCODE_PAUSE, 19}, {SDL_SCANCODE_CAPSLOCK, 20},
-    {SDL_SCANCODE_ESCAPE, 27}, {SDL_SCANCODE_SPACE, 32}, {SDL_SCANCODE_PAGEUP, 33}, {SDL_SCANCODE_PAGEDOWN, 34},
-    {SDL_SCANCODE_END, 35}, {SDL_SCANCODE_HOME, 36}, {SDL_SCANCODE_LEFT, 37}, {SDL_SCANCODE_UP, 38},
-    {SDL_SCANCODE_RIGHT, 39}, {SDL_SCANCODE_DOWN, 40}, {SDL_SCANCODE_PRINTSCREEN, 44}, {SDL_SCANCODE_INSERT, 45},
-    {SDL_SCANCODE_DELETE, 46},
-    {SDL_SCANCODE_0, 48}, {SDL_SCANCODE_1, 49}, {SDL_SCANCODE_2, 50}, {SDL_SCANCODE_3, 51}, {SDL_SCANCODE_4, 52},
-    {SDL_SCANCODE_5, 53}, {SDL_SCANCODE_6, 54}, {SDL_SCANCODE_7, 55}, {SDL_SCANCODE_8, 56}, {SDL_SCANCODE_9, 57},
-    {SDL_SCANCODE_LGUI, 91}, {SDL_SCANCODE_RGUI, 92}, {SDL_SCANCODE_APPLICATION, 93},
-    {SDL_SCANCODE_KP_0, 96}, {SDL_SCANCODE_KP_1, 97}, {SDL_SCANCODE_KP_2, 98}, {SDL_SCANCODE_KP_3, 99},
-    {SDL_SCANCODE_KP_4, 100}, {SDL_SCANCODE_KP_5, 101}, {SDL_SCANCODE_KP_6, 102}, {SDL_SCANCODE_KP_7, 103},
-    {SDL_SCANCODE_KP_8, 104}, {SDL_SCANCODE_KP_9, 105}, {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
-    {SDL_SCANCODE_KP_MINUS, 109}, {SDL_SCANCODE_KP_PERIOD, 110}, {SDL_SCANCODE_KP_DIVIDE, 111},
-    {SDL_SCANCODE_F1, 112}, {SDL_SCANCODE_F2, 113}, {SDL_SCANCODE_F3, 114}, {SDL_SCANCODE_F4, 115},
-    {SDL_SCANCODE_F5, 116}, {SDL_SCANCODE_F6, 117}, {SDL_SCANCODE_F7, 118}, {SDL_SCANCODE_F8, 119},
-    {SDL_SCANCODE_F9, 120}, {SDL_SCANCODE_F10, 121}, {SDL_SCANCODE_F11, 122}, {SDL_SCANCODE_F12, 123},
-    {SDL_SCANCODE_F13, 124}, {SDL_SCANCODE_F14, 125}, {SDL_SCANCODE_F15, 126}, {SDL_SCANCODE_F16, 127},
-    {SDL_SCANCODE_F17, 128}, {SDL_SCANCODE_F18, 129}, {SDL_SCANCODE_F19, 130}, {SDL_SCANCODE_F20, 131},
-    {SDL_SCANCODE_F21, 132}, {SDL_SCANCODE_F22, 133}, {SDL_SCANCODE_F23, 134}, {SDL_SCANCODE_F24, 135},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145},
-    {SDL_SCANCODE_SEMICOLON, 186}, {SDL_SCANCODE_EQUALS, 187}, {SDL_SCANCODE_COMMA, 188}, {SDL_SCANCODE_MINUS, 189},
-    {SDL_SCANCODE_PERIOD, 190}, {SDL_SCANCODE_SLASH, 191}, {SDL_SCANCODE_GRAVE, 192}, {SDL_SCANCODE_LEFTBRACKET, 219},
-    {SDL_SCANCODE_BACKSLASH, 220}, {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_APOSTROPHE, 222},
-    {SDL_SCANCODE_NONUSBACKSLASH, 226},
-};
-
-int vk_of(SDL_Scancode scancode, SDL_Keycode key)
-{
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + int(key - SDLK_a);
-    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + int(scancode - SDL_SCANCODE_A);
-    for (const key_map_row& row : key_map)
-        if (row.scancode == scancode) return row.vk;
-    return 0;
-}
-
-}  // namespace
-
-bool win_key_display_name(int vk, char* out, int out_size)
-{
-    if (!out || out_size <= 0) return false;
-    out[0] = 0;
-    const char* name = nullptr;
-    if (vk >= 'A' && vk <= 'Z') {
-        name = SDL_GetKeyName(SDLK_a + (vk - 'A'));
-    } else {
-        for (const key_map_row& row : key_map) {
-            if (row.vk != vk) continue;
-            // The layout's name once the window exists, the key's place before.
-            SDL_Keycode key = SDL_GetKeyFromScancode(row.scancode);
-            name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : SDL_GetScancodeName(row.scancode);
-            break;
-        }
-    }
-    if (!name || !name[0]) return false;
-    snprintf(out, size_t(out_size), "%s", name);
-    return true;
-}
 
 // ---- Window ----------------------------------------------------------------
 
@@ -179,6 +111,7 @@ void win_destroy_window()
     win.window = nullptr;
     win.fullscreen = false;
     win.fullscreen_native = false;
+    memset(win.held_vk, 0, sizeof win.held_vk);
 }
 
 bool win_window_exists() { return win.window != nullptr; }
@@ -273,6 +206,7 @@ void handle_window_event(const SDL_WindowEvent& e)
         if (h.close) h.close(h.user);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        memset(win.held_vk, 0, sizeof win.held_vk);
         if (h.key) h.key(h.user, WIN_FOCUS_LOST, 0, false);
         break;
     default:
@@ -292,7 +226,10 @@ void handle_event(const SDL_Event& e)
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        int vk = vk_of(e.key.keysym.scancode, e.key.keysym.sym);
+        SDL_Scancode sc = e.key.keysym.scancode;
+        bool known = sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES;
+        int vk = known && win.held_vk[sc] ? win.held_vk[sc] : sdl_virtual_key(sc);
+        if (known) win.held_vk[sc] = e.type == SDL_KEYDOWN ? uint8_t(vk) : 0;
         // Alt+Enter switches full screen once per press and is nothing else:
         // as Enter it would also choose the menu's row (Quit, say) or press
         // Start in the game. Its release is harmless. Alt with other keys
@@ -628,7 +565,7 @@ void sdl_apply_icon(SDL_Window* window)
     SDL_FreeSurface(s);
 }
 
-int sdl_virtual_key(SDL_Scancode scancode, SDL_Keycode key) { return vk_of(scancode, key); }
+SDL_Window* sdl_main_window() { return win.window; }
 
 bool sdl_start_video(char* err, int err_size) { return start_subsystem(SDL_INIT_VIDEO, err, err_size); }
 
