@@ -5,7 +5,8 @@ set -e
 
 # clang and its sanitizer/fuzzer runtime: the disc readers run briefly under libFuzzer in the tests.
 # SDL2 and OpenGL headers for the window; Xvfb and Mesa's software OpenGL for the window tests.
-# libcurl for the update check; OpenSSL (library and command) for its tests' HTTPS server;
+# libcurl for the update check and cJSON to read its replies; OpenSSL (library and
+# command) for its tests' HTTPS server;
 # git gives the build its commit id.
 # X11 with its test extension to play the user in the disc picker's window test;
 # X11 also tells the key names SDL leaves out (dead accents), and setxkbmap
@@ -20,7 +21,7 @@ mame-tools flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb libgl1-mesa-dri libglx-mesa0
-libcurl4-openssl-dev libssl-dev openssl git
+libcurl4-openssl-dev libcjson-dev libssl-dev openssl git
 libx11-dev libxtst-dev x11-xkb-utils
 ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
 "

@@ -1,6 +1,7 @@
 // app/update_check.cpp — the check thread, its start and back-off, and what
 // the menu reads from it.
 #include "app/update_check.h"
+#include "app/update_check_reply.h"
 #include "app/build_commit.h"
 #include "app/update_settings.h"
 #include <curl/curl.h>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char latest_release_path[] = "/repos/wexfold/copperkettle/releases/latest";
 constexpr const char tag_ref_path[] = "/repos/wexfold/copperkettle/git/ref/tags/%s";
+constexpr const char tag_object_path[] = "/repos/wexfold/copperkettle/git/tags/%s";
 constexpr int32_t max_attempts = 2;   // the first check and one retry
 #define LETTERS_AND_DIGITS "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 
@@ -27,53 +29,33 @@ int64_t steady_ms()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The string value of the first "key" in a JSON text, read strictly: after the
-// key only blanks and colons, then a quoted value of at most out_size - 1
-// characters without escapes. Anything else is no value.
-bool json_string_value(const char* text, const char* key, char* out, size_t out_size)
-{
-    char quoted[32];
-    snprintf(quoted, sizeof quoted, "\"%s\"", key);
-    const char* p = strstr(text, quoted);
-    if (!p) return false;
-    p += strlen(quoted);
-    while (is_blank(*p) || *p == ':') p++;
-    if (*p++ != '"') return false;
-    size_t n = 0;
-    for (; *p != '"'; p++, n++) {
-        if (*p == 0 || *p == '\\' || n == out_size - 1) return false;
-        out[n] = *p;
-    }
-    out[n] = 0;
-    return true;
-}
-
-// A tag goes into a request path and a web address: plain characters only,
-// and not a dot segment, which would name another resource.
-bool tag_is_plain(const char* tag)
-{
-    if (!tag[0] || strspn(tag, ".") == strlen(tag)) return false;
-    return strspn(tag, "-._" LETTERS_AND_DIGITS) == strlen(tag);
-}
-
 int32_t run_check()
 {
     update_check_state& u = update_check;
     char tag[sizeof u.tag];
-    char sha[64];
+    char sha[41];
     char path[128];
+    char about[64];
+    update_target_type type;
     if (!http_get(latest_release_path, u.response, sizeof u.response)) return update_idle;
-    if (!json_string_value(u.response, "tag_name", tag, sizeof tag) || !tag_is_plain(tag)) {
-        snprintf(u.error, sizeof u.error, "no usable \"tag_name\" in the latest release");
-        return update_idle;
-    }
+    if (!update_reply_tag(u.response, tag, sizeof tag, u.error, sizeof u.error)) return update_idle;
     snprintf(path, sizeof path, tag_ref_path, tag);
+    snprintf(about, sizeof about, "tag %s", tag);
     if (!http_get(path, u.response, sizeof u.response)) return update_idle;
-    if (!json_string_value(u.response, "sha", sha, sizeof sha) || strlen(sha) != 40) {
-        snprintf(u.error, sizeof u.error, "no 40-character \"sha\" for tag %s", tag);
-        return update_idle;
+    if (!update_reply_target(u.response, about, sha, &type, u.error, sizeof u.error)) return update_idle;
+    if (type == update_target_tag) {
+        // An annotated tag's reference names the tag object, not the commit:
+        // one more request, on the same service, reads the commit from it. A
+        // tag of a tag is not followed further (every request counts against
+        // the service's limit for the address).
+        snprintf(path, sizeof path, tag_object_path, sha);
+        snprintf(about, sizeof about, "tag object %s", sha);
+        if (!http_get(path, u.response, sizeof u.response)) return update_idle;
+        if (!update_reply_target(u.response, about, sha, &type, u.error, sizeof u.error)) return update_idle;
+        if (type != update_target_commit) {
+            snprintf(u.error, sizeof u.error, "tag %s is a tag of a tag", tag);
+            return update_idle;
+        }
     }
     memcpy(u.tag, tag, sizeof tag);
     return strcmp(sha, u.build_commit) == 0 ? update_up_to_date : update_newer;

@@ -1,7 +1,8 @@
 // app/update_check.h — asks the release service, once per run and on a thread
-// of its own, which release is the latest and which commit its tag points to,
-// and compares that with the commit this program was built from. The menu's
-// footer shows the answer; nothing is downloaded or installed.
+// of its own, which release is the latest and which commit its tag points to
+// (through the tag object when the tag is an annotated one), and compares that
+// with the commit this program was built from. The menu's footer shows the
+// answer; nothing is downloaded or installed.
 #pragma once
 #include <atomic>
 #include <cstddef>

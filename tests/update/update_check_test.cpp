@@ -50,11 +50,22 @@ std::vector<std::string> opened_urls;
 void record_open(const char* url) { opened_urls.push_back(url); }
 
 std::string latest_body(const std::string& tag_json) { return "{\"url\":\"x\",\"tag_name\":" + tag_json + ",\"name\":\"Kettle\"}"; }
-std::string ref_body(const std::string& sha_json)
+// A tag reference as the service sends it: the object the tag names.
+std::string ref_body(const std::string& sha_json, const char* type = "commit")
 {
-    return "{\"ref\":\"refs/tags/v1\",\"object\":{\"sha\":" + sha_json + ",\"type\":\"commit\"}}";
+    return "{\"ref\":\"refs/tags/v1\",\"node_id\":\"R1\",\"object\":{\"sha\":" + sha_json + ",\"type\":\"" + type +
+           "\",\"url\":\"https://elsewhere.invalid/x\"}}";
 }
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// An annotated tag: its reference names this tag object, which names the commit.
+const char tag_object_sha[] = "5a4b3c2d1e0f9a8b7c6d5e4f3a2b1c0d9e8f7a6b";
+const std::string tag_object_path = "/repos/wexfold/copperkettle/git/tags/" + std::string(tag_object_sha);
+std::string tag_object_body(const std::string& sha_json, const char* type = "commit")
+{
+    return "{\"sha\":\"" + std::string(tag_object_sha) + "\",\"tag\":\"v1\",\"tagger\":{\"name\":\"K\"}," +
+           "\"object\":{\"sha\":" + sha_json + ",\"type\":\"" + type + "\"},\"message\":\"Kettle\\n\"}";
+}
 
 class update_check_test : public ::testing::Test {
 protected:
@@ -118,6 +129,7 @@ TEST_F(update_check_test, up_to_date_and_update_available)
         std::string ref;
         const char* tag;
         int32_t want;
+        std::string tag_object = "";   // the annotated tag's object; empty: a plain tag, two requests only
     };
     const std::string tag31 = "v2025.06.30-rc_1.Kettle-Spout-X";
     std::string exact_cap = latest_body(quoted("v1.5"));
@@ -125,15 +137,28 @@ TEST_F(update_check_test, up_to_date_and_update_available)
     const success_case cases[] = {
         {"the service's commit is ours", latest_body(quoted("v1.4.2")), ref_body(quoted(our_commit)), "v1.4.2", update_up_to_date},
         {"another commit", latest_body(quoted("v1.4.2")), ref_body(quoted(other_commit)), "v1.4.2", update_newer},
-        {"tag of 31 characters after blanks and colons", "{\"tag_name\" \r\n\t: :  \"" + tag31 + "\"}",
-         "{\"sha\":\"" + std::string(other_commit) + "\"}", tag31.c_str(), update_newer},
+        {"tag of 31 characters after blanks around the colon", "{\"tag_name\" \r\n\t:  \"" + tag31 + "\"}",
+         ref_body(quoted(other_commit)), tag31.c_str(), update_newer},
         {"a reply that fills the buffer to the last byte", exact_cap, ref_body(quoted(other_commit)), "v1.5", update_newer},
+        {"another object's tag_name before the release's", "{\"author\":{\"tag_name\":\"v0.1\"},\"tag_name\":\"v2.0\"}",
+         ref_body(quoted(our_commit)), "v2.0", update_up_to_date},
+        {"a key ending in tag_name before the release's", "{\"my\\\"tag_name\":\"v0.1\",\"tag_name\":\"v2.0\"}",
+         ref_body(quoted(our_commit)), "v2.0", update_up_to_date},
+        {"another member's sha before the object's, type before sha",
+         "{\"tag_name\":\"v1\"}", "{\"verification\":{\"sha\":\"" + std::string(other_commit) +
+         "\"},\"object\":{\"type\":\"commit\",\"sha\":\"" + our_commit + "\"}}", "v1", update_up_to_date},
+        {"an annotated tag followed to our commit", latest_body(quoted("v1")), ref_body(quoted(tag_object_sha), "tag"), "v1",
+         update_up_to_date, tag_object_body(quoted(our_commit))},
+        {"an annotated tag followed to another commit", latest_body(quoted("v1")), ref_body(quoted(tag_object_sha), "tag"),
+         "v1", update_newer, tag_object_body(quoted(other_commit))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test_server_stop(server);
+        server.replies.clear();
         test_server_reply(server, latest_path, 200, c.latest);
         test_server_reply(server, tag_path + c.tag, 200, c.ref);
+        if (!c.tag_object.empty()) test_server_reply(server, tag_object_path, 200, c.tag_object);
         ASSERT_TRUE(serve());
         point_at(server.port);
         opened_urls.clear();
@@ -152,15 +177,20 @@ TEST_F(update_check_test, up_to_date_and_update_available)
             EXPECT_EQ(opened_urls[0], std::string(update_check.release_page_base) + c.tag);
         }
         auto requests = test_server_requests(server);
-        ASSERT_EQ(requests.size(), 2u);
+        size_t want_requests = c.tag_object.empty() ? 2 : 3;
+        ASSERT_EQ(requests.size(), want_requests) << "a plain tag needs no third request";
         EXPECT_EQ(requests[0].rfind(std::string("GET ") + latest_path + " HTTP/1.1\r\n", 0), 0u) << requests[0];
         EXPECT_EQ(requests[1].rfind("GET " + tag_path + c.tag + " HTTP/1.1\r\n", 0), 0u) << requests[1];
-        EXPECT_NE(requests[0].find("\r\nUser-Agent: CopperKettle\r\n"), std::string::npos) << requests[0];
+        if (want_requests == 3) {   // the same service, never the address the reply names
+            EXPECT_EQ(requests[2].rfind("GET " + tag_object_path + " HTTP/1.1\r\n", 0), 0u) << requests[2];
+        }
+        for (const std::string& r : requests)
+            EXPECT_NE(r.find("\r\nUser-Agent: CopperKettle\r\n"), std::string::npos) << r;
 
         fake_clock_ms += 24 * 3600 * 1000;
         update_check_start();
         EXPECT_EQ(update_check.state.load(), c.want) << "a finished check is not repeated";
-        EXPECT_EQ(test_server_connections(server), 2);
+        EXPECT_EQ(test_server_connections(server), int(want_requests));
     }
 }
 
@@ -174,6 +204,8 @@ TEST_F(update_check_test, refusals_leave_the_check_idle_and_silent)
         int ref_status;
         size_t want_requests;    // requests the server saw
         const char* want_error;  // part of the reason
+        std::string tag_object = "";   // the annotated tag's object; empty: none (404)
+        int tag_object_status = 200;
     };
     const std::string good_latest = latest_body(quoted("v1"));
     const std::string good_ref = ref_body(quoted(other_commit));
@@ -196,12 +228,51 @@ TEST_F(update_check_test, refusals_leave_the_check_idle_and_silent)
         {"tag ref over the cap", good_latest, good_ref + std::string(update_response_size, ' '), 200, 200, 2, "longer than"},
         {"404 with a usable body", good_latest, good_ref, 404, 200, 1, "HTTP status 404"},
         {"tag ref 500 with a usable body", good_latest, good_ref, 200, 500, 2, "HTTP status 500"},
+        // Malformed JSON and members of the wrong type or place.
+        {"two colons after the key", "{\"tag_name\": : \"v1\"}", good_ref, 200, 200, 1, "tag_name"},
+        {"a comma before the brace", "{\"tag_name\":\"v1\",}", good_ref, 200, 200, 1, "tag_name"},
+        {"a second object after the first", good_latest + "{\"tag_name\":\"v2\"}", good_ref, 200, 200, 1, "tag_name"},
+        {"the reply an array", "[" + good_latest + "]", good_ref, 200, 200, 1, "tag_name"},
+        {"tag_name only inside another object", "{\"release\":" + good_latest + "}", good_ref, 200, 200, 1, "tag_name"},
+        {"tag_name only at the end of a longer key", "{\"my\\\"tag_name\":\"v1\"}", good_ref, 200, 200, 1, "tag_name"},
+        {"tag value null", latest_body("null"), good_ref, 200, 200, 1, "tag_name"},
+        {"tag value an object", latest_body("{\"name\":\"v1\"}"), good_ref, 200, 200, 1, "tag_name"},
+        {"tag value true", latest_body("true"), good_ref, 200, 200, 1, "tag_name"},
+        {"tag ref never closed", good_latest, "{\"object\":{\"sha\":\"" + std::string(other_commit) + "\"", 200, 200, 2, "sha"},
+        {"sha only at the top of the tag ref", good_latest, "{\"ref\":\"refs/tags/v1\",\"sha\":\"" + std::string(other_commit) + "\"}",
+         200, 200, 2, "sha"},
+        {"object a string", good_latest, "{\"object\":\"" + std::string(other_commit) + "\"}", 200, 200, 2, "sha"},
+        {"object's sha a number", good_latest, "{\"object\":{\"sha\":40,\"type\":\"commit\"}}", 200, 200, 2, "sha"},
+        {"commit in capitals", good_latest, ref_body(quoted("9E8D7C6B5A4F3E2D1C0B9A8F7E6D5C4B3A291807")), 200, 200, 2, "sha"},
+        {"object without a type", good_latest, "{\"object\":{\"sha\":\"" + std::string(other_commit) + "\"}}", 200, 200, 2,
+         "neither a commit nor a tag"},
+        {"object's type a number", good_latest, "{\"object\":{\"sha\":\"" + std::string(other_commit) + "\",\"type\":1}}", 200,
+         200, 2, "neither a commit nor a tag"},
+        {"object a tree", good_latest, ref_body(quoted(other_commit), "tree"), 200, 200, 2, "neither a commit nor a tag"},
+        // An annotated tag: its object must lead to a commit in one more request.
+        {"a tag object id that is a path", good_latest, ref_body(quoted("0123456789abcdef0123456789abcdef/../../x"), "tag"), 200,
+         200, 2, "sha"},
+        {"the tag object missing", good_latest, ref_body(quoted(tag_object_sha), "tag"), 200, 200, 3, "HTTP status 404"},
+        {"the tag object 403 with a usable body", good_latest, ref_body(quoted(tag_object_sha), "tag"), 200, 200, 3,
+         "HTTP status 403", tag_object_body(quoted(our_commit)), 403},
+        {"the tag object no JSON", good_latest, ref_body(quoted(tag_object_sha), "tag"), 200, 200, 3, "tag object",
+         "{\"object\":"},
+        {"the tag object's sha only at its top", good_latest, ref_body(quoted(tag_object_sha), "tag"), 200, 200, 3, "sha",
+         "{\"sha\":\"" + std::string(our_commit) + "\"}"},
+        {"the tag object's commit of 39 characters", good_latest, ref_body(quoted(tag_object_sha), "tag"), 200, 200, 3, "sha",
+         tag_object_body(quoted(std::string(our_commit, 39)))},
+        {"a tag of a tag", good_latest, ref_body(quoted(tag_object_sha), "tag"), 200, 200, 3, "tag of a tag",
+         tag_object_body(quoted(other_commit), "tag")},
+        {"the tag object over the cap", good_latest, ref_body(quoted(tag_object_sha), "tag"), 200, 200, 3, "longer than",
+         tag_object_body(quoted(our_commit)) + std::string(update_response_size, ' ')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test_server_stop(server);
+        server.replies.clear();
         test_server_reply(server, latest_path, c.latest_status, c.latest);
         test_server_reply(server, tag_path + "v1", c.ref_status, c.ref);
+        if (!c.tag_object.empty()) test_server_reply(server, tag_object_path, c.tag_object_status, c.tag_object);
         ASSERT_TRUE(serve());
         point_at(server.port);
 
