@@ -8,6 +8,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,18 +61,38 @@ std::vector<uint32_t> key_cell(const frame_grab& g, int row)
     return cell;
 }
 
-// Waits until the window shows what the condition asks for and has stopped
-// changing (the highlight slides), so the next key meets a settled page.
-template <typename F>
-bool shows(Display* d, F condition)
+// The columns left of x_end: the list page's previews beside them may move.
+std::vector<uint32_t> left_part(const frame_grab& g, int x_end)
 {
-    frame_grab g, before;
-    return within(15, [&] {
-        bool settled = grab(d, "Vasko CD", g) && condition(g) && g.pixels == before.pixels;
-        before = g;
+    std::vector<uint32_t> part;
+    for (int y = 0; y < g.h; y++)
+        part.insert(part.end(), g.pixels.begin() + y * g.w, g.pixels.begin() + y * g.w + std::min(x_end, g.w));
+    return part;
+}
+
+// Waits until the window shows what the condition asks for and its left
+// x_end columns have stopped changing (the highlight slides), so the next key
+// meets a settled page. However slowly the program draws, each key is seen.
+template <typename F>
+bool shows(Display* d, F condition, int x_end = 1280)
+{
+    frame_grab g;
+    std::vector<uint32_t> before;
+    return within(30, [&] {
+        if (!grab(d, "Vasko CD", g)) return false;
+        std::vector<uint32_t> now = left_part(g, x_end);
+        bool settled = condition(g) && now == before;
+        before = now;
         if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return settled;
     });
+}
+
+// The list page's highlight is on that row (of the 19 before a game starts).
+bool list_selected(const frame_grab& g, int row)
+{
+    auto black_at = [&](int r) { return g.pixels[size_t(296 + r * 2242 / 100 + 11) * size_t(g.w) + 70] == 0xFF000000; };
+    return black_at(row) && !black_at(row == 0 ? 1 : row - 1);
 }
 
 // The keyboard cell of that row has the focus (yellow).
@@ -145,16 +166,12 @@ TEST(key_layout_program, the_controls_page_binds_the_symbol_each_key_types)
         w = find_window(x.d, DefaultRootWindow(x.d), "Vasko CD");
         XSetInputFocus(x.d, w, RevertToParent, CurrentTime);
         XSync(x.d, False);
-        // The menu takes keys only once those held when it opened were let go for a while.
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
 
-        // Up twice: from "Start game" round to "Controls"; Enter opens the page on "Up".
-        // The menu takes a key as let go after two frames without it, so the
-        // taps are far apart: the program may be busy with its menu previews.
-        for (KeySym k : {XK_Up, XK_Up, XK_Return}) {
-            tap_sym(x.d, k);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        }
+        // A click on "Controls" opens the page on "Up". (Keys would do too,
+        // but the menu takes a key again only after frames without it, which
+        // a slow program draws seldom.)
+        ASSERT_TRUE(shows(x.d, [](const frame_grab& f) { return list_selected(f, 0); }, 640));
+        click(x.d, g.x + 150, g.y + 296 + 17 * 2242 / 100 + 11);
         if (!shows(x.d, [](const frame_grab& f) { return focused(f, 0); })) {
             if (grab(x.d, "Vasko CD", g)) save(CK_PICTURE_DIR, "key_layout_failed.png", g);
             FAIL() << "the controls page on Up; program running: " << program.running() << "\n"

@@ -97,8 +97,10 @@ protected:
         setenv("CK_UPDATE_CA_FILE", ca[0] ? certs().crt(ca).c_str() : "", 1);
         update_check_reset();
         update_check.build_commit = our_commit;
-        update_check.connect_timeout_ms = 300;
-        update_check.transfer_timeout_ms = 1000;
+        // Long enough for a handshake on a busy machine under the sanitizers;
+        // the tests of the time-outs themselves set short ones.
+        update_check.connect_timeout_ms = 5000;
+        update_check.transfer_timeout_ms = 10000;
         update_check.now_ms = fake_now;
     }
 
@@ -316,6 +318,7 @@ TEST_F(update_check_test, connections_that_fail_end_quickly_and_quietly)
             port = server.port;
         }
         point_at(port, c.trusted);
+        update_check.connect_timeout_ms = 300;
         update_check.transfer_timeout_ms = c.transfer_timeout_ms;
         ASSERT_EQ(check_once(), update_idle) << "the check outlived its time-outs";
         EXPECT_EQ(update_status_text(), nullptr);
@@ -373,6 +376,7 @@ TEST_F(update_check_test, one_check_at_a_time)
 {
     ASSERT_TRUE(serve(server_mode::never_reply));
     point_at(server.port);
+    update_check.transfer_timeout_ms = 1000;
     update_check_start();
     for (int i = 0; i < 200 && update_check.state.load() == update_checking; i++) {
         update_check_start();
