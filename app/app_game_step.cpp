@@ -132,9 +132,10 @@ int32_t app_game_update()
         return -1;
     }
     bool start = binding_pressed(SLOT_START);
-    if (newly(start, app.prev_start) && !test_mode_active()) {
+    if (newly(start, app.prev_start) && !test_mode_active() && !movie_playing()) {
         // Start pauses into the menu inside a level; on the title screen and
-        // other screens it belongs to the game.
+        // other screens it belongs to the game, and while the intro movie
+        // plays with the level paused it skips the movie (app_run_frame).
         int level = movie_in_level_stream();
         if (level == 1 || (level < 0 && wide_patch_active())) {
             app_leave_game();

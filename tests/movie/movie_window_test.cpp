@@ -6,7 +6,9 @@
 // in place of the game's, its caption; after the title module the movie again
 // with the emulation paused; a state loaded then puts the game back into the
 // opening stream; the movie ended by a held key that the game never sees;
-// Start in the level opens the menu. The pictures go to build/pictures/movie/.
+// after another state load, Start ends the movie without opening the menu
+// (the level is already running behind it); Start in the level then opens
+// the menu. The pictures go to build/pictures/movie/.
 #include "app/app_run.h"
 #include "app/audio_out.h"
 #include "app/movie_hooks.h"
@@ -289,6 +291,39 @@ TEST(movie_window, the_intro_movie_in_the_windowed_program)
              return machine.frame_count > paused_at + 10;
          }},
         {"X let go", [] { push_key(SDL_SCANCODE_X, false); }, [&] { return s.iterations >= 3; }},
+        // The level is already the current module while the movie plays, so
+        // Start must skip the movie before the level's menu check sees it.
+        {"F4 loads the state once more",
+         [] {
+             overlays.toast[0] = 0;
+             tap(SDL_SCANCODE_F4);
+         },
+         [] { return std::string(overlays.toast) == "Loaded state 0"; }},
+        {"the first level starts the movie once more", nullptr, [&] {
+             paused_at = machine.frame_count;
+             return movie_playing() && movie_clock() > 0.5;
+         }},
+        {"Enter (Start) held skips the movie", [] { push_key(SDL_SCANCODE_RETURN, true); }, [&] {
+             if (!app.in_game) {
+                 ADD_FAILURE() << "Start opened the menu instead of skipping the movie";
+                 app.quit = true;
+                 s.at = s.steps.size();
+                 return false;
+             }
+             return !movie_playing() && !movie_active();
+         }},
+        {"the game runs on in the level: no menu, no Start", [&] { last_frames = machine.frame_count; }, [&] {
+             EXPECT_TRUE(app.in_game) << "the Start that skipped the movie opened the menu";
+             if (machine.frame_count != last_frames) {
+                 EXPECT_EQ(io_pads.pad_bits[0], 0) << "the Start that ended the movie does not reach the game";
+             }
+             last_frames = machine.frame_count;
+             return s.iterations >= 5 && machine.frame_count > paused_at + 10;
+         }},
+        {"Enter let go", [] { push_key(SDL_SCANCODE_RETURN, false); }, [&] {
+             EXPECT_TRUE(app.in_game);
+             return s.iterations >= 3;
+         }},
         {"Enter in the level opens the menu", [] { push_key(SDL_SCANCODE_RETURN, true); }, [] {
              EXPECT_EQ(movie_in_level_stream(), 1);
              return !app.in_game;
