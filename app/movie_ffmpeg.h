@@ -63,6 +63,8 @@ void program_file_name(char* out, size_t size);
 void program_folder(char* out, size_t size);
 
 // Opens a movie file through FFmpeg's file protocol alone: no network or other
-// protocol, neither from the path nor from inside the file. A negative result
-// is FFmpeg's error.
-int movie_open_input(AVFormatContext** format, const char* path);
+// protocol, neither from the path nor from inside the file. Only a regular,
+// non-empty file is opened, and never with a wait (a FIFO is refused at once).
+// A negative result is an FFmpeg error code, with `why` (may be null) saying
+// in a few words what is wrong with the file.
+int movie_open_input(AVFormatContext** format, const char* path, char* why, size_t why_size);

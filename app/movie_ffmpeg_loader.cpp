@@ -1,11 +1,13 @@
 // app/movie_ffmpeg_loader.cpp — finds FFmpeg's libraries at run time and
 // fetches the player's functions from them.
 #include "app/movie_ffmpeg.h"
+#include "disc/path_utf8.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 movie_ffmpeg_api ff;
@@ -116,15 +118,34 @@ bool movie_load_ffmpeg()
     return movie_load_ffmpeg_from(folder, true);
 }
 
-int movie_open_input(AVFormatContext** format, const char* path)
+int movie_open_input(AVFormatContext** format, const char* path, char* why, size_t why_size)
 {
-    // "file:" keeps a name such as "a:b.mkv" from being taken for a protocol;
-    // the whitelist holds for everything the demuxer opens on its own.
-    char url[1300];
-    if (snprintf(url, sizeof url, "file:%s", path) >= int(sizeof url)) return AVERROR(ENAMETOOLONG);
+    *format = nullptr;
+    // Only a regular file, checked without waiting: a FIFO of that name would
+    // hold an ordinary open for ever.
+    input_status status;
+    int fd = open_input_utf8(path, why, why_size, &status);
+    if (fd < 0) return status == input_missing ? AVERROR(ENOENT) : AVERROR(EIO);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size == 0) {
+        close(fd);
+        if (why && why_size) snprintf(why, why_size, "the file is empty");
+        return AVERROR_INVALIDDATA;
+    }
+    // FFmpeg opens the very file checked here, through its descriptor, so
+    // nothing put in its place meanwhile can make it wait. "file:" with the
+    // whitelist keeps it to plain files, also for what the demuxer opens on
+    // its own.
+    char url[64];
+    snprintf(url, sizeof url, "file:/proc/self/fd/%d", fd);
     AVDictionary* options = nullptr;
     ff.av_dict_set(&options, "protocol_whitelist", "file", 0);
     int r = ff.avformat_open_input(format, url, nullptr, &options);
     ff.av_dict_free(&options);
+    close(fd);
+    if (r < 0) {
+        *format = nullptr;
+        if (why && why_size) snprintf(why, why_size, "FFmpeg can't read it as a movie");
+    }
     return r;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 movie_hooks_state movie_hooks;
 
@@ -24,9 +25,11 @@ static const char* const movie_places[] = {"", "../Resources/", "../share/copper
 
 static bool try_path(const char* path, char* out, size_t size)
 {
-    FILE* f = fopen_utf8(path, "rb");
-    if (!f) return false;
-    fclose(f);
+    // Opened without waiting: a FIFO (or device, or folder) of that name is
+    // passed over, where an ordinary open would wait for a writer for ever.
+    int fd = open_input_utf8(path, nullptr, 0);
+    if (fd < 0) return false;
+    close(fd);
     if (strlen(path) >= size) return false;
     strcpy(out, path);
     return true;

@@ -43,8 +43,7 @@ bool movie_open(const char* path)
 {
     movie_close();
     if (!movie_load_ffmpeg()) return false;
-    if (movie_open_input(&movie.format_ctx, path) < 0) {
-        movie.format_ctx = nullptr;
+    if (movie_open_input(&movie.format_ctx, path, nullptr, 0) < 0) {
         movie_set_error("can't open %s", path);
         return false;
     }

@@ -23,10 +23,7 @@ static void thumbnail_close(thumbnail_decoder& d)
 
 static bool thumbnail_open(thumbnail_decoder& d, const char* path)
 {
-    if (movie_open_input(&d.format, path) < 0) {
-        d.format = nullptr;
-        return false;
-    }
+    if (movie_open_input(&d.format, path, nullptr, 0) < 0) return false;
     if (ff.avformat_find_stream_info(d.format, nullptr) < 0) return false;
     d.stream = movie_find_video_stream(d.format);
     if (d.stream < 0) return false;

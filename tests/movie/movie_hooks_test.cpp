@@ -9,6 +9,7 @@
 #include "movie_videos.h"
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -389,13 +390,21 @@ TEST(movie_find, the_movie_is_looked_for_in_the_working_folder_then_beside_the_p
         {"Resources before share", {"share/copperkettle/intro.mkv", "Resources/intro.webm"}, "bin/copperkettle", "bin/../Resources/intro.webm"},
         {"the installed layout", {"share/copperkettle/intro.webm"}, "bin/copperkettle", "bin/../share/copperkettle/intro.webm"},
         {"a program name without a folder looks only here", {"share/copperkettle/intro.webm"}, "", nullptr},
+        // Neither waits for a writer nor counts as a movie.
+        {"a FIFO is passed over", {"fifo:work/intro.mkv", "work/intro.webm"}, "bin/copperkettle", "work/intro.webm"},
+        {"a folder is passed over", {"dir:bin/intro.mkv", "bin/intro.mp4"}, "bin/copperkettle", "bin/../bin/intro.mp4"},
     };
     std::string base = movie_temp_dir() + "/find";
     for (const find_case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(base);
         for (const char* d : {"work", "bin", "Resources", "share/copperkettle"}) fs::create_directories(base + "/" + d);
-        for (const char* f : c.files) std::ofstream(base + "/" + f) << "movie";
+        std::vector<std::unique_ptr<lone_fifo>> fifos;
+        for (std::string f : c.files) {
+            if (f.rfind("fifo:", 0) == 0) fifos.push_back(std::make_unique<lone_fifo>(base + "/" + f.substr(5)));
+            else if (f.rfind("dir:", 0) == 0) fs::create_directories(base + "/" + f.substr(4));
+            else std::ofstream(base + "/" + f) << "movie";
+        }
         ASSERT_EQ(chdir((base + "/work").c_str()), 0);
         std::string program = c.program[0] ? base + "/" + c.program : "copperkettle";
         char path[MOVIE_PATH_MAX];

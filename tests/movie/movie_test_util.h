@@ -3,6 +3,12 @@
 #pragma once
 #include "app/movie_player_internal.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 // The console's frame period: the main loop reads movie audio once per frame.
@@ -45,3 +51,41 @@ inline int first_luma(const yuv_frame* f)
     if (f->bit_depth <= 8) return f->plane[0][0];
     return f->plane[0][0] | f->plane[0][1] << 8;
 }
+
+// A FIFO that nothing writes to, where an open that waits for a writer waits
+// for ever. Should the test still be there after 20 s, the guard fails it and
+// opens the FIFO for writing again and again until the test lets go, so a
+// fault ends the test instead of hanging it.
+class lone_fifo {
+public:
+    explicit lone_fifo(const std::string& path) : path_(path)
+    {
+        made_ = mkfifo(path.c_str(), 0644) == 0;
+        EXPECT_TRUE(made_) << "mkfifo " << path;
+        guard_ = std::thread([this] {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done_ && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!done_) ADD_FAILURE() << "still waiting on the FIFO " << path_ << " after 20 s";
+            while (!done_) {
+                int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~lone_fifo()
+    {
+        done_ = true;
+        guard_.join();
+        if (made_) unlink(path_.c_str());
+    }
+    lone_fifo(const lone_fifo&) = delete;
+    lone_fifo& operator=(const lone_fifo&) = delete;
+
+private:
+    std::string path_;
+    bool made_ = false;
+    std::atomic<bool> done_{false};
+    std::thread guard_;
+};
