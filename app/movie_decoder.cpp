@@ -2,7 +2,9 @@
 // playback into the picture queue and the audio ring, and carries out seeks.
 // It never holds the lock while it demuxes, seeks or decodes.
 #include "app/movie_player_internal.h"
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded)
 {
@@ -146,16 +148,57 @@ void movie_decode(AVCodecContext* decoder, const AVPacket* packet, AVFrame* fram
 
 static bool decoder_has_work()
 {
-    return movie.quit || movie.seeking ||
-           (!movie.at_eof && movie.queue_count < MOVIE_QUEUE_SIZE &&
-            movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD);
+    if (movie.quit) return true;
+    if (movie.given_up) return false;
+    return movie.seeking || (!movie.at_eof && movie.queue_count < MOVIE_QUEUE_SIZE &&
+                             movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD);
+}
+
+static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int index)
+{
+    if (index < 0) return true;
+    const AVStream* x = a->streams[index];
+    const AVStream* y = b->streams[index];
+    return x->codecpar->codec_type == y->codecpar->codec_type && x->codecpar->codec_id == y->codecpar->codec_id &&
+           x->time_base.num == y->time_base.num && x->time_base.den == y->time_base.den;
+}
+
+// The file opened anew at its start in place of the input; the decoders stay,
+// so it must hold the same streams.
+static bool reopen_input()
+{
+    AVFormatContext* fresh = nullptr;
+    if (movie_open_input(&fresh, movie.path, nullptr, 0) < 0) return false;
+    ff.avformat_find_stream_info(fresh, nullptr);
+    AVFormatContext* old = movie.format_ctx;
+    if (fresh->nb_streams != old->nb_streams || !same_stream(fresh, old, movie.video_stream) ||
+        !same_stream(fresh, old, movie.audio_stream)) {
+        ff.avformat_close_input(&fresh);
+        return false;
+    }
+    ff.avformat_close_input(&movie.format_ctx);
+    movie.format_ctx = fresh;
+    return true;
+}
+
+// Seeks the input to the target. A seek that fails can leave the demuxer with
+// nothing more to read (a file cut off before its index fails a seek to its
+// start once its first packets were read), so the file is opened again once:
+// a fresh input starts at the beginning, and a later target is sought there.
+static bool seek_input(double target)
+{
+    // Before the start the input begins at 0 while the positions start below
+    // it: the movie opens with that much silence.
+    int64_t ts = int64_t(std::max(target, 0.0) * AV_TIME_BASE);
+    if (ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0) return true;
+    if (!reopen_input()) return false;
+    return ts == 0 || ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0;
 }
 
 void movie_decoder_thread()
 {
     AVPacket* packet = ff.av_packet_alloc();
     AVFrame* frame = ff.av_frame_alloc();
-    AVFormatContext* format = movie.format_ctx;
     std::unique_lock<std::mutex> hold(*movie_lock);
     while (packet && frame) {
         movie_cond->wait(hold, decoder_has_work);
@@ -167,18 +210,21 @@ void movie_decoder_thread()
             double target = movie.seek_target;
             movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
             hold.unlock();
-            // Before the start the input begins at 0 while the positions start
-            // below it: the movie opens with that much silence.
-            int64_t ts = int64_t(std::max(target, 0.0) * AV_TIME_BASE);
-            ff.avformat_seek_file(format, -1, INT64_MIN, ts, ts, 0);
+            bool sought = seek_input(target);
             ff.avcodec_flush_buffers(movie.video_ctx);
             if (movie.audio_ctx) ff.avcodec_flush_buffers(movie.audio_ctx);
             ff.swr_free(&movie.audio_converter);
             hold.lock();
+            if (!sought) {
+                // Black and silence from here on would hide the game's own
+                // opening: the main thread is told to close the movie.
+                movie.given_up = true;
+                snprintf(movie.problem, sizeof movie.problem, "seeking in it fails");
+            }
             continue;
         }
         hold.unlock();
-        if (ff.av_read_frame(format, packet) < 0) {
+        if (ff.av_read_frame(movie.format_ctx, packet) < 0) {
             // The end of the file, or a read error, which ends the input the same way.
             movie_decode(movie.video_ctx, nullptr, frame);
             if (movie.audio_ctx) movie_decode(movie.audio_ctx, nullptr, frame);

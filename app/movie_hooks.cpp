@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 movie_hooks_state movie_hooks;
@@ -68,16 +70,71 @@ bool movie_find_file(char* path, size_t size)
     return movie_find_file_from(program, path, size);
 }
 
+// What was found wrong with the movie file, kept with the file's identity so
+// that a file put in its place is judged afresh. Written by the main thread
+// and the movie-preview thread.
+struct movie_problem_note {
+    bool set;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    char reason[160];
+};
+static std::mutex problem_lock;
+static movie_problem_note problem;
+
+static bool same_file(const movie_problem_note& n, const struct stat& st)
+{
+    return n.device == st.st_dev && n.inode == st.st_ino && n.size == st.st_size &&
+           n.modified.tv_sec == st.st_mtim.tv_sec && n.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void movie_note_problem(const char* path, const char* reason)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) return;   // gone: nothing to say about it
+    std::lock_guard<std::mutex> hold(problem_lock);
+    problem = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, {}};
+    snprintf(problem.reason, sizeof problem.reason, "%s", reason[0] ? reason : "it can't be opened");
+}
+
+bool movie_known_problem(const char* path, char* reason, size_t size)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    std::lock_guard<std::mutex> hold(problem_lock);
+    if (!problem.set || !same_file(problem, st)) return false;
+    if (reason && size) snprintf(reason, size, "%s", problem.reason);
+    return true;
+}
+
 bool movie_start()
 {
     if (movie_is_open()) return true;
     if (movie_hooks.intro_tried) return false;
     movie_hooks.intro_tried = true;
     char path[MOVIE_PATH_MAX];
+    // A file already found unplayable is left alone: the game's own opening plays.
     if (!movie_find_file(path, sizeof path) || !movie_load_ffmpeg() || !movie_presenter_ready() ||
-        !movie_open(path))
+        movie_known_problem(path, nullptr, 0))
         return false;
+    if (!movie_open(path)) {
+        movie_note_problem(path, movie_problem_text());
+        return false;
+    }
     movie_set_volume(MOVIE_GAIN);
+    return true;
+}
+
+// The decoder thread gave the movie up (a seek failed even on the file opened
+// again): the game's own opening goes on, and the menu says why.
+static bool movie_gave_up()
+{
+    if (!movie_given_up()) return false;
+    movie_note_problem(movie.path, movie_problem_text());
+    movie_close();
+    movie_hooks.intro_active = movie_hooks.intro_playing = false;
     return true;
 }
 
@@ -158,6 +215,7 @@ bool movie_sync(double dt, stereo_frame* buffer, int32_t* count, int32_t capacit
 {
     movie_hooks_state& h = movie_hooks;
     *count = 0;
+    if (movie_gave_up()) return false;
     int32_t module = module_lookup();
     if (module >= 0 && module != h.current_mmd) {
         // Only a title module that is on the disc counts: a disc without one
@@ -195,6 +253,7 @@ bool movie_sync(double dt, stereo_frame* buffer, int32_t* count, int32_t capacit
 
 int32_t movie_audio(double dt, bool skip, stereo_frame* buffer, int32_t capacity)
 {
+    if (movie_gave_up()) return 0;
     int32_t n = movie_read_audio(dt, buffer, capacity);
     movie_end_fade(buffer, n, movie_clock());
     if ((skip && movie_clock() > 0) || movie_clock() >= MOVIE_PLAY_END)
@@ -215,11 +274,26 @@ const char* movie_menu_caption()
     if (!movie_find_file(path, sizeof path)) return "Berrin's 4K remaster. Needs intro.mkv, see the README.";
     if (!movie_load_ffmpeg() || !movie_presenter_ready())
         return "Berrin's 4K remaster. Can't play it here (no FFmpeg).";
+    char reason[160];
+    if (movie_known_problem(path, reason, sizeof reason)) {
+        static char text[MOVIE_PATH_MAX + 192];   // the main thread's
+        const char* name = strrchr(path, '/');
+        snprintf(text, sizeof text, "%s can't be played: %s.", name ? name + 1 : path, reason);
+        return text;
+    }
     return "Berrin's 4K remaster (@Berrin on YT), full screen.";
 }
 
 bool movie_preview_frame(uint32_t* pixels, int32_t width, int32_t height)
 {
     char path[MOVIE_PATH_MAX];
-    return movie_find_file(path, sizeof path) && movie_thumbnail(path, 1.0, pixels, width, height);
+    if (!movie_find_file(path, sizeof path)) return false;
+    // Whether it plays is found out here, off the main thread, so the menu
+    // can say why it does not before the game ever asks for the movie.
+    char why[160];
+    if (!movie_check_file(path, why, sizeof why)) {
+        movie_note_problem(path, why);
+        return false;
+    }
+    return movie_thumbnail(path, 1.0, pixels, width, height);
 }

@@ -58,8 +58,15 @@ bool movie_playing();                // play mode: movie_audio instead of emulat
 int32_t movie_audio(double dt, bool skip, stereo_frame* buffer, int32_t capacity);
 void movie_draw(gl_rect r);          // the picture with its fade and caption into r (the whole window)
 int movie_in_level_stream();         // 1 a level module runs, 0 another, -1 none seen yet
-const char* movie_menu_caption();    // the menu's help text for the intro option
-// The movie's picture at 1.0 s as w x h 0xFFRRGGBB pixels (movie-preview thread).
+// The menu's help text for the intro option; when the file was found
+// unplayable, why ("intro.mkv can't be played: ..."). Main thread.
+const char* movie_menu_caption();
+// What was found wrong with a movie file (by the preview's check, a failed
+// open or a movie given up), kept until a different file stands at the path.
+void movie_note_problem(const char* path, const char* reason);
+bool movie_known_problem(const char* path, char* reason, size_t size);   // reason may be null
+// The movie's picture at 1.0 s as w x h 0xFFRRGGBB pixels (movie-preview
+// thread); a file that cannot be played is noted with the reason.
 bool movie_preview_frame(uint32_t* pixels, int32_t width, int32_t height);
 
 // The caption's opacity and the picture's fade at movie time c.

@@ -3,6 +3,8 @@
 #include "app/movie_player_internal.h"
 #include "platform/platform.h"
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 movie_player_state movie;
 
@@ -21,7 +23,17 @@ void movie_make_lock()
     }
 }
 
-bool movie_is_open() { return movie.format_ctx != nullptr; }
+bool movie_is_open() { return movie.open; }
+const char* movie_problem_text() { return movie.problem; }
+
+bool movie_given_up()
+{
+    if (!movie.open) return false;
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    return movie.given_up;
+}
+
+static void set_problem(const char* text) { snprintf(movie.problem, sizeof movie.problem, "%s", text); }
 double movie_clock() { return movie.clock; }
 
 int movie_find_video_stream(const AVFormatContext* format)
@@ -42,11 +54,21 @@ static double time_base_of(const AVStream* st)
 bool movie_open(const char* path)
 {
     movie_close();
-    if (!movie_load_ffmpeg()) return false;
-    if (movie_open_input(&movie.format_ctx, path, nullptr, 0) < 0) {
+    movie.problem[0] = 0;
+    if (!movie_load_ffmpeg()) {
+        set_problem("FFmpeg is missing");
+        return false;
+    }
+    if (strlen(path) >= sizeof movie.path) {
+        set_problem("its path is too long");
         movie_set_error("can't open %s", path);
         return false;
     }
+    if (movie_open_input(&movie.format_ctx, path, movie.problem, sizeof movie.problem) < 0) {
+        movie_set_error("can't open %s", path);
+        return false;
+    }
+    strcpy(movie.path, path);
     AVFormatContext* format = movie.format_ctx;
     // A file whose streams only partly probe still has them; the decoder decides.
     ff.avformat_find_stream_info(format, nullptr);
@@ -67,6 +89,7 @@ bool movie_open(const char* path)
     }
     if (!movie.video_ctx) {
         movie_set_error("no video stream FFmpeg can decode in %s", path);
+        set_problem("it has no video FFmpeg can decode");
         movie_close();
         return false;
     }
@@ -79,6 +102,7 @@ bool movie_open(const char* path)
     movie.clock = 0;
     movie.at_eof = false;
     movie.quit = false;
+    movie.given_up = false;
     movie.seeking = true;
     movie.read_pos = 0;
     movie.ring_write = movie.ring_oldest = 0;
@@ -88,10 +112,12 @@ bool movie_open(const char* path)
     }, nullptr);
     if (!decoder) {
         movie_set_error("can't start a thread to decode %s", path);
+        set_problem("no thread could be started to decode it");
         movie_close();
         return false;
     }
     movie.thread_running = true;
+    movie.open = true;
     return true;
 }
 
@@ -107,6 +133,7 @@ void movie_close()
         decoder = nullptr;
         movie.thread_running = false;
     }
+    movie.open = false;
     if (movie.held_frame) ff.av_frame_free(&movie.held_frame);
     if (movie.format_ctx) {
         movie_flush_queue();

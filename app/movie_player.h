@@ -6,6 +6,7 @@
 #pragma once
 #include "ui/yuv_frame.h"
 #include "console/mixer.h"
+#include <cstddef>
 #include <cstdint>
 
 struct AVFormatContext;
@@ -25,9 +26,13 @@ struct movie_queue_entry {
 };
 
 // movie_lock guards the queue, the ring and its positions, seek_target,
-// seeking, at_eof, quit and volume. clock, read_pos and held_frame belong to
-// the main thread (movie_seek writes the first two under the lock).
+// seeking, at_eof, quit, given_up and volume. clock, read_pos and held_frame
+// belong to the main thread (movie_seek writes the first two under the lock).
+// While the decoder thread runs, the input (format_ctx) is its alone: it may
+// open the file again in place of an input that a seek left unusable.
 struct movie_player_state {
+    bool open;                              // a movie is open and its decoder thread runs
+    char path[4096];                        // the file, for opening it again
     AVFormatContext* format_ctx;
     int32_t video_stream = -1, audio_stream = -1;   // -1 when absent
     AVCodecContext* video_ctx;
@@ -48,6 +53,8 @@ struct movie_player_state {
     double clock;           // seconds
     double seek_target;
     bool seeking, at_eof, quit, thread_running;
+    bool given_up;          // a seek failed even on the file opened again: nothing more comes
+    char problem[160];      // why the last open failed or the movie was given up, in a few words
 
     AVFrame* held_frame;    // the picture shown now
     int32_t frame_serial;   // frames taken from the queue
@@ -56,8 +63,15 @@ struct movie_player_state {
 };
 extern movie_player_state movie;
 
-bool movie_open(const char* path);           // false: movie_error_text says why
+bool movie_open(const char* path);           // false: movie_error_text says why, movie_problem_text in short
 bool movie_is_open();
+// True once the decoder thread has given the open movie up: a seek failed, and
+// failed again on the file opened anew. movie_problem_text then says why; the
+// caller closes the movie.
+bool movie_given_up();
+// What is wrong with the file, in a few words for the player ("FFmpeg can't
+// read it as a movie"), after a failed movie_open or once movie_given_up.
+const char* movie_problem_text();
 void movie_seek(double t);                   // posts a seek and moves the clock there
 double movie_clock();
 // Advances the clock by dt and writes the audio due by it; returns the frames written.
@@ -68,3 +82,7 @@ void movie_close();                          // ends the decoder thread, frees t
 // Decodes the picture at time t into a w x h RGB image, on the calling thread
 // with its own FFmpeg contexts (safe while a movie plays).
 bool movie_thumbnail(const char* path, double t, uint32_t* pixels, int32_t w, int32_t h);
+// Whether the file can be played, found the same way on the calling thread:
+// it opens, has a video stream whose decoder opens, and its first picture
+// decodes into a layout the presenter draws. False with `why` in a few words.
+bool movie_check_file(const char* path, char* why, size_t why_size);

@@ -342,24 +342,126 @@ TEST(movie_fades, audio_picture_and_caption_fade_by_the_movie_clock)
     EXPECT_NEAR(movie_picture_fade(90.55), 0.5f, 1e-6);
 }
 
-TEST_F(movie_hooks_test, the_menu_text_says_what_the_option_needs)
+TEST_F(movie_hooks_test, the_menu_text_says_what_the_option_needs_or_why_the_file_cannot_play)
 {
     struct caption_case {
         const char* name;
-        bool file, presenter;
+        const char* file;   // what stands as intro.mkv: a test video, "fifo", or null for nothing
+        bool presenter;
         const char* text;
     };
+    const char* const plays = "Berrin's 4K remaster (@Berrin on YT), full screen.";
+    const char* const needs = "Berrin's 4K remaster. Needs intro.mkv, see the README.";
     const caption_case cases[] = {
-        {"no file, even with FFmpeg", false, true, "Berrin's 4K remaster. Needs intro.mkv, see the README."},
-        {"a file the presenter cannot show", true, false, "Berrin's 4K remaster. Can't play it here (no FFmpeg)."},
-        {"a file it can play", true, true, "Berrin's 4K remaster (@Berrin on YT), full screen."},
+        {"no file, even with FFmpeg", nullptr, true, needs},
+        {"a FIFO is no movie file", "fifo", true, needs},
+        {"a file the presenter cannot show", "tone.mkv", false, "Berrin's 4K remaster. Can't play it here (no FFmpeg)."},
+        {"a file it can play", "tone.mkv", true, plays},
+        {"a cut file it can play", "cut_h264.mkv", true, plays},
+        {"text", "text.mkv", true, "intro.mkv can't be played: FFmpeg can't read it as a movie."},
+        {"random bytes", "random.mkv", true, "intro.mkv can't be played: FFmpeg can't read it as a movie."},
+        {"an MP4 without its index", "no_index.mp4", true, "intro.mkv can't be played: FFmpeg can't read it as a movie."},
+        {"an empty file", "empty.mkv", true, "intro.mkv can't be played: the file is empty."},
+        {"sound alone", "audio.mka", true, "intro.mkv can't be played: it has no video FFmpeg can decode."},
+        {"pictures the presenter cannot draw", "rgb.mkv", true,
+         "intro.mkv can't be played: its pictures are in a format that can't be shown."},
+        {"a good file in the bad one's place", "tone.mkv", true, plays},
     };
+    std::vector<uint32_t> pixels(640 * 360);
     for (const caption_case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(work + "/intro.mkv");
-        if (c.file) fs::create_symlink(movie_video("tone.mkv"), work + "/intro.mkv");
+        std::unique_ptr<lone_fifo> fifo;
+        if (c.file && strcmp(c.file, "fifo") == 0) fifo = std::make_unique<lone_fifo>(work + "/intro.mkv");
+        else if (c.file) fs::create_symlink(movie_video(c.file), work + "/intro.mkv");
         fake_presenter_ready = c.presenter;
+        // The movie-preview thread looks at the file at start-up.
+        movie_preview_frame(pixels.data(), 640, 360);
         EXPECT_STREQ(movie_menu_caption(), c.text);
+    }
+}
+
+TEST_F(movie_hooks_test, a_file_found_unplayable_leaves_the_games_own_opening)
+{
+    // rgb.mkv opens, but its pictures would be black: once the preview's
+    // check has found that, neither mode starts.
+    for (const char* file : {"text.mkv", "rgb.mkv"}) {
+        SCOPED_TRACE(file);
+        movie_close();
+        fs::remove(work + "/intro.mkv");
+        fs::create_symlink(movie_video(file), work + "/intro.mkv");
+        std::vector<uint32_t> pixels(640 * 360);
+        EXPECT_FALSE(movie_preview_frame(pixels.data(), 640, 360));
+        movie_scan_disc(true);
+        drive(cdd_reading, opening(100));
+        EXPECT_FALSE(sync());
+        drive(cdd_reading, module_lba("TITLEM.MMD"));
+        sync();
+        drive(cdd_reading, module_lba("R11A__.MMD"));
+        sync();
+        EXPECT_FALSE(movie_playing());
+        EXPECT_FALSE(movie_is_open());
+    }
+    // Found out by the game itself (no preview ran): the start is refused and the menu says why.
+    fs::remove(work + "/intro.mkv");
+    fs::create_symlink(movie_video("random.mkv"), work + "/intro.mkv");
+    movie_scan_disc(true);
+    drive(cdd_reading, opening(100));
+    EXPECT_FALSE(sync());
+    EXPECT_STREQ(movie_menu_caption(), "intro.mkv can't be played: FFmpeg can't read it as a movie.");
+}
+
+TEST_F(movie_hooks_test, play_mode_after_the_opening_stream_plays_a_cut_file_from_its_start)
+{
+    static stereo_frame buffer[4096];
+    struct cut_case {
+        const char* name;
+        const char* swapped_in;   // stands as intro.mkv from the title module on; null: the cut file stays
+        bool plays;
+    };
+    const cut_case cases[] = {
+        {"the file opened again plays", nullptr, true},
+        {"a file that cannot be opened again ends play mode", "text.mkv", false},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        movie_close();
+        fs::remove(work + "/intro.mkv");
+        fs::create_symlink(movie_video("cut_h264.mkv"), work + "/intro.mkv");
+        movie_scan_disc(true);
+        // A second of the opening stream reads the file's first packets.
+        for (int i = 0; i < 60; i++) {
+            drive(cdd_reading, opening(78 + i * 75 / 60));
+            ASSERT_TRUE(sync());
+            movie_settle();
+        }
+        if (c.swapped_in) {
+            fs::remove(work + "/intro.mkv");
+            fs::create_symlink(movie_video(c.swapped_in), work + "/intro.mkv");
+        }
+        drive(cdd_reading, module_lba("TITLEM.MMD"));
+        sync();
+        drive(cdd_reading, module_lba("R11A__.MMD"));
+        sync();
+        ASSERT_TRUE(movie_playing());
+        // The seek to the lead-in fails on the read input: the file is opened again.
+        int pictures = 0, loud = 0;
+        while (movie_playing() && movie_clock() < 1.0) {
+            movie_settle();
+            int32_t n = movie_audio(FRAME_PERIOD, false, buffer, 4096);
+            for (int32_t i = 0; i < n; i++) loud += std::abs(buffer[i].left) > 1000;
+            pictures += movie_current_frame() != nullptr;
+        }
+        EXPECT_EQ(movie_playing(), c.plays);
+        if (c.plays) {
+            EXPECT_GT(pictures, 30);
+            EXPECT_GT(loud, 10000);
+            EXPECT_STREQ(movie_menu_caption(), "Berrin's 4K remaster (@Berrin on YT), full screen.");
+        } else {
+            EXPECT_FALSE(movie_active());
+            EXPECT_FALSE(movie_is_open());
+            EXPECT_STREQ(movie_menu_caption(), "intro.mkv can't be played: seeking in it fails.");
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // damaged files and thumbnails.
 #include "movie_test_util.h"
 #include "movie_videos.h"
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -346,28 +348,134 @@ TEST_F(movie_player, ten_bit_pictures_keep_their_samples_by_the_clock)
 TEST_F(movie_player, files_that_are_not_playable_movies_fail_with_a_reason)
 {
     struct bad_case {
-        const char* file;   // a test video, or a path that does not exist
-        const char* error_start;
+        const char* file;      // a test video, or "missing", "fifo", "folder" made here
+        const char* error_start;   // movie_error_text up to the path; null: movie_open opens it
+        const char* problem;   // in a few words, from movie_open and from the check
     };
     const bad_case cases[] = {
-        {"text.mkv", nullptr},   // refused by the demuxer or left without a video stream
-        {"cover.m4a", "no video stream FFmpeg can decode in "},
-        {"", "can't open "},
+        {"text.mkv", "can't open ", "FFmpeg can't read it as a movie"},
+        {"random.mkv", "can't open ", "FFmpeg can't read it as a movie"},
+        {"no_index.mp4", "can't open ", "FFmpeg can't read it as a movie"},
+        {"empty.mkv", "can't open ", "the file is empty"},
+        {"audio.mka", "no video stream FFmpeg can decode in ", "it has no video FFmpeg can decode"},
+        {"cover.m4a", "no video stream FFmpeg can decode in ", "it has no video FFmpeg can decode"},
+        {"missing", "can't open ", "No such file or directory"},
+        {"fifo", "can't open ", "not a regular file"},
+        {"folder", "can't open ", "Is a directory"},
+        // It opens, but the presenter has no way to draw its pictures.
+        {"rgb.mkv", nullptr, "its pictures are in a format that can't be shown"},
     };
+    std::string here = movie_temp_dir() + "/bad";
+    std::filesystem::create_directories(here + "/folder.mkv");
+    lone_fifo fifo(here + "/fifo.mkv");
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string path = c.file[0] ? movie_video(c.file) : movie_temp_dir() + "/missing.mkv";
+        bool made_here = !strchr(c.file, '.');
+        std::string path = made_here ? here + "/" + c.file + ".mkv" : movie_video(c.file);
         ASSERT_FALSE(path.empty());
+        char why[160] = "";
+        EXPECT_FALSE(movie_check_file(path.c_str(), why, sizeof why));
+        EXPECT_STREQ(why, c.problem);
+        if (!c.error_start) continue;
         EXPECT_FALSE(movie_open(path.c_str()));
         EXPECT_FALSE(movie_is_open());
         EXPECT_FALSE(movie.thread_running);
-        std::string error = movie_error_text();
-        if (c.error_start) {
-            EXPECT_EQ(error, c.error_start + path);
-        } else {
-            EXPECT_TRUE(error == "can't open " + path || error == "no video stream FFmpeg can decode in " + path)
-                << error;
-        }
+        EXPECT_EQ(std::string(movie_error_text()), c.error_start + path);
+        EXPECT_STREQ(movie_problem_text(), c.problem);
+    }
+    for (const char* good : {"tone.mkv", "vp9.webm", "h264.mp4", "ten_bit.mkv", "cover.mp4", "cut.mkv", "cut_h264.mkv"}) {
+        SCOPED_TRACE(good);
+        char why[160] = "";
+        EXPECT_TRUE(movie_check_file(movie_video(good).c_str(), why, sizeof why)) << why;
+    }
+}
+
+// h264_4s.mkv's picture n: luma 16 + 2n from 0.021 + n / 25 s. Checks the
+// picture due by the clock and the 1 kHz tone over the last 0.2 s of audio.
+void expect_h264_4s_playing(const stereo_frame* audio, int32_t frames)
+{
+    const yuv_frame* f = movie_current_frame();
+    int want = due_frame(movie_clock() - 0.021, 25, 99);
+    ASSERT_GE(want, 0);
+    ASSERT_NE(f, nullptr) << "clock " << movie_clock();
+    EXPECT_NEAR(first_luma(f), 16 + 2 * want, 2) << "clock " << movie_clock();
+    int crossings = 0;
+    double sum = 0;
+    for (int32_t i = 1; i < frames; i++) {
+        crossings += audio[i - 1].left < 0 && audio[i].left >= 0;
+        sum += double(audio[i].right) * audio[i].right;
+    }
+    EXPECT_NEAR(crossings * 48000.0 / frames, 1000, 30);
+    EXPECT_GT(std::sqrt(sum / frames), 0.2 * 32767 / std::sqrt(2.0));
+}
+
+// Plays on from where the clock is to `until`, keeping the last 0.2 s of audio.
+int32_t play_until(double until, std::vector<stereo_frame>& last)
+{
+    static stereo_frame buffer[4096];
+    last.clear();
+    while (movie_clock() < until) {
+        if (!movie_settle()) return 0;
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        last.insert(last.end(), buffer, buffer + n);
+        if (last.size() > 9600) last.erase(last.begin(), last.end() - 9600);
+    }
+    return int32_t(last.size());
+}
+
+TEST_F(movie_player, a_cut_file_whose_start_cannot_be_sought_is_opened_again)
+{
+    // Without its index, the file fails a seek to its start, and a demuxer
+    // left like that reads nothing more: black and silence.
+    open("cut_h264.mkv");
+    std::vector<stereo_frame> last;
+    ASSERT_GT(play_until(0.5, last), 9000);
+    expect_h264_4s_playing(last.data(), int32_t(last.size()));
+    // Play mode's lead-in after a while in the opening stream: the same seek
+    // on an input that has been read.
+    ASSERT_GT(play_until(1.2, last), 9000);
+    movie_seek(-0.4);
+    ASSERT_GT(play_until(0.4, last), 9000);
+    expect_h264_4s_playing(last.data(), int32_t(last.size()));
+    // And a seek into the middle of what is there.
+    movie_seek(1.0);
+    ASSERT_GT(play_until(1.4, last), 9000);
+    expect_h264_4s_playing(last.data(), int32_t(last.size()));
+    EXPECT_FALSE(movie_given_up());
+}
+
+TEST_F(movie_player, a_seek_that_fails_on_the_file_opened_anew_too_gives_the_movie_up)
+{
+    struct swap_case {
+        const char* name;
+        const char* replacement;   // what stands at the path when the file is opened again
+    };
+    const swap_case cases[] = {
+        {"not a movie any more", "text.mkv"},
+        {"a movie with other streams", "tone.mkv"},
+    };
+    for (const swap_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = movie_temp_dir() + "/swapped.mkv";
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(movie_video("cut_h264.mkv"), path);
+        ASSERT_TRUE(movie_open(path.c_str())) << movie_error_text();
+        std::vector<stereo_frame> last;
+        ASSERT_GT(play_until(0.5, last), 9000);
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(movie_video(c.replacement), path);
+        movie_seek(0.0);
+        for (int i = 0; i < 2000 && !movie_given_up(); i++) usleep(1000);
+        ASSERT_TRUE(movie_given_up());
+        EXPECT_STREQ(movie_problem_text(), "seeking in it fails");
+        // Nothing more comes: silence and no picture, until it is closed.
+        static stereo_frame buffer[4096];
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        EXPECT_GE(n, 800);
+        for (int32_t i = 0; i < n; i++) ASSERT_TRUE(buffer[i].left == 0 && buffer[i].right == 0);
+        EXPECT_EQ(movie_current_frame(), nullptr);
+        movie_close();
+        EXPECT_FALSE(movie_given_up());
     }
 }
 

@@ -1,5 +1,6 @@
 // tests/movie/movie_videos.cpp — makes the test videos with Debian's ffmpeg tool.
 #include "movie_videos.h"
+#include "tests/fuzz_random.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@ namespace {
 const char* const pictures_25 = "nullsrc=s=64x48:r=25:d=2,format=yuv420p,geq=lum='16+4*N':cb=128:cr=128";
 const char* const tone_and_chirp =
     "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.5*sin(2*PI*(200*t+400*t*t)):s=48000:d=2";
+const char* const pictures_4s = "nullsrc=s=64x48:r=25:d=4,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128";
+const char* const tone_4s = "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=4";
 
 struct recipe {
     const char* name;
@@ -59,6 +62,13 @@ const recipe recipes[] = {
     {"cover.m4a",
      {"-f", "lavfi", "-i", tone_and_chirp, "-f", "lavfi", "-i", "color=c=red:s=32x32:d=0.04", "-map", "0:a", "-map",
       "1:v", "-c:v", "png", "-disposition:v:0", "attached_pic", "-c:a", "aac"}},
+    {"rgb.mkv", {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=1", "-pix_fmt", "bgr0", "-c:v", "ffv1"}},
+    {"audio.mka", {"-f", "lavfi", "-i", tone_and_chirp, "-c:a", "pcm_s16le"}},
+    // One keyframe for the whole movie; the AAC encoder's delay puts the first
+    // picture at 21 ms.
+    {"h264_4s.mkv",
+     {"-f", "lavfi", "-i", pictures_4s, "-f", "lavfi", "-i", tone_4s, "-c:v", "libx264", "-preset", "ultrafast",
+      "-qp", "4", "-g", "250", "-c:a", "aac"}},
 };
 
 std::string video_dir() { return CK_MOVIE_VIDEO_DIR; }
@@ -96,20 +106,34 @@ bool write_all(const std::string& path, const char* bytes, size_t size)
     return fclose(f) == 0 && ok;
 }
 
+// The first share of another test video's bytes.
+bool write_cut(const char* whole_name, size_t numerator, size_t denominator, const std::string& out)
+{
+    std::string whole = movie_video(whole_name);
+    std::vector<char> bytes;
+    if (whole.empty() || !read_all(whole, bytes)) return false;
+    return write_all(out, bytes.data(), bytes.size() * numerator / denominator);
+}
+
 // Files made from other files or from nothing.
 bool make_derived(const char* name, const std::string& out)
 {
-    if (strcmp(name, "cut.mkv") == 0) {
-        std::string whole = movie_video("tone.mkv");
-        std::vector<char> bytes;
-        if (whole.empty() || !read_all(whole, bytes)) return false;
-        return write_all(out, bytes.data(), bytes.size() * 2 / 5);
-    }
+    if (strcmp(name, "cut.mkv") == 0) return write_cut("tone.mkv", 2, 5, out);
+    if (strcmp(name, "cut_h264.mkv") == 0) return write_cut("h264_4s.mkv", 1, 2, out);
+    // The muxer writes the index (moov) after the pictures and sound.
+    if (strcmp(name, "no_index.mp4") == 0) return write_cut("h264.mp4", 1, 2, out);
     if (strcmp(name, "text.mkv") == 0) {
         std::string text;
         for (int i = 0; i < 200; i++) text += "This is a line of text and not a picture at all.\n";
         return write_all(out, text.data(), text.size());
     }
+    if (strcmp(name, "random.mkv") == 0) {
+        fuzz_random r{0x1417A5EED};
+        std::vector<char> bytes(65536);
+        for (char& b : bytes) b = char(r.next32());
+        return write_all(out, bytes.data(), bytes.size());
+    }
+    if (strcmp(name, "empty.mkv") == 0) return write_all(out, "", 0);
     return false;
 }
 

@@ -25,6 +25,15 @@
 //   cover.m4a    audio with a cover picture and no video
 //   cut.mkv      tone.mkv cut off after 40 % of its bytes
 //   text.mkv     a text file
+//   audio.mka    tone.mkv's sound alone
+//   rgb.mkv      64 x 48 red in packed RGB, which the presenter cannot draw
+//   h264_4s.mkv  64 x 48, 25 fps, 4 s of H.264 with a single keyframe; frame n
+//                has luma 16 + 2n at 0.021 + n / 25 s; a 1 kHz tone (AAC)
+//   cut_h264.mkv h264_4s.mkv cut off after half its bytes: no index, and a
+//                seek to its start fails
+//   no_index.mp4 h264.mp4 cut off after half its bytes, before its index
+//   random.mkv   64 KiB of random bytes (a fixed seed)
+//   empty.mkv    no bytes at all
 std::string movie_video(const char* name);
 
 // A folder of its own for one test process.
