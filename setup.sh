@@ -4,7 +4,8 @@
 set -e
 
 # clang and its sanitizer/fuzzer runtime: the disc readers run briefly under libFuzzer in the tests.
-# SDL2 and OpenGL headers for the window; Xvfb and Mesa's software OpenGL for the window tests.
+# SDL2 and OpenGL headers for the window; Xvfb and Mesa's software OpenGL for the window tests,
+# with X's core fonts, which SDL's error box draws its text in (the box does not open without them).
 # libcurl for the update check and cJSON to read its replies; OpenSSL (library and
 # command) for its tests' HTTPS server;
 # git gives the build its commit id.
@@ -20,7 +21,7 @@ zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libstb-dev
 mame-tools flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev
-libsdl2-dev libgl-dev xvfb libgl1-mesa-dri libglx-mesa0
+libsdl2-dev libgl-dev xvfb xfonts-base libgl1-mesa-dri libglx-mesa0
 libcurl4-openssl-dev libcjson-dev libssl-dev openssl git
 libx11-dev libxtst-dev x11-xkb-utils
 ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswresample-dev

@@ -13,10 +13,44 @@
 #include "ui/app_icon.h"
 #include "ui/picker.h"
 #include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// How long a start waits for an installer that is writing this install.
+constexpr int INSTALL_WAIT_MS = 3000;
+
+// Said in a box to a user who started the program from the desktop (a test
+// run has nobody to close one), and on standard error.
+void refuse_start(const char* text, bool box)
+{
+    // Without a display the box is a line on standard error already.
+    if (!box || win_error_box(text)) fprintf(stderr, "%s\n", text);
+}
+
+// The install this program lies in is neither updated nor removed while it
+// runs; one being written right now is waited for a moment.
+bool hold_install(bool box)
+{
+    if (win_lock_install(INSTALL_WAIT_MS) != WIN_LOCK_BUSY) return true;
+    refuse_start("An update of Copper Kettle is in progress. Start it again when it has finished.", box);
+    return false;
+}
+
+// Two windowed copies on one folder would each write their settings, backup
+// RAM and slots over the other's: the second one leaves every file alone.
+bool hold_working_folder(bool box)
+{
+    if (win_lock_working_folder() != WIN_LOCK_BUSY) return true;
+    refuse_start("Copper Kettle is already running from this folder.", box);
+    return false;
+}
+
+}  // namespace
 
 int game_main(int argc, char** argv)
 {
-    // While this lock is held the installer will not remove the program.
+    // Installers from before the install's lock file look only at this lock.
     win_lock_own_program();
     game_attach();
     static game_options opts;
@@ -30,11 +64,18 @@ int game_main(int argc, char** argv)
         test_modes.apptest_frames = opts.frames;
         test_modes.apptest_shot_count = opts.shot_count;
         std::copy(opts.shots, opts.shots + max_shots, test_modes.apptest_shots);
-        return opts.disc_path ? app_run(opts.disc_path) : 1;
+        if (!opts.disc_path) return 1;
+        return hold_install(false) && hold_working_folder(false) ? app_run(opts.disc_path) : 1;
     }
-    if (opts.frames >= 0) return headless_run(opts);
-    if (opts.disc_path) return app_run(opts.disc_path);
+    // The runner writes only the files its command line names: any number may
+    // run in one folder.
+    if (opts.frames >= 0) return hold_install(false) ? headless_run(opts) : 1;
+    const bool box = !opts.uitest_prefix;
+    if (!hold_install(box)) return 1;
+    if (opts.disc_path) return hold_working_folder(box) ? app_run(opts.disc_path) : 1;
     win_enter_app_data_dir();
+    // Before the picker, which copies a disc into the folder.
+    if (!hold_working_folder(box)) return 1;
     char disc[600];
     int got = disc_path_get(disc, sizeof disc);
     if (got < 0) {

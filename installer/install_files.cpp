@@ -2,6 +2,7 @@
 // files, the uninstaller, the desktop entries, the record and the command
 // link; and starting the installed game.
 #include "installer/file_pack.h"
+#include "installer/install_lock.h"
 #include "installer/install_places.h"
 #include "installer/install_write.h"
 #include "installer/installer.h"
@@ -28,10 +29,20 @@ struct self_file {
     }
 };
 
-// The installed game's lock, held while its files are replaced.
+// The lock of a game from before the install's lock file, which locks only
+// its own file; held while the files are replaced.
 struct game_lock {
     int fd = -1;
     ~game_lock() { install_unlock_program(&fd); }
+};
+
+// The install's lock, let go on return unless the caller keeps it.
+struct install_lock_scope {
+    bool keep = false;
+    ~install_lock_scope()
+    {
+        if (!keep) install_lock_release();
+    }
 };
 
 bool open_self(self_file& self)
@@ -93,7 +104,7 @@ bool installer_self(char* out, size_t out_size)
     return true;
 }
 
-const char* install_files()
+const char* install_files(bool keep_lock)
 {
     const char* folder = installer.install_folder;
     installer.notice = nullptr;
@@ -118,8 +129,11 @@ const char* install_files()
     // A running game's file could be renamed over, but the copy that Play or
     // the update then starts would run beside the old one on the same saves
     // and settings. So the install waits until the game has ended: it says so
-    // here, and the update tries again for a while.
+    // here, and the update tries again for a while. The lock is taken before
+    // anything is written, and a game started meanwhile waits for it.
     std::string dir = folder;
+    install_lock_scope scope;
+    if (install_lock_take() != WIN_LOCK_TAKEN) return msg_cant_write;
     game_lock lock;
     if (!install_lock_program((dir + "/" + game_file).c_str(), &lock.fd)) return msg_cant_write;
 
@@ -173,12 +187,14 @@ const char* install_files()
         close(dfd);
     }
     refresh_desktop_menu();
+    scope.keep = keep_lock;
     return nullptr;
 }
 
 void launch_game()
 {
     std::string game = std::string(installer.install_folder) + "/" + game_file;
-    if (!win_launch_detached(game.c_str(), installer.install_folder))
+    // A lock still held (by the update) goes to the game with it.
+    if (!win_launch_detached(game.c_str(), installer.install_folder, install_lock_share()))
         fprintf(stderr, "uninstall: could not start %s\n", game.c_str());
 }

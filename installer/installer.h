@@ -51,8 +51,10 @@ void page_header(const char* tag);
 // is the install folder itself, any other gets one of that name inside.
 bool installer_folder_from_pick(const char* picked, char* out, size_t out_size);
 
-const char* install_files();                          // null on success, else a failure text
+// Null on success, else a failure text. With keep_lock a successful install
+// still holds the install's lock (install_lock.h), for the game it starts.
+const char* install_files(bool keep_lock = false);
 const char* uninstall_files();
-void launch_game();                                   // the installed game, on its own, in the install folder
+void launch_game();                                   // the installed game, on its own, in the install folder (with the lock, when held)
 bool installer_self(char* out, size_t out_size);      // the running program's file
 void refresh_desktop_menu();                          // tells the desktop's menu that entries changed

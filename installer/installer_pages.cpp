@@ -1,5 +1,6 @@
 // installer/installer_pages.cpp — the installer's pages, drawn with the kit
 // one frame at a time; a page runs the install or uninstall steps when asked.
+#include "installer/install_lock.h"
 #include "installer/install_places.h"
 #include "installer/installer.h"
 #include "platform/platform.h"
@@ -114,9 +115,13 @@ int32_t update_page()
     // The page is shown once before the work blocks the window.
     if (++installer.update_frames != 2) return 0;
     for (int32_t i = 0; i < installer.update_tries; i++) {
-        installer.message = install_files();
+        // The install's lock is held from before the first file is written
+        // until the game started holds it too, so a second update started
+        // alongside never installs and starts a game beside this one.
+        installer.message = install_files(true);
         if (!installer.message) {
             launch_game();
+            install_lock_release();
             return 1;
         }
         if (installer.retry_pause_ms > 0) usleep(useconds_t(installer.retry_pause_ms) * 1000);

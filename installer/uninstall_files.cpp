@@ -1,10 +1,13 @@
 // installer/uninstall_files.cpp — removing an install: refused while the game
-// runs (it holds a lock on its own file), then every listed file, the desktop
-// entries, the record, the command link, the uninstaller itself and the
-// folder. The game's data folder (saves, settings, the disc) is not touched.
+// runs (it holds the install's lock), then every listed file, the desktop
+// entries, the record, the command link, the uninstaller itself, the lock file
+// and the folder. The game's data folder (saves, settings, the disc) is not
+// touched.
+#include "installer/install_lock.h"
 #include "installer/install_places.h"
 #include "installer/install_write.h"
 #include "installer/installer.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,10 +62,16 @@ const char* uninstall_files()
     std::string folder = installer.install_folder;
     std::string game = folder + "/" + game_file;
 
-    // A running game holds a shared lock on its file; while any copy runs the
-    // exclusive lock is refused and nothing is removed.
+    // A running game holds the install's lock shared; while any copy runs the
+    // exclusive lock is refused and nothing is removed. A game from before the
+    // lock file locks only its own file. A folder that is not there (or where
+    // no lock file can be made) has nothing to guard.
+    if (install_lock_take() == WIN_LOCK_BUSY) return msg_close_game;
     int fd;
-    if (!install_lock_program(game.c_str(), &fd)) return msg_close_game;
+    if (!install_lock_program(game.c_str(), &fd)) {
+        install_lock_release();
+        return msg_close_game;
+    }
     // The command link is ours when it leads to this game program.
     std::string link = places_bin_link();
     struct stat link_st, game_st;
@@ -70,6 +79,7 @@ const char* uninstall_files()
                         link_st.st_dev == game_st.st_dev && link_st.st_ino == game_st.st_ino;
     if (unlink(game.c_str()) != 0 && errno != ENOENT) {
         install_unlock_program(&fd);
+        install_lock_release();
         return msg_close_game;
     }
 
@@ -88,7 +98,12 @@ const char* uninstall_files()
     // not name keeps it, temporary names too: one may be an install's that is
     // writing there right now, or no install's at all.
     unlink((folder + "/" + uninstall_file).c_str());
+    // The lock file goes while it is still held: whoever waits for it finds,
+    // once it gets the lock, that the name leads to that file no more, and
+    // starts again from the name.
+    unlink((folder + "/" + WIN_INSTALL_LOCK_FILE).c_str());
     rmdir(folder.c_str());
     install_unlock_program(&fd);
+    install_lock_release();
     return nullptr;
 }

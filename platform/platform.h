@@ -114,7 +114,7 @@ int win_pick_file(const char* title, const win_file_filter* filters, int filter_
 // The same chooser picking a folder (it starts in the home folder); the same results.
 int win_pick_folder(const char* title, char* out, int out_size, bool (*idle)(void* user), void* user);
 
-// ---- Helper programs and the program's own file ------------------------------
+// ---- Helper programs and the program's icon -----------------------------------
 
 // The first program of that name in a folder of PATH (absolute folders only); false when none.
 bool win_find_program(const char* name, char* out, int out_size);
@@ -124,13 +124,46 @@ bool win_find_program(const char* name, char* out, int out_size);
 bool win_run_program(const char* const* argv, char* out, int out_size, int timeout_ms);
 // Starts a program on its own, in its own session, with folder as its working
 // folder and no arguments; this process neither waits for it nor keeps it.
-bool win_launch_detached(const char* program, const char* folder);
-// A shared advisory lock on the running program's own file, held until the
-// process ends: the installer asks for an exclusive one before removing that
-// file, and is refused while any copy of it runs. False when it cannot be taken.
-bool win_lock_own_program();
+// pass_fd (unless -1) stays open in the program, with any lock it holds.
+bool win_launch_detached(const char* program, const char* folder, int pass_fd = -1);
 // The icon of every window made from now on (0xAARRGGBB rows, copied).
 void win_set_icon(const uint32_t* pixels, int width, int height);
+
+// ---- Locks -------------------------------------------------------------------
+
+// Advisory locks (flock) on lock files: a shared lock admits other shared
+// ones, an exclusive one nothing else. A lock lasts while its descriptor is
+// open, and the kernel closes that at any exit, so none outlives its process.
+enum win_lock_result : int {
+    WIN_LOCK_TAKEN = 0,      // held; *fd keeps it
+    WIN_LOCK_BUSY = 1,       // another process's lock stood in the way for the whole wait
+    WIN_LOCK_NO_FILE = 2,    // no such file (none to be made, or none could be), or no locks on its file system
+};
+// Locks the file at path (made, mode 0644, when create is set), trying for up
+// to wait_ms. The lock is on the file the path names once it is held: a file
+// removed or replaced meanwhile is opened again.
+int win_lock_file(const char* path, bool exclusive, bool create, int wait_ms, int* fd);
+
+// The lock file of an install folder, made by the installer and never
+// replaced by an install (so a lock on it outlasts every update). The game
+// holds it shared while it runs; the installer, the update and the uninstaller
+// hold it exclusively while they write or remove anything there.
+constexpr const char WIN_INSTALL_LOCK_FILE[] = "install.lock";
+// The working folder's lock file: one windowed game per folder.
+constexpr const char WIN_FOLDER_LOCK_FILE[] = "copperkettle.lock";
+
+// The game program's own locks, each held until the process ends (a second
+// call only says that it is held):
+// a shared lock on its own file (installers from before the install lock
+// look only at this one); false when it cannot be taken.
+bool win_lock_own_program();
+// a shared lock on the lock file of the folder its file lies in, waiting up to
+// wait_ms while an installer holds it (win_lock_result). WIN_LOCK_NO_FILE when
+// that folder has no lock file: it is no install, and nothing is guarded.
+int win_lock_install(int wait_ms);
+// an exclusive lock on the working folder's lock file, made when missing;
+// WIN_LOCK_BUSY while another copy holds it (win_lock_result).
+int win_lock_working_folder();
 
 // ---- Folders, messages, threads, clock, web pages --------------------------
 
@@ -139,7 +172,9 @@ void win_set_icon(const uint32_t* pixels, int width, int height);
 // folder stays as it is. Always true.
 bool win_enter_app_data_dir();
 bool win_app_data_dir(char* out, int out_size);   // that folder's path, without creating it
-void win_error_box(const char* text);             // a modal error box captioned "Vasko CD"; standard error without a display
+// A modal error box captioned "Vasko CD"; without a display the text goes to
+// standard error instead. True when the box was shown.
+bool win_error_box(const char* text);
 void win_make_dir(const char* path);              // one folder; an existing one or a failure is ignored
 double win_time_seconds();                        // monotonic clock in seconds
 bool win_open_url(const char* url);               // in the user's browser

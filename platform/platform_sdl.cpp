@@ -331,13 +331,14 @@ bool win_enter_app_data_dir()
     return true;
 }
 
-void win_error_box(const char* text)
+bool win_error_box(const char* text)
 {
     if (!text) text = "";
     bool shown = false;
     if (getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"))
         shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vasko CD", text, win.window) == 0;
     if (!shown) fprintf(stderr, "Vasko CD: %s\n", text);
+    return shown;
 }
 
 void win_make_dir(const char* path)

@@ -1,6 +1,6 @@
 // platform/programs.cpp — helper programs found on PATH and run without a
-// shell (their arguments reach them as they are), a program started on its
-// own, and the lock the running program keeps on its own file.
+// shell (their arguments reach them as they are), and a program started on
+// its own.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -96,7 +95,7 @@ bool win_run_program(const char* const* argv, char* out, int out_size, int timeo
     return ended && !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool win_launch_detached(const char* program, const char* folder)
+bool win_launch_detached(const char* program, const char* folder, int pass_fd)
 {
     if (!program || !folder) return false;
     char* const argv[] = {const_cast<char*>(program), nullptr};
@@ -116,6 +115,7 @@ bool win_launch_detached(const char* program, const char* folder)
             setsid();
             int null_fd = open("/dev/null", O_RDONLY);
             if (null_fd >= 0) dup2(null_fd, 0);
+            if (pass_fd >= 0) fcntl(pass_fd, F_SETFD, 0);
             if (chdir(folder) != 0) code = errno;
             else execve(program, argv, environ);
             if (!code) code = errno;
@@ -138,19 +138,4 @@ bool win_launch_detached(const char* program, const char* folder)
     }
     close(report[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
-}
-
-bool win_lock_own_program()
-{
-    // Kept open for the life of the process; not handed to programs it starts.
-    static int fd = -1;
-    if (fd >= 0) return true;
-    int f = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    if (f < 0) return false;
-    if (flock(f, LOCK_SH | LOCK_NB) != 0) {
-        close(f);
-        return false;
-    }
-    fd = f;
-    return true;
 }

@@ -46,7 +46,8 @@ TEST(install, a_fresh_install_writes_every_file_and_entry)
     ASSERT_EQ(install_files(), nullptr);
     const std::string& dir = f.u.folder;
 
-    EXPECT_EQ(rig::names_in(dir), (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "uninstall"}));
+    EXPECT_EQ(rig::names_in(dir), (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt",
+                                                         "install.lock", "uninstall"}));
     EXPECT_EQ(rig::read_file(dir + "/copperkettle"), f.game);
     EXPECT_EQ(mode_of(dir + "/copperkettle"), fs::perms(0755));
     EXPECT_EQ(rig::read_file(dir + "/uninstall"), program_part);
@@ -103,7 +104,8 @@ TEST(install, installing_again_replaces_files_and_follows_the_desktop_box)
     EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
     // Nothing but the installed files: no temporary names, no second link.
     EXPECT_EQ(rig::names_in(f.u.folder),
-              (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "uninstall"}));
+              (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "install.lock",
+                                        "uninstall"}));
     EXPECT_EQ(rig::names_in(f.u.home + "/.local/bin"), (std::vector<std::string>{users, "copperkettle"}));
     EXPECT_EQ(rig::read_file(f.u.home + "/.local/bin/" + users), "mine");
     installer.desktop_shortcut = 1;
@@ -129,22 +131,49 @@ TEST(install, an_update_replaces_the_program_without_writing_into_it)
     EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
 }
 
-// While a process holds the game's shared lock the installed program is not
-// replaced (the new copy would run beside the old one); once it lets go the
-// install goes through.
+// The locks a running game holds: the install's lock file (shared), or, for a
+// game from before that file, its own program file.
+struct game_holder_case {
+    const char* name;
+    const char* file;
+};
+const game_holder_case game_holders[] = {
+    {"a game holding the install's lock", "install.lock"},
+    {"a game from before the lock file, holding its own file", "copperkettle"},
+};
+
+// While a game holds its lock the installed program is not replaced (the new
+// copy would run beside the old one); once it lets go the install goes
+// through. The lock file stays the same file across every install, so a lock
+// taken on it before an update still counts after it.
 TEST(install, waits_while_the_game_holds_its_lock)
 {
-    fixture f;
-    ASSERT_EQ(install_files(), nullptr);
-    int held = open((f.u.folder + "/copperkettle").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_SH), 0);
-    std::string game2 = f.game + "# second\n";
-    f.u.use_installer(program_part, game2, f.pack);
-    EXPECT_STREQ(install_files(), msg_cant_write);
-    EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), f.game);
-    close(held);
-    ASSERT_EQ(install_files(), nullptr);
-    EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
+    for (const game_holder_case& c : game_holders) {
+        SCOPED_TRACE(c.name);
+        fixture f;
+        ASSERT_EQ(install_files(), nullptr);
+        const std::string lock = f.u.folder + "/install.lock";
+        struct stat first;
+        ASSERT_EQ(stat(lock.c_str(), &first), 0);
+        int held = open((f.u.folder + "/" + c.file).c_str(), O_RDONLY);
+        ASSERT_EQ(flock(held, LOCK_SH), 0);
+        std::string game2 = f.game + "# second\n";
+        f.u.use_installer(program_part, game2, f.pack);
+        EXPECT_STREQ(install_files(), msg_cant_write);
+        EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), f.game);
+        close(held);
+        ASSERT_EQ(install_files(), nullptr);
+        EXPECT_EQ(rig::read_file(f.u.folder + "/copperkettle"), game2);
+
+        struct stat after;
+        ASSERT_EQ(stat(lock.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, first.st_ino) << "the lock file was replaced";
+        EXPECT_EQ(rig::read_file(f.u.folder + "/files.txt").find("install.lock"), std::string::npos);
+        // The install let its lock go.
+        held = open(lock.c_str(), O_RDONLY);
+        EXPECT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        close(held);
+    }
 }
 
 // Installing twice in one run, the first time failing after the pack, gives
@@ -509,23 +538,26 @@ TEST(uninstall, hostile_list_lines_delete_nothing_outside)
     EXPECT_FALSE(rig::exists(dir + "/files.txt"));
 }
 
-// While a process holds the game's shared lock nothing is removed; once it
-// lets go the uninstall goes through.
+// While a game holds its lock nothing is removed; once it lets go the
+// uninstall goes through, the lock file with the rest.
 TEST(uninstall, refused_while_the_game_holds_its_lock)
 {
-    fixture f;
-    ASSERT_EQ(install_files(), nullptr);
-    std::vector<std::string> before = rig::names_in(f.u.folder);
-    int held = open((f.u.folder + "/copperkettle").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_SH), 0);
-    EXPECT_STREQ(uninstall_files(), msg_close_game);
-    EXPECT_EQ(rig::names_in(f.u.folder), before);
-    EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
-    EXPECT_TRUE(rig::exists(f.u.record()));
-    EXPECT_TRUE(rig::exists(f.u.link()));
-    close(held);
-    EXPECT_EQ(uninstall_files(), nullptr);
-    EXPECT_FALSE(rig::exists(f.u.folder));
+    for (const game_holder_case& c : game_holders) {
+        SCOPED_TRACE(c.name);
+        fixture f;
+        ASSERT_EQ(install_files(), nullptr);
+        std::vector<std::string> before = rig::names_in(f.u.folder);
+        int held = open((f.u.folder + "/" + c.file).c_str(), O_RDONLY);
+        ASSERT_EQ(flock(held, LOCK_SH), 0);
+        EXPECT_STREQ(uninstall_files(), msg_close_game);
+        EXPECT_EQ(rig::names_in(f.u.folder), before);
+        EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
+        EXPECT_TRUE(rig::exists(f.u.record()));
+        EXPECT_TRUE(rig::exists(f.u.link()));
+        close(held);
+        EXPECT_EQ(uninstall_files(), nullptr);
+        EXPECT_FALSE(rig::exists(f.u.folder));
+    }
 }
 
 TEST(uninstall, of_a_folder_with_nothing_in_it_only_clears_the_entries)

@@ -25,9 +25,17 @@ page_event close_box() { return {PAGE_CLOSE, 0, 0, 0, nullptr}; }
 // Buttons of the page's lower row, and "Change".
 const int first_x = 60, second_x = 150, row_y = 137;
 
+// A stand-in game that notes its working folder and then every file it was
+// started with open.
+std::string game_noting_open_files(const std::string& note)
+{
+    return "#!/bin/sh\n{ pwd; for f in /proc/$$/fd/*; do /bin/readlink \"$f\"; done; } > '" + note + ".tmp'\n"
+           "/bin/mv '" + note + ".tmp' '" + note + "'\n";
+}
+
 struct pages : ::testing::Test {
     rig::user u;
-    std::string game = rig::fake_game(u.file("launched"));
+    std::string game = game_noting_open_files(u.file("launched"));
     std::string pack = rig::make_pack({{"copperkettle.png", "icon"}});
     std::vector<int32_t> page_seen;     // the page after each frame
     int held_fd = -1;
@@ -62,6 +70,11 @@ struct pages : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::string s = rig::read_file(u.file("launched"));
         return s.substr(0, s.find('\n'));
+    }
+    // Whether it was started holding the install's lock (run launched_in first).
+    bool launched_with_the_lock()
+    {
+        return rig::read_file(u.file("launched")).find("\n" + u.folder + "/install.lock\n") != std::string::npos;
     }
 };
 
@@ -132,6 +145,8 @@ TEST_F(pages, install_then_play_starts_the_game_in_its_folder)
     at(3, click_at(first_x, row_y));       // Play
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(launched_in(), u.folder);
+    // The install is over: the game takes the lock itself.
+    EXPECT_FALSE(launched_with_the_lock());
 }
 
 TEST_F(pages, leaving_the_install_page)
@@ -276,6 +291,15 @@ TEST_F(pages, update_installs_and_starts_the_game_without_a_click)
     EXPECT_EQ(page_headless_state().frames_shown, 2);
     EXPECT_EQ(rig::read_file(u.folder + "/copperkettle"), game);
     EXPECT_EQ(launched_in(), u.folder);
+    // The update hands its lock to the game, so no second update gets in
+    // before the game holds it; and keeps none itself.
+    EXPECT_TRUE(launched_with_the_lock()) << rig::read_file(u.file("launched"));
+    int lock = open((u.folder + "/install.lock").c_str(), O_RDONLY);
+    bool free = false;
+    for (int i = 0; i < 200 && !(free = flock(lock, LOCK_EX | LOCK_NB) == 0); i++)   // once the stand-in has ended
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(free);
+    close(lock);
     // The desktop had no entry, so the update made none.
     EXPECT_FALSE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
 }
@@ -289,7 +313,7 @@ TEST_F(pages, update_waits_for_the_running_game_to_end)
     ASSERT_EQ(install_files(), nullptr);
     std::string game2 = game + "# second\n";
     u.use_installer("#!/bin/sh\n", game2, pack);
-    int held = open((u.folder + "/copperkettle").c_str(), O_RDONLY);
+    int held = open((u.folder + "/install.lock").c_str(), O_RDONLY);
     ASSERT_EQ(flock(held, LOCK_SH), 0);
     installer.retry_pause_ms = 20;
     std::thread game_ends([held] {
@@ -333,7 +357,7 @@ TEST_F(pages, uninstall_while_the_game_runs_says_so_and_back_tries_again)
 {
     snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
     ASSERT_EQ(install_files(), nullptr);
-    int held = open((u.folder + "/copperkettle").c_str(), O_RDONLY);
+    int held = open((u.folder + "/install.lock").c_str(), O_RDONLY);
     ASSERT_EQ(flock(held, LOCK_SH), 0);
     at(2, click_at(first_x, row_y));       // Remove: refused
     at(3, key(27));                        // Back

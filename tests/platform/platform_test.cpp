@@ -1,14 +1,16 @@
 // The platform seam without a window: the per-user folder, the error box's
-// fallback, threads, the clock and the audio device's queue on SDL's dummy
-// driver (which plays in real time and so drains the queue).
+// fallback, lock files, threads, the clock and the audio device's queue on
+// SDL's dummy driver (which plays in real time and so drains the queue).
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -146,6 +148,84 @@ TEST(platform_messages, a_web_page_opens_through_the_desktop_opener)
     }
     EXPECT_EQ(got, url);
     EXPECT_FALSE(win_open_url(nullptr));
+}
+
+// Locks on one file through descriptors of their own, as separate processes
+// take them (flock locks of two descriptors meet even in one process).
+struct lock_case {
+    const char* name;
+    int holder;               // 0 none, 1 shared, 2 exclusive
+    bool exclusive;           // the lock asked for
+    int release_after_ms;     // the holder lets go then; -1 never
+    int want;
+};
+
+TEST(platform_locks, a_lock_is_refused_only_by_one_that_excludes_it_and_is_waited_for)
+{
+    const lock_case cases[] = {
+        {"nobody holds it", 0, true, -1, WIN_LOCK_TAKEN},
+        {"shared beside shared", 1, false, -1, WIN_LOCK_TAKEN},
+        {"exclusive beside shared", 1, true, -1, WIN_LOCK_BUSY},
+        {"shared beside exclusive", 2, false, -1, WIN_LOCK_BUSY},
+        {"the holder lets go within the wait", 2, true, 100, WIN_LOCK_TAKEN},
+    };
+    const std::string path = make_temp_dir() + "/a.lock";
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int holder = -1;
+        if (c.holder) {
+            ASSERT_EQ(win_lock_file(path.c_str(), c.holder == 2, true, 0, &holder), WIN_LOCK_TAKEN);
+        }
+        std::thread lets_go([&] {
+            if (c.release_after_ms < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.release_after_ms));
+            close(holder);
+            holder = -1;
+        });
+        int fd = -1;
+        EXPECT_EQ(win_lock_file(path.c_str(), c.exclusive, true, c.release_after_ms < 0 ? 50 : 5000, &fd), c.want);
+        EXPECT_EQ(fd >= 0, c.want == WIN_LOCK_TAKEN);
+        lets_go.join();
+        if (fd >= 0) close(fd);
+        if (holder >= 0) close(holder);
+    }
+}
+
+TEST(platform_locks, the_lock_is_on_the_file_the_name_leads_to)
+{
+    const std::string dir = make_temp_dir(), path = dir + "/a.lock";
+    int fd = -1;
+    // No file, and none to be made: nothing to lock (a folder that is no install).
+    EXPECT_EQ(win_lock_file(path.c_str(), false, false, 0, &fd), WIN_LOCK_NO_FILE);
+    EXPECT_EQ(win_lock_file((dir + "/missing/a.lock").c_str(), true, true, 0, &fd), WIN_LOCK_NO_FILE);
+    EXPECT_EQ(fd, -1);
+
+    // The holder removes the file while a second one waits for it (as an
+    // uninstall does): the second locks the file made anew, not the old one.
+    int holder = -1;
+    ASSERT_EQ(win_lock_file(path.c_str(), true, true, 0, &holder), WIN_LOCK_TAKEN);
+    std::thread uninstall([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        unlink(path.c_str());
+        close(holder);
+    });
+    EXPECT_EQ(win_lock_file(path.c_str(), true, true, 5000, &fd), WIN_LOCK_TAKEN);
+    uninstall.join();
+    struct stat held, named;
+    ASSERT_EQ(fstat(fd, &held), 0);
+    ASSERT_EQ(stat(path.c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+    // Locked, as anyone opening the name finds.
+    int other = -1;
+    EXPECT_EQ(win_lock_file(path.c_str(), false, false, 0, &other), WIN_LOCK_BUSY);
+    close(fd);
+
+    // A lock file in a folder that cannot be written is still honoured.
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    EXPECT_EQ(win_lock_file(path.c_str(), true, true, 0, &fd), WIN_LOCK_TAKEN);
+    EXPECT_EQ(win_lock_file(path.c_str(), false, true, 0, &other), WIN_LOCK_BUSY);
+    close(fd);
+    chmod(dir.c_str(), 0755);
 }
 
 TEST(platform_threads, a_thread_runs_its_function_with_its_argument_and_joins)

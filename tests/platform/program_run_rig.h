@@ -35,8 +35,10 @@ struct program {
     pid_t pid = -1;
     int exit_code = -1;
 
-    // Starts args[0] in the folder cwd with standard error into err_path.
-    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& err_path)
+    // Starts args[0] with standard error into err_path, in the folder cwd
+    // (empty: this process's own).
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& err_path,
+               const std::string& cwd = "")
     {
         std::vector<char*> argv, envp;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -47,6 +49,7 @@ struct program {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (r != 0) pid = -1;
