@@ -2,6 +2,7 @@
 #include "installer/file_pack.h"
 #include "installer/install_places.h"
 #include "installer/install_write.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,7 @@ bool pack_name_ok(const char* name, size_t size)
 
 bool pack_name_reserved(const char* name, size_t size)
 {
-    for (const char* own : {game_file, uninstall_file, list_file})
+    for (const char* own : {game_file, uninstall_file, list_file, WIN_INSTALL_LOCK_FILE})
         if (same_name(name, size, own, strlen(own))) return true;
     return false;
 }

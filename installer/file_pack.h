@@ -34,8 +34,9 @@ struct pack_reader {
 bool pack_name_ok(const char* name, size_t size);
 
 // A name the install writes itself in its folder ("copperkettle", "uninstall",
-// "files.txt"): a record of that name would replace the game just written or
-// the list an uninstall reads. Letter case is ignored, as some file systems
+// "files.txt", "install.lock"): a record of that name would replace the game
+// just written, the list an uninstall reads or the lock file whose identity
+// guards the folder. Letter case is ignored, as some file systems
 // an install folder may lie on ignore it.
 bool pack_name_reserved(const char* name, size_t size);
 

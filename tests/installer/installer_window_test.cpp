@@ -101,7 +101,7 @@ TEST(installer_window, installs_and_the_installed_uninstaller_removes_it_again)
     EXPECT_EQ(rig::read_file(u.folder + "/copperkettle.png"), rig::read_file(CK_ICON_PNG));
     EXPECT_EQ(rig::read_file(u.folder + "/uninstall"), rig::read_file(CK_UNINSTALL_ONLY));
     std::string pack = built_pack(), listed;
-    std::vector<std::string> installed = {"copperkettle", "files.txt", "uninstall"};
+    std::vector<std::string> installed = {"copperkettle", "files.txt", "install.lock", "uninstall"};
     pack_reader r;
     ASSERT_TRUE(pack_begin(&r, reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
     pack_record rec;

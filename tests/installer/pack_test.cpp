@@ -244,6 +244,8 @@ TEST(file_pack, a_pack_is_checked_whole_before_the_install)
          "the record \"uninstall\" names a file the installer writes itself"},
         {"the file list's name", "CKL1" + icon + record("files.txt", ""),
          "the record \"files.txt\" names a file the installer writes itself"},
+        {"the install lock's name", "CKL1" + record("install.lock", ""),
+         "the record \"install.lock\" names a file the installer writes itself"},
         {"the game's name in capitals", "CKL1" + record("CopperKettle", "x"),
          "the record \"CopperKettle\" names a file the installer writes itself"},
         {"the icon twice", "CKL1" + icon + licence + icon, "the name \"copperkettle.png\" is in the pack twice"},
