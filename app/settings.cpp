@@ -17,27 +17,29 @@ namespace {
 struct option_row {
     const char* key;
     int32_t settings_block::*field;
-    int32_t value;   // default
+    int32_t value;      // default
+    int32_t min, max;   // what the menu offers; a loaded value is brought inside
+    bool reset;         // a value outside becomes the default instead of the nearer end
 };
 
 // The options in file order.
 const option_row options[] = {
-    {"filter", &settings_block::filter, 1},
-    {"crt_mask", &settings_block::crt_mask, 0},
-    {"crt_curvature", &settings_block::crt_curvature, 1},
-    {"crt_scanlines", &settings_block::crt_scanlines, 70},
-    {"crt_glow", &settings_block::crt_glow, 40},
-    {"screen", &settings_block::screen, 2},
-    {"wide_fill", &settings_block::wide_fill, 1},
-    {"integer_scale", &settings_block::integer_scale, 0},
-    {"fullscreen", &settings_block::fullscreen, 0},
-    {"vsync", &settings_block::vsync, 1},
-    {"show_fps", &settings_block::show_fps, 0},
-    {"sound", &settings_block::sound, 1},
-    {"volume", &settings_block::volume, 100},
-    {"ff_speed", &settings_block::ff_speed, 4},
-    {"six_button", &settings_block::six_button, 0},
-    {"intro", &settings_block::intro, 0},
+    {"filter", &settings_block::filter, 1, 0, 3, true},
+    {"crt_mask", &settings_block::crt_mask, 0, 0, 2, false},
+    {"crt_curvature", &settings_block::crt_curvature, 1, 0, 1, false},
+    {"crt_scanlines", &settings_block::crt_scanlines, 70, 0, 100, false},
+    {"crt_glow", &settings_block::crt_glow, 40, 0, 100, false},
+    {"screen", &settings_block::screen, 2, 0, 2, true},
+    {"wide_fill", &settings_block::wide_fill, 1, 0, 1, false},
+    {"integer_scale", &settings_block::integer_scale, 0, 0, 1, false},
+    {"fullscreen", &settings_block::fullscreen, 0, 0, 1, false},
+    {"vsync", &settings_block::vsync, 1, 0, 1, false},
+    {"show_fps", &settings_block::show_fps, 0, 0, 1, false},
+    {"sound", &settings_block::sound, 1, 0, 1, true},
+    {"volume", &settings_block::volume, 100, 0, 100, false},
+    {"ff_speed", &settings_block::ff_speed, 4, 2, 8, false},
+    {"six_button", &settings_block::six_button, 0, 0, 1, false},
+    {"intro", &settings_block::intro, 0, 0, 1, true},
 };
 
 struct binding_row {
@@ -115,15 +117,14 @@ void apply(settings_block& s, const char* key, int32_t value)
     if (slot >= 0) s.bindings.pad[slot] = value;
 }
 
+// A hand-edited value the menu never offers (a fast-forward of 20,000 frames
+// a loop, a volume that overflows the samples) is brought into the range.
 void clamp(settings_block& s)
 {
-    if (uint32_t(s.filter) > 3) s.filter = 1;
-    if (uint32_t(s.screen) > 2) s.screen = 2;
-    if (uint32_t(s.sound) > 1) s.sound = 1;
-    if (uint32_t(s.intro) > 1) s.intro = 0;
-    // A hand-edited volume outside 0..100 would overflow the scaled samples.
-    if (s.volume < 0) s.volume = 0;
-    if (s.volume > 100) s.volume = 100;
+    for (const option_row& o : options) {
+        int32_t& v = s.*o.field;
+        if (v < o.min || v > o.max) v = o.reset ? o.value : v < o.min ? o.min : o.max;
+    }
 }
 
 bool pad_bit_set(int32_t value)
@@ -144,6 +145,13 @@ void bindings_reset_defaults(settings_block& s)
         s.bindings.key[i] = default_bindings[i].key;
         s.bindings.pad[i] = default_bindings[i].pad;
     }
+}
+
+setting_range settings_range(int32_t settings_block::*field)
+{
+    for (const option_row& o : options)
+        if (o.field == field) return {o.min, o.max};
+    return {0, 0};
 }
 
 void settings_defaults(settings_block& s)

@@ -35,7 +35,7 @@ struct settings_block {
     int32_t show_fps;        // 0 hidden, 1 shown
     int32_t sound;           // 0 Accurate, 1 Clean
     int32_t volume;          // percent, 0..100
-    int32_t ff_speed;        // frames per loop iteration while fast-forwarding
+    int32_t ff_speed;        // frames per loop iteration while fast-forwarding, 2..8
     int32_t six_button;      // 0 three-button pad, 1 six-button pad
     int32_t intro;           // 0 remastered movie when available, 1 the game's own opening
     binding_set bindings;
@@ -53,10 +53,19 @@ using console_pad_bits = uint16_t;
 
 extern const char* const binding_slot_names[BINDING_SLOTS];   // "Up" ... "Menu"
 
+// The values an option may take, as its menu row offers them; a loaded value
+// outside is brought inside (filter, screen, sound and intro to their
+// defaults, the others to the nearer end).
+struct setting_range {
+    int32_t min, max;
+};
+setting_range settings_range(int32_t settings_block::*field);
+
 void settings_defaults(settings_block& s);           // every option and binding at its default
 void bindings_reset_defaults(settings_block& s);     // the sixteen default keys and pads only
-// Defaults, then the file's values over them, then the clamps. A missing or
-// unreadable file leaves the defaults; lines that do not parse are skipped.
+// Defaults, then the file's values over them, then each option brought into
+// its range. A missing or unreadable file leaves the defaults; lines that do
+// not parse are skipped.
 void settings_load(const char* path);
 // Writes the whole block to a temporary file beside the path, flushes it to
 // disk and renames it over the file (disc/safe_write.h), so a failure at any

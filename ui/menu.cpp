@@ -26,12 +26,13 @@ const char* const sound_texts[] = {"Accurate", "Clean"};
 const char* const controller_texts[] = {"3 button", "6 button"};
 const char* const intro_texts[] = {"Remastered", "Original"};
 
-// One row of the table; value is the settings field, or null.
+// One row of the table; value is the settings field. Its range is the
+// settings' own (the values a loaded file is kept to).
 struct item_row {
     const char* label;
     int32_t kind;
     int32_t settings_block::*value;
-    int32_t min, max, step;
+    int32_t step;
     const char* const* choices;
     const char* help;
     int32_t preview, action;
@@ -39,33 +40,33 @@ struct item_row {
 
 constexpr int32_t CH = MENU_CHOICE, SL = MENU_SLIDER;
 const item_row setting_rows[] = {
-    {"Filter", CH, &settings_block::filter, 0, 3, 1, filter_texts, "How the pixels get drawn.", PREVIEW_SCENE0, 0},
-    {"CRT mask", CH, &settings_block::crt_mask, 0, 2, 1, mask_texts, "Phosphor pattern. Easier to see fullscreen.",
+    {"Filter", CH, &settings_block::filter, 1, filter_texts, "How the pixels get drawn.", PREVIEW_SCENE0, 0},
+    {"CRT mask", CH, &settings_block::crt_mask, 1, mask_texts, "Phosphor pattern. Easier to see fullscreen.",
      PREVIEW_SCENE0, 0},
-    {"Scanlines", SL, &settings_block::crt_scanlines, 0, 100, 10, nullptr, "Scanline strength.", PREVIEW_SCENE0, 0},
-    {"Glow", SL, &settings_block::crt_glow, 0, 100, 10, nullptr, "Bloom around bright stuff.", PREVIEW_SCENE0, 0},
-    {"Curvature", CH, &settings_block::crt_curvature, 0, 1, 1, off_on_texts, "Curved glass, dark corners.",
+    {"Scanlines", SL, &settings_block::crt_scanlines, 10, nullptr, "Scanline strength.", PREVIEW_SCENE0, 0},
+    {"Glow", SL, &settings_block::crt_glow, 10, nullptr, "Bloom around bright stuff.", PREVIEW_SCENE0, 0},
+    {"Curvature", CH, &settings_block::crt_curvature, 1, off_on_texts, "Curved glass, dark corners.",
      PREVIEW_SCENE0, 0},
-    {"Aspect", CH, &settings_block::screen, 0, 2, 1, aspect_texts,
+    {"Aspect", CH, &settings_block::screen, 1, aspect_texts,
      "True16:9 shows more of each stage, like the game's later edition. 4:3 is how it looked on a TV; "
      "16:9 blur-fill blurs the picture into the sides.",
      PREVIEW_SCENE1, 0},
-    {"4:3 screens", CH, &settings_block::wide_fill, 0, 1, 1, side_fill_texts,
+    {"4:3 screens", CH, &settings_block::wide_fill, 1, side_fill_texts,
      "In True16:9, what fills the sides of the screens that stay 4:3: Time Attack, RAM Data, Visual Mode, the movies.",
      PREVIEW_SCENE0, 0},
-    {"Integer scale", CH, &settings_block::integer_scale, 0, 1, 1, off_on_texts, "Even pixels. Might leave borders.",
+    {"Integer scale", CH, &settings_block::integer_scale, 1, off_on_texts, "Even pixels. Might leave borders.",
      PREVIEW_SCENE0, 0},
-    {"Sound", CH, &settings_block::sound, 0, 1, 1, sound_texts,
+    {"Sound", CH, &settings_block::sound, 1, sound_texts,
      "Accurate adds the output filter of the console's first model on FM and PSG. CD music is never filtered. "
      "Enter plays a sample.",
      PREVIEW_SOUND, ACTION_SOUND},
-    {"Volume", SL, &settings_block::volume, 0, 100, 10, nullptr, "Volume.", PREVIEW_SOUND, 0},
-    {"Fullscreen", CH, &settings_block::fullscreen, 0, 1, 1, off_on_texts, "F11 works too.", PREVIEW_ANY, 0},
-    {"VSync", CH, &settings_block::vsync, 0, 1, 1, off_on_texts, "No tearing.", PREVIEW_ANY, 0},
-    {"Show FPS", CH, &settings_block::show_fps, 0, 1, 1, off_on_texts, "Frame counter in the corner.", PREVIEW_ANY, 0},
-    {"Fast-forward", SL, &settings_block::ff_speed, 2, 8, 1, nullptr, "Speed while holding Tab.", PREVIEW_ANY, 0},
-    {"Intro", CH, &settings_block::intro, 0, 1, 1, intro_texts, nullptr, PREVIEW_INTRO, 0},
-    {"Controller", CH, &settings_block::six_button, 0, 1, 1, controller_texts,
+    {"Volume", SL, &settings_block::volume, 10, nullptr, "Volume.", PREVIEW_SOUND, 0},
+    {"Fullscreen", CH, &settings_block::fullscreen, 1, off_on_texts, "F11 works too.", PREVIEW_ANY, 0},
+    {"VSync", CH, &settings_block::vsync, 1, off_on_texts, "No tearing.", PREVIEW_ANY, 0},
+    {"Show FPS", CH, &settings_block::show_fps, 1, off_on_texts, "Frame counter in the corner.", PREVIEW_ANY, 0},
+    {"Fast-forward", SL, &settings_block::ff_speed, 1, nullptr, "Speed while holding Tab.", PREVIEW_ANY, 0},
+    {"Intro", CH, &settings_block::intro, 1, intro_texts, nullptr, PREVIEW_INTRO, 0},
+    {"Controller", CH, &settings_block::six_button, 1, controller_texts,
      "Vasko CD was made for the 3 button pad.", PREVIEW_ANY, 0},
 };
 
@@ -165,7 +166,9 @@ void menu_build(bool booted)
     menu.items[n++] = action_item(booted ? "Resume" : "Start game", "Esc brings you back here.", ACTION_START);
     for (const item_row& r : setting_rows) {
         menu_item& it = menu.items[n++];
-        it = {r.label, r.kind, &(settings.*r.value), r.min, r.max, r.step, r.choices, r.help, r.preview, r.action};
+        setting_range range = settings_range(r.value);
+        it = {r.label, r.kind, &(settings.*r.value), range.min, range.max, r.step, r.choices, r.help, r.preview,
+              r.action};
         if (r.value == &settings_block::intro)
             it.help = settings.intro == 1 ? "The game's own opening." : movie_menu_caption();
     }

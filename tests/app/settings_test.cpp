@@ -117,11 +117,17 @@ TEST(settings_file, a_written_file_reads_back_as_the_same_block)
     settings_block s;
     int32_t* fields = &s.filter;
     for (size_t i = 0; i < sizeof s / sizeof(int32_t); i++) fields[i] = int32_t(i * 7 % 5);
+    // Options anywhere in their ranges, bindings any value.
     s.filter = 3;
+    s.crt_mask = 2;
+    s.crt_curvature = 0;
+    s.crt_scanlines = 33;
     s.screen = 0;
+    s.wide_fill = s.integer_scale = s.fullscreen = s.vsync = s.show_fps = 1;
     s.sound = 0;
     s.volume = 55;
-    s.ff_speed = -12;           // unclamped options keep any value
+    s.ff_speed = 7;
+    s.six_button = s.intro = 1;
     s.bindings.key[4] = 255;
     s.bindings.pad[4] = 33;
     s.bindings.key[15] = -7;
@@ -153,8 +159,6 @@ TEST(settings_file, lines_are_read_as_documented)
         {"intro -3 too", "intro = -3\n", &settings_block::intro, 0, false, 0},
         {"volume 250 is clamped to 100", "volume = 250\n", &settings_block::volume, 0, false, 100},
         {"volume -20 is clamped to 0", "volume = -20\n", &settings_block::volume, 0, false, 0},
-        {"ff_speed is used as it stands", "ff_speed = 99\n", &settings_block::ff_speed, 0, false, 99},
-        {"crt_mask is used as it stands", "crt_mask = -4\n", &settings_block::crt_mask, 0, false, -4},
         {"no blanks around =", "crt_glow=15\n", &settings_block::crt_glow, 0, false, 15},
         {"leading blanks and tabs", "  \t crt_glow =\t 16\n", &settings_block::crt_glow, 0, false, 16},
         {"no = between key and value", "crt_glow 15\n", &settings_block::crt_glow, 0, false, 40},
@@ -164,10 +168,8 @@ TEST(settings_file, lines_are_read_as_documented)
         {"comment after the value", "crt_glow = 17 ; glow\n", &settings_block::crt_glow, 0, false, 17},
         {"text after the digits", "crt_glow = 18abc\n", &settings_block::crt_glow, 0, false, 18},
         {"the later of two lines", "crt_glow = 1\ncrt_glow = 2\n", &settings_block::crt_glow, 0, false, 2},
-        {"a huge value saturates", "crt_glow = 99999999999999999999\n", &settings_block::crt_glow, 0, false,
-         2147483647},
-        {"a huge negative saturates", "crt_glow = -99999999999\n", &settings_block::crt_glow, 0, false,
-         -2147483647 - 1},
+        {"a huge value saturates", "key_1 = 99999999999999999999\n", nullptr, 1, false, 2147483647},
+        {"a huge negative saturates", "pad_1 = -99999999999\n", nullptr, 1, true, -2147483647 - 1},
         {"a key binding", "key_3 = 68\n", nullptr, 3, false, 68},
         {"pad 0 unbinds Right", "pad_3 = 0\n", nullptr, 3, true, 0},
         {"slot 15", "pad_15 = 2\n", nullptr, 15, true, 2},
@@ -180,6 +182,52 @@ TEST(settings_file, lines_are_read_as_documented)
         settings_block s = load_text(c.text);
         int32_t got = c.field ? s.*c.field : c.pad ? s.bindings.pad[c.slot] : s.bindings.key[c.slot];
         EXPECT_EQ(got, c.want);
+    }
+}
+
+// A hand-edited file may hold any number; every option is loaded within the
+// range the menu offers, and a value in range stays as it is.
+TEST(settings_file, every_option_is_loaded_within_its_menu_range)
+{
+    struct range_case {
+        const char* key;
+        int32_t settings_block::*field;
+        int32_t low, high;           // the range the menu offers
+        int32_t below, above;        // what a value below or above it becomes
+    };
+    const range_case cases[] = {
+        {"filter", &settings_block::filter, 0, 3, 1, 1},   // outside: the default look
+        {"crt_mask", &settings_block::crt_mask, 0, 2, 0, 2},
+        {"crt_curvature", &settings_block::crt_curvature, 0, 1, 0, 1},
+        {"crt_scanlines", &settings_block::crt_scanlines, 0, 100, 0, 100},
+        {"crt_glow", &settings_block::crt_glow, 0, 100, 0, 100},
+        {"screen", &settings_block::screen, 0, 2, 2, 2},
+        {"wide_fill", &settings_block::wide_fill, 0, 1, 0, 1},
+        {"integer_scale", &settings_block::integer_scale, 0, 1, 0, 1},
+        {"fullscreen", &settings_block::fullscreen, 0, 1, 0, 1},
+        {"vsync", &settings_block::vsync, 0, 1, 0, 1},
+        {"show_fps", &settings_block::show_fps, 0, 1, 0, 1},
+        {"sound", &settings_block::sound, 0, 1, 1, 1},
+        {"volume", &settings_block::volume, 0, 100, 0, 100},
+        {"ff_speed", &settings_block::ff_speed, 2, 8, 2, 8},
+        {"six_button", &settings_block::six_button, 0, 1, 0, 1},
+        {"intro", &settings_block::intro, 0, 1, 0, 0},
+    };
+    for (const range_case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto load = [&](int64_t v) { return load_text(std::string(c.key) + " = " + std::to_string(v) + "\n").*c.field; };
+        EXPECT_EQ(load(c.low), c.low);
+        EXPECT_EQ(load(c.high), c.high);
+        EXPECT_EQ(load((c.low + c.high) / 2), (c.low + c.high) / 2);
+        EXPECT_EQ(load(int64_t(c.low) - 1), c.below);
+        EXPECT_EQ(load(-2147483648LL), c.below);
+        EXPECT_EQ(load(int64_t(c.high) + 1), c.above);
+        EXPECT_EQ(load(20000), c.above);
+        EXPECT_EQ(load(2147483647), c.above);
+        EXPECT_EQ(load(99999999999LL), c.above) << "saturated first, then brought into range";
+        setting_range r = settings_range(c.field);
+        EXPECT_EQ(r.min, c.low) << "the menu offers what the load keeps";
+        EXPECT_EQ(r.max, c.high);
     }
 }
 
