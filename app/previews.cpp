@@ -2,6 +2,7 @@
 // buffers they fill.
 #include "app/previews.h"
 #include "app/movie_hooks.h"
+#include "console/bram.h"
 #include "console/io_pads.h"
 #include "console/argb_image.h"
 #include "console/mixer.h"
@@ -99,7 +100,7 @@ static void drain_into(int (*read)(stereo_frame*, int), stereo_frame* clip, int3
     }
 }
 
-bool preview_capture(const char* disc_path, const char* cache_path, void (*after_boot)())
+static bool capture_run(const char* disc_path, const char* cache_path, void (*after_boot)())
 {
     static uint32_t capture[ARGB_MAX_WIDTH * ARGB_MAX_HEIGHT];
     static stereo_frame chunk[4096];
@@ -146,6 +147,18 @@ bool preview_capture(const char* disc_path, const char* cache_path, void (*after
     }
     if (cache_path && !preview_cache_save(cache_path, err, sizeof err)) fprintf(stderr, "previews: %s\n", err);
     return true;
+}
+
+bool preview_capture(const char* disc_path, const char* cache_path, void (*after_boot)())
+{
+    // What the capture's runs of the game save goes to a store of their own,
+    // empty at every capture: the player's store and file never see it.
+    static bram_store own;
+    memset(&own, 0, sizeof own);
+    bram_store* player = bram_use(&own);
+    bool ok = capture_run(disc_path, cache_path, after_boot);
+    bram_use(player);
+    return ok;
 }
 
 static int capture_thread(void*)

@@ -76,6 +76,8 @@ uint16_t preview_script_pad(int32_t frame);
 // boots disc_path, records the scenes and clips, boots again for the title,
 // saves the cache when cache_path is set. False when the first boot fails.
 // after_boot, when given, runs after each boot (tests choose a scene with it).
+// What the game saves meanwhile goes to a backup-RAM store of the capture's
+// own, empty at each capture: the player's store and file never see it.
 bool preview_capture(const char* disc_path, const char* cache_path, void (*after_boot)() = nullptr);
 
 // Start-up: loads the cache (the ready flag is set at once), or starts the

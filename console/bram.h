@@ -28,7 +28,14 @@ struct bram_store {
     char blocked_why[64];           // which of those, for the refusal
 };
 
-extern bram_store bram;
+extern bram_store bram;   // the program's own store: the player's saves
+
+// The store that the functions below and the backup-RAM BIOS call work on, for
+// the calling thread: `bram` unless the thread chose another. A run of the game
+// that must leave the player's saves alone (the menu's preview capture, on a
+// thread of its own) gives its thread a store of its own.
+bram_store& bram_current();
+bram_store* bram_use(bram_store* store);   // returns the store used before
 
 // Host file. A file whose contents are damaged is moved aside to "<path>.bad"
 // (or ".bad2" ... ".bad9") before anything can replace it; when that fails, or

@@ -16,8 +16,9 @@ static void read_name(uint32_t address, uint8_t* name)
 
 static int find_index(const uint8_t* name)
 {
-    for (int i = 0; i < bram.count; i++)
-        if (memcmp(bram.files[i].name, name, BRAM_NAME_BYTES) == 0) return i;
+    bram_store& store = bram_current();
+    for (int i = 0; i < store.count; i++)
+        if (memcmp(store.files[i].name, name, BRAM_NAME_BYTES) == 0) return i;
     return -1;
 }
 
@@ -33,7 +34,7 @@ static bool call_read(m68k_context* c)
     read_name(c->a[0], name);
     int i = find_index(name);
     if (i < 0) return false;
-    const bram_file& f = bram.files[i];
+    const bram_file& f = bram_current().files[i];
     uint32_t size = clamped_size(f.mode, f.blocks);
     for (uint32_t k = 0; k < size; k++) sub_write8(c->a[1] + k, f.data[k]);
     set_d0w(c, f.blocks);
@@ -60,45 +61,48 @@ static file_header read_header(uint32_t address)
 
 static bool call_write(m68k_context* c)
 {
+    bram_store& store = bram_current();
     file_header h = read_header(c->a[0]);
     int i = find_index(h.name);
-    uint32_t existing = i < 0 ? 0 : bram.files[i].blocks;
+    uint32_t existing = i < 0 ? 0 : store.files[i].blocks;
     uint32_t free_blocks = uint32_t(BRAM_CAPACITY_BLOCKS - bram_used_blocks()) + existing;
     if (h.blocks > free_blocks || h.blocks > uint32_t(BRAM_CAPACITY_BLOCKS)) return false;
-    if (i < 0 && bram.count == BRAM_MAX_FILES) return false;
-    if (i < 0) i = bram.count++;
-    bram_file& f = bram.files[i];
+    if (i < 0 && store.count == BRAM_MAX_FILES) return false;
+    if (i < 0) i = store.count++;
+    bram_file& f = store.files[i];
     memcpy(f.name, h.name, BRAM_NAME_BYTES);
     f.mode = h.mode;
     f.blocks = uint16_t(h.blocks);
     memset(f.data, 0, sizeof f.data);
     uint32_t size = clamped_size(h.mode, h.blocks);
     for (uint32_t k = 0; k < size; k++) f.data[k] = sub_read8(c->a[1] + k);
-    bram.dirty = 1;
+    store.dirty = 1;
     c->cycles += int32_t(h.blocks) * (h.mode ? 512 : 1024);
     return true;
 }
 
 static bool call_verify(m68k_context* c)
 {
+    bram_store& store = bram_current();
     file_header h = read_header(c->a[0]);
     int i = find_index(h.name);
-    if (i < 0 || bram.files[i].blocks != h.blocks) return false;
+    if (i < 0 || store.files[i].blocks != h.blocks) return false;
     uint32_t size = clamped_size(h.mode, h.blocks);
     for (uint32_t k = 0; k < size; k++)
-        if (bram.files[i].data[k] != sub_read8(c->a[1] + k)) return false;
+        if (store.files[i].data[k] != sub_read8(c->a[1] + k)) return false;
     return true;
 }
 
 static bool call_directory(m68k_context* c)
 {
+    bram_store& store = bram_current();
     uint32_t skip = c->d[1] >> 16, wanted = c->d[1] & 0xFFFF;
-    uint32_t count = uint32_t(bram.count);
+    uint32_t count = uint32_t(store.count);
     if (skip >= count) return true;
     uint32_t written = 0;
     uint32_t out = c->a[0];
     for (uint32_t n = skip; n < count && written < wanted; n++, written++, out += 14) {
-        const bram_file& f = bram.files[n];
+        const bram_file& f = store.files[n];
         for (int k = 0; k < BRAM_NAME_BYTES; k++) sub_write8(out + uint32_t(k), f.name[k]);
         sub_write8(out + 11, f.mode);
         sub_write8(out + 12, uint8_t(f.blocks >> 8));
@@ -109,6 +113,7 @@ static bool call_directory(m68k_context* c)
 
 void hle_buram(m68k_context* c)
 {
+    bram_store& store = bram_current();
     bool ok = true;
     uint16_t code = uint16_t(c->d[0]);
     switch (code) {
@@ -121,7 +126,7 @@ void hle_buram(m68k_context* c)
     }
     case 1:
         set_d0w(c, uint16_t(BRAM_CAPACITY_BLOCKS - bram_used_blocks()));
-        set_d1w(c, uint16_t(bram.count));
+        set_d1w(c, uint16_t(store.count));
         break;
     case 2: {
         uint8_t name[BRAM_NAME_BYTES];
@@ -131,8 +136,8 @@ void hle_buram(m68k_context* c)
             ok = false;
             break;
         }
-        set_d0w(c, bram.files[i].blocks);
-        set_d1b(c, bram.files[i].mode);
+        set_d0w(c, store.files[i].blocks);
+        set_d1b(c, store.files[i].mode);
         break;
     }
     case 3: ok = call_read(c); break;
@@ -145,14 +150,14 @@ void hle_buram(m68k_context* c)
             ok = false;
             break;
         }
-        memmove(&bram.files[i], &bram.files[i + 1], sizeof(bram_file) * size_t(bram.count - i - 1));
-        bram.count--;
-        bram.dirty = 1;
+        memmove(&store.files[i], &store.files[i + 1], sizeof(bram_file) * size_t(store.count - i - 1));
+        store.count--;
+        store.dirty = 1;
         break;
     }
     case 6:
-        bram.count = 0;
-        bram.dirty = 1;
+        store.count = 0;
+        store.dirty = 1;
         break;
     case 7: ok = call_directory(c); break;
     case 8: ok = call_verify(c); break;

@@ -34,6 +34,7 @@ static void set_err(char* err, size_t err_size, const char* fmt, ...)
 // The entries complete before the damage stay in the store.
 static const char* parse(const std::vector<uint8_t>& b)
 {
+    bram_store& store = bram_current();
     if (b.size() > BRAM_FILE_MAX) return "longer than any backup RAM file";
     if (b.size() < 12) return "cut short in its header";
     if (memcmp(b.data(), bram_magic, 8) != 0) return "not a backup RAM file";
@@ -43,7 +44,7 @@ static const char* parse(const std::vector<uint8_t>& b)
     int used = 0;
     for (uint32_t i = 0; i < count; i++) {
         if (b.size() - pos < BRAM_ENTRY_HEADER) return "cut short";
-        bram_file& f = bram.files[bram.count];
+        bram_file& f = store.files[store.count];
         memcpy(f.name, &b[pos], BRAM_NAME_BYTES);
         f.mode = b[pos + 11];
         f.blocks = uint16_t(b[pos + 12] | b[pos + 13] << 8);
@@ -56,7 +57,7 @@ static const char* parse(const std::vector<uint8_t>& b)
         memcpy(f.data, &b[pos], size);
         pos += size;
         used += f.blocks;
-        bram.count++;
+        store.count++;
     }
     if (pos != b.size()) return "followed by unknown data";
     return nullptr;
@@ -84,8 +85,9 @@ static bool set_aside(const char* path, char* aside, size_t aside_size)
 // Keeps saves away from a file that is still there but must not be replaced.
 static void block(const char* path, const char* why)
 {
-    snprintf(bram.blocked_path, sizeof bram.blocked_path, "%s", path);
-    snprintf(bram.blocked_why, sizeof bram.blocked_why, "%s", why);
+    bram_store& store = bram_current();
+    snprintf(store.blocked_path, sizeof store.blocked_path, "%s", path);
+    snprintf(store.blocked_why, sizeof store.blocked_why, "%s", why);
 }
 
 static bool damaged(const char* path, const char* why, char* err, size_t err_size)
@@ -103,8 +105,9 @@ static bool damaged(const char* path, const char* why, char* err, size_t err_siz
 
 bool bram_load(const char* path, char* err, size_t err_size)
 {
-    bram.count = 0;
-    if (strcmp(bram.blocked_path, path) == 0) bram.blocked_path[0] = 0;
+    bram_store& store = bram_current();
+    store.count = 0;
+    if (strcmp(store.blocked_path, path) == 0) store.blocked_path[0] = 0;
     // Reading one byte past the largest possible file tells an over-long one.
     std::vector<uint8_t> bytes;
     char why[160];
@@ -141,14 +144,15 @@ static void put_u32(std::vector<uint8_t>& out, uint32_t v)
 
 bool bram_save(const char* path, char* err, size_t err_size)
 {
-    if (bram.blocked_path[0] && strcmp(bram.blocked_path, path) == 0) {
-        set_err(err, err_size, "backup RAM not saved to %s: %s", path, bram.blocked_why);
+    bram_store& store = bram_current();
+    if (store.blocked_path[0] && strcmp(store.blocked_path, path) == 0) {
+        set_err(err, err_size, "backup RAM not saved to %s: %s", path, store.blocked_why);
         return false;
     }
     std::vector<uint8_t> image(bram_magic, bram_magic + 8);
-    put_u32(image, uint32_t(bram.count));
-    for (int i = 0; i < bram.count; i++) {
-        const bram_file& f = bram.files[i];
+    put_u32(image, uint32_t(store.count));
+    for (int i = 0; i < store.count; i++) {
+        const bram_file& f = store.files[i];
         image.insert(image.end(), f.name, f.name + BRAM_NAME_BYTES);
         image.push_back(f.mode);
         image.push_back(uint8_t(f.blocks));
@@ -161,6 +165,6 @@ bool bram_save(const char* path, char* err, size_t err_size)
         set_err(err, err_size, "backup RAM not saved: %s; the old file is unchanged", why);
         return false;
     }
-    bram.dirty = 0;
+    store.dirty = 0;
     return true;
 }

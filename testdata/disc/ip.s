@@ -11,7 +11,9 @@
 |
 | Scenes. The byte at 0xFFF0FF, which a runner script pokes before the first
 | frame (script line "0 W fff0ff 05"), chooses what else the disc does; 0, the
-| default, is the plain screen above. The main CPU passes the number to the
+| default, is the plain screen above. Assembled with FIXED_SCENE defined, the
+| program runs that scene without reading the byte (a disc of one scene, for
+| runs that take no script, such as the windowed program's). The main CPU passes the number to the
 | sub CPU in communication word 1; each scene also runs everything above.
 |   1 PSG tone: tone 0 at 53,693,175 / 240 / (2 x 112) Hz, about 998.8 Hz
 |   2 PCM tone: the sub CPU loops a square wave, about 508.6 Hz (sp.s)
@@ -135,7 +137,11 @@ _start:
         clr.l   scene_result
         clr.w   scene_result + 4
         moveq   #0, %d0
+.ifdef FIXED_SCENE
+        moveq   #FIXED_SCENE, %d0
+.else
         move.b  scene, %d0
+.endif
         cmp.w   #SCENE_COUNT, %d0
         blo.s   1f
         moveq   #0, %d0
@@ -279,7 +285,11 @@ scene_poll:
         cmp.w   #1, %d0
         bne.s   2f
         moveq   #0, %d0
+.ifdef FIXED_SCENE
+        moveq   #FIXED_SCENE, %d0
+.else
         move.b  scene, %d0
+.endif
         add.w   %d0, %d0
         lea     scene_finish(%pc), %a0
         move.w  (%a0, %d0.w), %d0

@@ -1,10 +1,13 @@
 // The menu previews: "preview_cache.bin" written and read back, every refusal
 // of a damaged file and the new capture it starts, and the capture run on the
 // test disc (scenes equal to what the headless runner draws under the same
-// script, both clips, the title, the cache it leaves).
+// script, both clips, the title, the cache it leaves; backup RAM it saves kept
+// from the player's).
 #include "app/command_line.h"
 #include "app/headless_runner.h"
 #include "app/previews.h"
+#include "console/bram.h"
+#include "console/machine.h"
 #include "console/main_map.h"
 #include "console/mixer.h"
 #include "game/game_attach.h"
@@ -333,6 +336,34 @@ TEST_F(preview_cache, capture_on_the_test_disc)
     ASSERT_TRUE(preview_cache_load(path.c_str()));
     EXPECT_EQ(std::vector<uint32_t>(b.scene[0], b.scene[0] + PREVIEW_PIXELS), scene0);
     EXPECT_EQ(std::vector<uint32_t>(b.title, b.title + PREVIEW_PIXELS), title);
+}
+
+// Scene 7 of the test disc counts its runs in a backup-RAM save file.
+static void choose_backup_ram_scene() { main_write8(0xFFF0FF, 7); }
+
+static uint16_t work_word(uint32_t address)
+{
+    return uint16_t(machine.work_ram[address & 0xFFFF] << 8 | machine.work_ram[(address + 1) & 0xFFFF]);
+}
+
+TEST_F(preview_cache, the_capture_saves_nothing_into_the_players_backup_ram)
+{
+    game_attach();
+    static bram_store before;
+    memset(&bram, 0, sizeof bram);
+    bram_file& mine = bram.files[bram.count++];
+    memcpy(mine.name, "PLAYER_SAVE", BRAM_NAME_BYTES);
+    mine.blocks = 1;
+    memset(mine.data, 0x5A, 64);
+    before = bram;
+
+    ASSERT_TRUE(preview_capture(CK_TEST_DISC, nullptr, choose_backup_ram_scene));
+    // Both boots of the capture ran the scene, the second counting on from the
+    // first in the capture's own store (scene state and the counter it wrote).
+    EXPECT_EQ(work_word(0xFFF010), 1) << "the scene passed";
+    EXPECT_EQ(work_word(0xFFF014), 2) << "the capture's second run";
+    EXPECT_EQ(memcmp(&bram, &before, sizeof bram), 0) << "the player's store as it was";
+    EXPECT_FALSE(bram_is_dirty());
 }
 
 TEST_F(preview_cache, a_disc_that_does_not_boot_leaves_no_cache)

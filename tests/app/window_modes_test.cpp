@@ -5,9 +5,11 @@
 // runner's of the same frames (equal with the Clean sound, not with the
 // Accurate one), --state, and a damaged preview cache replaced by a new
 // capture; a run without --frames that is closed from outside still leaves a
-// complete WAV. --uitest: twelve pictures and one speed line.
+// complete WAV. --uitest: twelve pictures and one speed line. The preview
+// capture's runs of the game leave the player's backup RAM alone.
 #include "app/media_files.h"
 #include "app/previews.h"
+#include "tests/scenes/bram_host_image.h"
 #include "ui/png_write.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -213,6 +215,38 @@ TEST_F(window_modes, apptest_from_a_state)
     r = run("--apptest at --frames 40", false);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(window_modes, the_first_game_saves_only_what_the_player_did)
+{
+    // The backup-RAM disc counts its runs in a save file. A start without a
+    // preview cache first boots it twice for the capture; those runs are not
+    // the player's: a first game counts 1 (as the headless runner does on a
+    // fresh file), a later one counts on from the file, another game's file
+    // kept as it is.
+    const host_file other{"OTHER_GAME_", 1, 2, std::vector<uint8_t>(128, 0xA5)};
+    struct row { const char* name; std::vector<host_file> before, after; };
+    const row rows[] = {
+        {"no backup RAM file yet", {}, {saved_by_run(1)}},
+        {"the file of earlier games", {other, saved_by_run(41)}, {other, saved_by_run(42)}},
+    };
+    const std::string bram_file = path("backup_ram.bin");
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        remove(bram_file.c_str());
+        remove(path(PREVIEW_CACHE_FILE).c_str());
+        if (!k.before.empty()) {
+            std::vector<uint8_t> bytes = store_bytes(k.before);
+            FILE* f = fopen(bram_file.c_str(), "wb");
+            ASSERT_TRUE(f);
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+        run_result r = run("--apptest at --frames 120 " + sh_quote(CK_BRAM_DISC));
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(exists(path(PREVIEW_CACHE_FILE))) << "the capture ran";
+        EXPECT_EQ(read_file(bram_file), store_bytes(k.after));
+    }
 }
 
 TEST_F(window_modes, apptest_outputs_that_cannot_be_written_fail_the_run)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -93,6 +94,32 @@ TEST_F(bram_file_io, round_trip)
     EXPECT_EQ(bram.files[1].blocks, 4);
     EXPECT_EQ(bram.files[1].data[255], uint8_t(20 + 255));
     EXPECT_EQ(bram_used_blocks(), 7);
+}
+
+// The menu's preview capture plays the game on a thread of its own; what it
+// loads, saves and changes stays in its own store.
+TEST_F(bram_file_io, a_thread_with_a_store_of_its_own_leaves_the_programs_alone)
+{
+    add("PLAYER", 0, 2, 5);
+    spill(path, image_builder(1).file("OTHER", 0, 1, 9).b);
+    static bram_store own;
+    memset(&own, 0, sizeof own);
+    std::string own_path = dir + "/own.bin";
+    std::thread capture([&] {
+        char e[512];
+        EXPECT_EQ(bram_use(&own), &bram) << "a new thread starts on the program's store";
+        EXPECT_TRUE(bram_load(path.c_str(), e, sizeof e)) << e;
+        bram_mark_dirty();
+        EXPECT_EQ(bram_used_blocks(), 1);
+        EXPECT_TRUE(bram_save(own_path.c_str(), e, sizeof e)) << e;
+    });
+    capture.join();
+    EXPECT_EQ(own.count, 1);
+    EXPECT_EQ(&bram_current(), &bram);
+    ASSERT_EQ(bram.count, 1) << "the program's store as it was";
+    EXPECT_EQ(bram.files[0].blocks, 2);
+    EXPECT_FALSE(bram_is_dirty());
+    EXPECT_EQ(slurp(own_path), image_builder(1).file("OTHER", 0, 1, 9).b);
 }
 
 TEST_F(bram_file_io, empty_store_round_trip)

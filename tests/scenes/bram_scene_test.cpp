@@ -2,6 +2,7 @@
 // BIOS, counts one more run, writes it, reads it back, compares and finds it
 // in the directory. With --bram the store lives in a host file, so each run
 // counts on from the last.
+#include "bram_host_image.h"
 #include "scene_run.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -9,39 +10,6 @@
 namespace {
 
 constexpr int frames = 20;
-
-// The host file of a store ("CKBRAM01", u32 count, then per file an 11-byte
-// name, mode, u16 blocks and blocks x 64 bytes; integers little-endian).
-struct host_file {
-    char name[12];
-    uint8_t mode;
-    uint16_t blocks;
-    std::vector<uint8_t> data;
-};
-
-std::vector<uint8_t> store_bytes(const std::vector<host_file>& files)
-{
-    std::vector<uint8_t> b = {'C', 'K', 'B', 'R', 'A', 'M', '0', '1', uint8_t(files.size()), 0, 0, 0};
-    for (const host_file& f : files) {
-        b.insert(b.end(), f.name, f.name + 11);
-        b.push_back(f.mode);
-        b.push_back(uint8_t(f.blocks));
-        b.push_back(uint8_t(f.blocks >> 8));
-        b.insert(b.end(), f.data.begin(), f.data.end());
-    }
-    return b;
-}
-
-// What the scene saves after its n-th run: "RUNS", n, then bytes 6-63 = their offsets.
-host_file saved_by_run(uint16_t n)
-{
-    host_file f{"CKTEST_SAVE", 0, 1, std::vector<uint8_t>(64)};
-    memcpy(f.data.data(), "RUNS", 4);
-    f.data[4] = uint8_t(n >> 8);
-    f.data[5] = uint8_t(n);
-    for (int i = 6; i < 64; i++) f.data[size_t(i)] = uint8_t(i);
-    return f;
-}
 
 scene_report run_bram_scene(const scene_folder& dir, const std::string& options)
 {
