@@ -13,6 +13,7 @@
 #include "console/save_state.h"
 #include "console/sys_boot.h"
 #include "console/vdp.h"
+#include "disc/disc.h"
 #include "disc/path_utf8.h"
 #include "platform/platform.h"
 #include "ui/menu.h"
@@ -112,6 +113,21 @@ void game_step()
     } else if (frames == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// A disc image that cannot be opened is said at once (and the program ends)
+// rather than left to the menu, which would wait for previews that never come.
+bool disc_opens(const char* disc_path)
+{
+    char err[512];
+    if (disc_open(disc_path, err, sizeof err)) {
+        disc_close();   // each boot opens it again
+        return true;
+    }
+    fprintf(stderr, "%s\n", err);
+    // A test run must not wait on a box no one will close.
+    if (!test_mode_active()) win_error_box(err);
+    return false;
 }
 
 void exit_program()
@@ -223,6 +239,7 @@ void app_start_game()
 int app_run(const char* disc_path)
 {
     app.disc_path = disc_path;
+    if (!disc_opens(disc_path)) return 1;
     settings_load(SETTINGS_FILE);
     char err[256];
     if (!win_create_window(err, sizeof err) || !gl_init(gl_platform_hooks(false), err, sizeof err)) {

@@ -60,8 +60,9 @@ struct app_state {
 };
 extern app_state app;
 
-// The windowed program for a disc image; the exit code (1 when the window or
-// OpenGL cannot be made).
+// The windowed program for a disc image; the exit code (1 when the disc image
+// cannot be opened, said on stderr and in a box, or when the window or OpenGL
+// cannot be made).
 int app_run(const char* disc_path);
 
 // One console frame (or, while the intro movie plays, only its sound), its

@@ -64,7 +64,10 @@ int game_main(int argc, char** argv)
         test_modes.apptest_frames = opts.frames;
         test_modes.apptest_shot_count = opts.shot_count;
         std::copy(opts.shots, opts.shots + max_shots, test_modes.apptest_shots);
-        if (!opts.disc_path) return 1;
+        if (!opts.disc_path) {
+            fprintf(stderr, "--apptest: no disc image given\n");
+            return 1;
+        }
         return hold_install(false) && hold_working_folder(false) ? app_run(opts.disc_path) : 1;
     }
     // The runner writes only the files its command line names: any number may

@@ -5,8 +5,9 @@
 // runner's of the same frames (equal with the Clean sound, not with the
 // Accurate one), --state, and a damaged preview cache replaced by a new
 // capture; a run without --frames that is closed from outside still leaves a
-// complete WAV. --uitest: twelve pictures and one speed line. The preview
-// capture's runs of the game leave the player's backup RAM alone.
+// complete WAV. --uitest: twelve pictures and one speed line. A disc that
+// cannot be opened is said at start; the preview capture's runs of the game
+// leave the player's backup RAM alone.
 #include "app/media_files.h"
 #include "app/previews.h"
 #include "tests/scenes/bram_host_image.h"
@@ -211,10 +212,33 @@ TEST_F(window_modes, apptest_from_a_state)
     EXPECT_NE(r.err.find("can't load missing.state"), std::string::npos) << r.err;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_FALSE(exists(path("at.wav")));
-    // Without a disc the mode does not start.
-    r = run("--apptest at --frames 40", false);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(window_modes, a_disc_that_cannot_be_opened_is_said_at_start)
+{
+    // Said on standard error and in the error box (which, without a display,
+    // writes to standard error too), before any window, settings file or
+    // capture; the test modes say it without a box.
+    ASSERT_EQ(mkdir(path("folder.iso").c_str(), 0755), 0);
+    struct row { const char* name; std::string args; bool display; std::string err; };
+    const row rows[] = {
+        {"a missing disc", "missing.iso", false, "can't open missing.iso\nVasko CD: can't open missing.iso\n"},
+        {"a folder", "folder.iso", false,
+         "can't open folder.iso: Is a directory\nVasko CD: can't open folder.iso: Is a directory\n"},
+        {"no disc image type", "--wav", false,
+         "unsupported disc image type . (use cue, iso, chd or ccd)\n"
+         "Vasko CD: unsupported disc image type . (use cue, iso, chd or ccd)\n"},
+        {"--apptest with a missing disc", "--apptest at --frames 40 missing.iso", true, "can't open missing.iso\n"},
+        {"--apptest without a disc", "--apptest at --frames 40", false, "--apptest: no disc image given\n"},
+    };
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        run_result r = run(k.args, k.display);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, k.err);
+        EXPECT_FALSE(exists(path("copperkettle.ini"))) << "nothing started";
+        EXPECT_FALSE(exists(path(PREVIEW_CACHE_FILE)));
+    }
 }
 
 TEST_F(window_modes, the_first_game_saves_only_what_the_player_did)

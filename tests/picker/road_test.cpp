@@ -27,7 +27,8 @@ TEST(road, the_windowed_program_starts_on_the_stored_or_given_disc)
         {"a disc on the command line leaves the data folder alone", {"DISC"}, false, 1, "no window for DISC: no display", false},
         {"no stored disc and no display: a failure, said", {}, false, 1,
          "No window for the disc picker could be opened.", true},
-        {"--apptest without a disc ends with 1 and no word", {"--apptest", "app"}, false, 1, "", false},
+        {"--apptest without a disc ends with 1 and says so", {"--apptest", "app"}, false, 1,
+         "--apptest: no disc image given", false},
     };
     for (const road_case& c : cases) {
         SCOPED_TRACE(c.name);
