@@ -112,8 +112,11 @@ void app_screenshot()
     static uint32_t pixels[ARGB_MAX_WIDTH * ARGB_MAX_HEIGHT];
     int32_t w = 0, h = 0;
     vdp_capture_argb(pixels, w, h);
-    char path[128];
-    if (screenshot_save(pixels, w, h, time(nullptr), path, sizeof path)) toast_show("Screenshot saved: %s", path);
+    char path[128], err[256];
+    if (screenshot_save(pixels, w, h, time(nullptr), path, sizeof path, err, sizeof err))
+        toast_show("Screenshot saved: %s", path);
+    else
+        toast_show("Screenshot not saved: %s", err);
 }
 
 void app_leave_game()

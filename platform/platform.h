@@ -17,6 +17,7 @@
 // so this layer knows nothing of the presenter, the menu or the main loop.
 // Everything except the thread start routine runs on the main thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // ---- Window, OpenGL context and events -------------------------------------
@@ -175,7 +176,9 @@ bool win_app_data_dir(char* out, int out_size);   // that folder's path, without
 // A modal error box captioned "Vasko CD"; without a display the text goes to
 // standard error instead. True when the box was shown.
 bool win_error_box(const char* text);
-void win_make_dir(const char* path);              // one folder; an existing one or a failure is ignored
+// One folder; true when it is there afterwards (made now or before). False
+// when it could not be made, with the reason in why when given.
+bool win_make_dir(const char* path, char* why = nullptr, size_t why_size = 0);
 double win_time_seconds();                        // monotonic clock in seconds
 bool win_open_url(const char* url);               // in the user's browser
 

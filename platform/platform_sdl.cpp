@@ -341,9 +341,20 @@ bool win_error_box(const char* text)
     return shown;
 }
 
-void win_make_dir(const char* path)
+bool win_make_dir(const char* path, char* why, size_t why_size)
 {
-    if (path && path[0]) mkdir(path, 0755);
+    int e = ENOENT;
+    if (path && path[0]) {
+        if (mkdir(path, 0755) == 0) return true;
+        e = errno;
+        struct stat st;
+        if (e == EEXIST) {
+            if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+            e = ENOTDIR;   // a file (or a dangling link) holds the name
+        }
+    }
+    if (why && why_size) snprintf(why, why_size, "%s", strerror(e));
+    return false;
 }
 
 double win_time_seconds()

@@ -3,23 +3,32 @@
 // script checks what the player would see and what lands on disk — start from
 // the menu, save slot 0 while paused, load it, F3 through all ten slots, an
 // empty slot, pause, fast forward (also at speed 0), screenshots with their
-// toasts, full screen, the menu and back, and quitting through the window,
-// after which the settings file and backup RAM have been written.
+// toasts (also where none can be written), full screen, the menu and back, and
+// quitting through the window, after which the settings file and backup RAM
+// have been written.
 #include "app/app_run.h"
 #include "app/previews.h"
+#include "app/screenshot.h"
 #include "app/settings.h"
 #include "console/bram.h"
 #include "console/machine.h"
 #include "console/main_map.h"
 #include "game/game_attach.h"
+#include "platform/platform.h"
 #include "ui/overlays.h"
 #include "window_keys.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,8 +51,41 @@ std::string read_text(const char* path)
     return s;
 }
 
+std::vector<std::string> names_in(const char* dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    return names;
+}
+
 uint64_t frames() { return machine.frame_count; }
 std::string toast() { return overlays.toast; }
+
+// A folder the program cannot write: the folder bound read-only over itself in
+// a mount namespace of the main thread's own (where this process may mount:
+// as root), else its permission bits taken away. The reason a write then
+// fails, or null when neither works.
+struct read_only_folder {
+    std::string path;
+    bool mounted = false;
+    const char* begin(const std::string& folder)
+    {
+        path = folder;
+        if (geteuid() != 0) return chmod(path.c_str(), 0555) == 0 ? strerror(EACCES) : nullptr;
+        bool ok = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        mounted = ok;
+        ok = ok && mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        return ok ? strerror(EROFS) : nullptr;
+    }
+    void end()
+    {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+        else chmod(path.c_str(), 0755);
+        mounted = false;
+    }
+};
 
 struct step {
     const char* name;
@@ -131,6 +173,8 @@ TEST_F(app_window, a_scripted_game)
     script s;
     uint64_t paused_at = 0, before_load = 0;
     std::string shot;
+    read_only_folder read_only;
+    std::string unwritable_why;
     auto toast_is = [](const char* text) { return [text] { return toast() == text; }; };
 
     s.steps = {
@@ -213,6 +257,24 @@ TEST_F(app_window, a_scripted_game)
              std::string t = toast();
              if (t.rfind("Screenshot saved: ", 0) != 0 || t.substr(18) == shot) return false;
              EXPECT_EQ(file_size(shot), 54 + 320 * 224 * 4);
+             return true;
+         }},
+        {"F12 where no picture can be written says why", [&] {
+             const char* why = read_only.begin(SCREENSHOT_FOLDER);
+             if (!why) {
+                 ADD_FAILURE() << "no way to make a folder read-only here";
+                 return;
+             }
+             unwritable_why = why;
+             tap(SDL_SCANCODE_F12);
+         },
+         [&] {
+             if (unwritable_why.empty()) return true;   // failed above
+             std::string t = toast();
+             if (t.rfind("Screenshot not saved: ", 0) != 0) return false;
+             EXPECT_EQ(t, "Screenshot not saved: screenshots: " + unwritable_why);
+             EXPECT_EQ(names_in(SCREENSHOT_FOLDER).size(), 2u) << "the two pictures, nothing half written";
+             read_only.end();
              return true;
          }},
         {"F11 goes full screen", [] { tap(SDL_SCANCODE_F11); },

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,18 +72,34 @@ TEST_F(screenshot, same_second_gets_a_suffix_and_keeps_the_first)
     EXPECT_STREQ(path, "screenshots/vasko_20261217_093321.bmp") << "the next second starts without a suffix";
 }
 
-TEST_F(screenshot, nothing_written_reports_failure)
+TEST_F(screenshot, nothing_written_reports_failure_and_why)
 {
     std::vector<uint32_t> a(320 * 224, 0xFF000000);
-    char path[128] = "x";
-    // A file where the folder should be: no picture, no name.
-    FILE* f = fopen("screenshots", "w");
-    ASSERT_TRUE(f);
-    fclose(f);
-    EXPECT_FALSE(screenshot_save(a.data(), 320, 224, 1797500000, path, sizeof path));
-    EXPECT_STREQ(path, "");
-    ASSERT_EQ(remove("screenshots"), 0);
-    // A picture the writer refuses leaves no half file behind.
-    EXPECT_FALSE(screenshot_save(a.data(), 0, 224, 1797500000, path, sizeof path));
-    EXPECT_NE(access("screenshots/vasko_20261217_093320.bmp", F_OK), 0);
+    struct row {
+        const char* name;
+        bool folder_is_a_file;
+        int32_t width;
+        const char* why;
+    };
+    const row rows[] = {
+        {"a file where the folder should be", true, 320, "screenshots: Not a directory"},
+        {"a picture the writer refuses", false, 0, "screenshots: no picture to write"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.folder_is_a_file) {
+            FILE* f = fopen("screenshots", "w");
+            ASSERT_TRUE(f);
+            fclose(f);
+        }
+        char path[128] = "x", err[256] = "";
+        EXPECT_FALSE(screenshot_save(a.data(), r.width, 224, 1797500000, path, sizeof path, err, sizeof err));
+        EXPECT_STREQ(path, "");
+        EXPECT_STREQ(err, r.why);
+        if (r.folder_is_a_file) {
+            ASSERT_EQ(remove("screenshots"), 0);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_empty("screenshots")) << "no half picture, no temporary file";
+        }
+    }
 }

@@ -99,17 +99,29 @@ TEST(platform_folders, the_data_folder_follows_xdg_and_becomes_the_working_folde
     EXPECT_STREQ(small, "");
 }
 
-TEST(platform_folders, make_dir_ignores_what_exists_and_what_fails)
+TEST(platform_folders, make_dir_says_whether_the_folder_is_there_and_why_not)
 {
     std::string root = make_temp_dir();
-    win_make_dir((root + "/saves").c_str());
-    EXPECT_TRUE(is_dir(root + "/saves"));
-    win_make_dir((root + "/saves").c_str());
-    EXPECT_TRUE(is_dir(root + "/saves"));
-    win_make_dir((root + "/missing/parent").c_str());
-    EXPECT_FALSE(is_dir(root + "/missing/parent"));
-    win_make_dir("");
-    win_make_dir(nullptr);
+    FILE* f = fopen((root + "/taken").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    struct row { std::string path; bool there; const char* why; };
+    const row rows[] = {
+        {root + "/saves", true, ""},
+        {root + "/saves", true, ""},   // made before
+        {root + "/missing/parent", false, "No such file or directory"},
+        {root + "/taken", false, "Not a directory"},
+        {"", false, "No such file or directory"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.path);
+        char why[128] = "";
+        EXPECT_EQ(win_make_dir(r.path.c_str(), why, sizeof why), r.there);
+        EXPECT_STREQ(why, r.why);
+        EXPECT_EQ(is_dir(r.path), r.there);
+    }
+    EXPECT_FALSE(win_make_dir(nullptr));
+    EXPECT_TRUE(win_make_dir((root + "/saves").c_str())) << "the reason is optional";
 }
 
 TEST(platform_messages, the_error_box_writes_to_standard_error_without_a_display)
