@@ -179,9 +179,13 @@ int32_t app_game_update()
 
     int32_t frames = 0;
     if (fast) {
-        // As fast as the machine goes; the game's sound is dropped.
+        // As fast as the machine goes; the game's sound is dropped. However
+        // many frames the setting asks for, the picture is not held up past
+        // the display's frame (the UI test's script keeps its own count).
         int32_t n = std::min(ui ? UITEST_FAST_FORWARD : settings.ff_speed, apptest_frames_left());
+        double start = app.now(), budget = pacing_fast_forward_budget(app.pacing, settings.vsync != 0);
         for (; frames < n; frames++) {
+            if (!ui && !pacing_fast_forward_more(frames, app.now() - start, budget)) break;
             if (ui) io_set_pad(0, preview_script_pad(test_modes.ui_frames + frames));
             app_run_frame(false);
         }

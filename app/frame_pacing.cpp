@@ -62,3 +62,14 @@ double rate_control_step(pacing_state& p, int32_t queued)
     double d = (p.rate_average - AUDIO_QUEUE_TARGET) / AUDIO_QUEUE_TARGET * 0.02;
     return 1.0 + std::clamp(d, -0.005, 0.005);
 }
+
+double pacing_fast_forward_budget(const pacing_state& p, bool vsync)
+{
+    bool measured = vsync && p.refresh_samples >= REFRESH_SAMPLES_NEEDED && p.refresh > 0;
+    return FAST_FORWARD_SHARE * (measured ? p.refresh : CONSOLE_FRAME_PERIOD);
+}
+
+bool pacing_fast_forward_more(int32_t frames, double spent, double budget)
+{
+    return frames == 0 || spent + spent / frames <= budget;
+}

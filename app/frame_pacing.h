@@ -55,3 +55,13 @@ int32_t pacing_frames_due(pacing_state& p, double now, bool vsync, int32_t queue
 // gives the resampler step (input frames per output frame, 1 +- 0.5 %) that
 // pulls the queue back towards AUDIO_QUEUE_TARGET.
 double rate_control_step(pacing_state& p, int32_t queued);
+
+// Fast forward runs as many frames as the setting asks only while the display
+// does not wait for them: the frames of one loop iteration may take three
+// quarters of the display's frame (its measured refresh with vsync, else a
+// console frame), the rest being left for drawing and presenting the picture.
+constexpr double FAST_FORWARD_SHARE = 0.75;
+double pacing_fast_forward_budget(const pacing_state& p, bool vsync);
+// Whether fast forward runs another frame after `frames` took `spent` seconds:
+// always the first, then only while one more at their pace fits the budget.
+bool pacing_fast_forward_more(int32_t frames, double spent, double budget);

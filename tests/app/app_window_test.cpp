@@ -2,10 +2,11 @@
 // as the window system's events at the start of loop iterations, and the
 // script checks what the player would see and what lands on disk — start from
 // the menu, save slot 0 while paused, load it, F3 through all ten slots, an
-// empty slot, pause, fast forward (also at speed 0), screenshots with their
-// toasts (also where none can be written), full screen, the menu and back, and
-// quitting through the window, after which the settings file and backup RAM
-// have been written.
+// empty slot, pause, fast forward (also at speed 0, and at a hand-edited
+// 20,000 that must not freeze the window), screenshots with their toasts (also
+// where none can be written), full screen, the menu and back, and quitting
+// through the window, after which the settings file and backup RAM have been
+// written.
 #include "app/app_run.h"
 #include "app/previews.h"
 #include "app/screenshot.h"
@@ -62,6 +63,26 @@ std::vector<std::string> names_in(const char* dir)
 uint64_t frames() { return machine.frame_count; }
 std::string toast() { return overlays.toast; }
 
+// The loop's clock: the platform's, at a rate the script may change (slower
+// than real time where a step's check must not depend on the machine's
+// speed). Continuous and monotonic across changes.
+struct script_clock {
+    double rate = 1, virtual_now = 0, real_last = -1;
+    double now()
+    {
+        double real = win_time_seconds();
+        if (real_last >= 0) virtual_now += (real - real_last) * rate;
+        real_last = real;
+        return virtual_now;
+    }
+} clock_state;
+double script_now() { return clock_state.now(); }
+void clock_rate(double rate)
+{
+    clock_state.now();
+    clock_state.rate = rate;
+}
+
 // A folder the program cannot write: the folder bound read-only over itself in
 // a mount namespace of the main thread's own (where this process may mount:
 // as root), else its permission bits taken away. The reason a write then
@@ -101,6 +122,8 @@ struct script {
     double step_start = 0;
     uint64_t last_frames = 0;     // frame count at the previous iteration
     int32_t last_delta = -1;      // frames run by the previous iteration
+    double last_real = -1;        // real clock at the previous iteration
+    double last_seconds = 0;      // real time the previous iteration took
 };
 
 void run_script(void* user)
@@ -109,6 +132,9 @@ void run_script(void* user)
     s.iterations++;
     s.last_delta = int32_t(frames() - s.last_frames);
     s.last_frames = frames();
+    double real = win_time_seconds();
+    s.last_seconds = s.last_real < 0 ? 0 : real - s.last_real;
+    s.last_real = real;
     if (s.at >= s.steps.size()) return;
     step& st = s.steps[s.at];
     if (s.started && st.done()) {
@@ -229,7 +255,12 @@ TEST_F(app_window, a_scripted_game)
     }
     std::vector<step> rest = {
         {"back at slot 0", nullptr, [] { return app.slot == 0; }},
-        {"Tab held fast-forwards ff_speed frames per iteration", [] { push_key(SDL_SCANCODE_TAB, true); },
+        // On a clock at a tenth of real time even a slow build has the time
+        // for the frames asked for.
+        {"Tab held fast-forwards ff_speed frames per iteration", [] {
+             clock_rate(0.1);
+             push_key(SDL_SCANCODE_TAB, true);
+         },
          [&] {
              static int in_a_row = 0;
              in_a_row = s.last_delta == settings.ff_speed ? in_a_row + 1 : 0;
@@ -238,6 +269,16 @@ TEST_F(app_window, a_scripted_game)
         {"fast forward at speed 0 runs nothing but keeps the timer fresh", [] { settings.ff_speed = 0; }, [&] {
              static int in_a_row = 0;
              in_a_row = s.last_delta == 0 && app.pacing.timer_base > s.step_start ? in_a_row + 1 : 0;
+             return in_a_row >= 5;
+         }},
+        {"a hand-edited speed of 20,000 runs only what fits the display's frame", [] {
+             clock_rate(1);
+             settings.ff_speed = 20000;
+         },
+         [&] {
+             static int in_a_row = 0;
+             bool cut = s.last_delta >= 1 && s.last_delta < 20000 && s.last_seconds < 0.5;
+             in_a_row = cut ? in_a_row + 1 : 0;
              return in_a_row >= 5;
          }},
         {"Tab released: frames paced again", [] {
@@ -299,6 +340,7 @@ TEST_F(app_window, a_scripted_game)
 
     std::string disc = CK_TEST_DISC;
     game_attach();
+    app.now = script_now;
     app.iteration_hook = run_script;
     app.hook_user = &s;
     EXPECT_EQ(app_run(disc.c_str()), 0);

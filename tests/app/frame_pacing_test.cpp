@@ -154,3 +154,38 @@ TEST(frame_pacing, rate_control_settles_a_device_that_plays_at_a_different_rate)
     EXPECT_GT(queued, 512);
     EXPECT_LT(queued, 7680);
 }
+
+// Fast forward on frames that each take `cost` seconds, as the game step runs
+// it: the frames of one loop iteration and the time they took.
+static int32_t fast_forward(const pacing_state& p, bool vsync, double cost, int32_t asked, double* spent)
+{
+    double budget = pacing_fast_forward_budget(p, vsync);
+    int32_t frames = 0;
+    *spent = 0;
+    for (; frames < asked && pacing_fast_forward_more(frames, *spent, budget); frames++) *spent += cost;
+    return frames;
+}
+
+TEST(frame_pacing, fast_forward_never_holds_the_picture_past_the_display_frame)
+{
+    struct row { const char* name; double hz; int swaps; bool vsync; double cost; int32_t asked, want; };
+    const row rows[] = {
+        {"60 Hz, quick frames: all 8 asked for", 60.0, 120, true, 0.001, 8, 8},
+        {"60 Hz, 3 ms frames: 4 fit three quarters of 16.7 ms", 60.0, 120, true, 0.003, 8, 4},
+        {"144 Hz: three quarters of 6.9 ms", 144.0, 300, true, 0.001, 8, 5},
+        {"a hand-edited 20,000 at 60 Hz", 60.0, 120, true, 0.001, 20000, 12},
+        {"vsync off: a console frame's time", 144.0, 300, false, 0.001, 2147483647, 12},
+        {"refresh not measured yet: a console frame's time", 144.0, 10, true, 0.001, 20000, 12},
+        {"a frame slower than the display still runs, alone", 60.0, 120, true, 0.040, 8, 1},
+        {"speed 0 runs nothing", 60.0, 120, true, 0.001, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        pacing_state p = measured(r.hz, r.swaps);
+        double spent = 0;
+        EXPECT_EQ(fast_forward(p, r.vsync, r.cost, r.asked, &spent), r.want);
+        if (r.want > 1) {
+            EXPECT_LE(spent, pacing_fast_forward_budget(p, r.vsync));
+        }
+    }
+}
