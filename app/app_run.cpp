@@ -124,9 +124,9 @@ bool disc_opens(const char* disc_path)
         disc_close();   // each boot opens it again
         return true;
     }
-    fprintf(stderr, "%s\n", err);
-    // A test run must not wait on a box no one will close.
-    if (!test_mode_active()) win_error_box(err);
+    // A test run must not wait on a box no one will close; without a display
+    // the box is a line on standard error already.
+    if (test_mode_active() || win_error_box(err)) fprintf(stderr, "%s\n", err);
     return false;
 }
 

@@ -217,16 +217,15 @@ TEST_F(window_modes, apptest_from_a_state)
 TEST_F(window_modes, a_disc_that_cannot_be_opened_is_said_at_start)
 {
     // Said on standard error and in the error box (which, without a display,
-    // writes to standard error too), before any window, settings file or
+    // is that line on standard error), before any window, settings file or
     // capture; the test modes say it without a box.
     ASSERT_EQ(mkdir(path("folder.iso").c_str(), 0755), 0);
     struct row { const char* name; std::string args; bool display; std::string err; };
     const row rows[] = {
-        {"a missing disc", "missing.iso", false, "can't open missing.iso\nVasko CD: can't open missing.iso\n"},
+        {"a missing disc", "missing.iso", false, "Vasko CD: can't open missing.iso\n"},
         {"a folder", "folder.iso", false,
-         "can't open folder.iso: Is a directory\nVasko CD: can't open folder.iso: Is a directory\n"},
+         "Vasko CD: can't open folder.iso: Is a directory\n"},
         {"no disc image type", "--wav", false,
-         "unsupported disc image type . (use cue, iso, chd or ccd)\n"
          "Vasko CD: unsupported disc image type . (use cue, iso, chd or ccd)\n"},
         {"--apptest with a missing disc", "--apptest at --frames 40 missing.iso", true, "can't open missing.iso\n"},
         {"--apptest without a disc", "--apptest at --frames 40", false, "--apptest: no disc image given\n"},
