@@ -71,5 +71,6 @@ bool chd_decompress(chd_codecs* c, uint32_t codec, const uint8_t* src, uint32_t 
 uint16_t chd_crc16(const uint8_t* data, size_t len);
 
 // Where a hunk's bytes lie in the file (for diagnostics): map type 0-3 codec slot, 4 stored
-// as is, 5 a repeat of another hunk; false for uncompressed files and hunks out of range.
+// as is, 5 a repeat of another hunk (offset: the hunk that holds the bytes); false for
+// uncompressed files and hunks out of range.
 bool chd_hunk_location(const chd_file* chd, uint32_t hunk, uint8_t* type, uint64_t* offset, uint32_t* length);

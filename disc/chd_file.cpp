@@ -100,6 +100,10 @@ static bool read_hunk(chd_file* chd, uint32_t hunk, uint8_t* out)
         chd->last_error = CHDERR_HUNK_OUT_OF_RANGE;
         return false;
     }
+    // A repeat names the hunk it repeats, which may be a repeat too: followed in a loop,
+    // not by recursion, so a long chain in a crafted file costs no stack. Every step goes
+    // to an earlier hunk (the map decoder refuses anything else), so the chain ends.
+    while (chd->map && chd->map[hunk].type == chd_map_self) hunk = (uint32_t)chd->map[hunk].offset;
     if (chd->raw_map) {
         uint64_t block = chd->raw_map[hunk];
         if (block == 0) {
@@ -130,9 +134,6 @@ static bool read_hunk(chd_file* chd, uint32_t hunk, uint8_t* out)
             return false;
         }
         break;
-    case chd_map_self:
-        // Repeats point only backwards, so the chain ends.
-        return read_hunk(chd, (uint32_t)m.offset, out);
     default:
         chd->last_error = CHDERR_REQUIRES_PARENT;
         return false;

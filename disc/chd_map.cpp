@@ -126,6 +126,11 @@ chd_error chd_decode_compressed_map(chd_file* chd)
             result = CHDERR_INVALID_DATA;
         if (m.type == chd_map_self && m.offset >= i) result = CHDERR_INVALID_DATA;
         if (m.type <= chd_map_codec3 && !chd_codec_supported(h.compressors[m.type])) result = CHDERR_UNSUPPORTED_FORMAT;
+        // A repeat of a repeat is made a repeat of the hunk with the bytes (the checksum
+        // above covers the entry as stored), so no read walks a chain: a file of a
+        // million hunks each repeating the one before reads as fast as any other.
+        if (result == CHDERR_NONE && m.type == chd_map_self && chd->map[m.offset].type == chd_map_self)
+            m.offset = chd->map[m.offset].offset;
     }
     free(packed);
     if (result == CHDERR_NONE && (in.overflow() || crc != map_crc)) result = CHDERR_INVALID_DATA;

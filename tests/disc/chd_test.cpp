@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -289,6 +290,137 @@ TEST(chd_damage, damaged_hunk_fails_its_reads_and_spoils_no_other)
         }
         disc_close();
     }
+}
+
+// A CD CHD of `hunks` one-frame hunks built here: hunk 0 stored as is (a Mode 1
+// sector of LBA 0 with the given user data), hunk 1 a repeat of hunk 0, and every
+// later hunk a repeat of the one before it, so that the last hunk's bytes are found
+// at the end of a chain of hunks - 1 steps. The map is written as the reader
+// decodes it: the types under a code of sixteen 4-bit symbols with runs of repeats,
+// then the stored hunk's checksum and the first repeat's target, guarded by a CRC.
+std::vector<uint8_t> chd_with_repeat_chain(uint32_t hunks, const uint8_t* user2048)
+{
+    struct bit_writer {
+        std::vector<uint8_t> bytes;
+        int used = 8;
+        void put(uint32_t value, int count)
+        {
+            for (int i = count - 1; i >= 0; i--) {
+                if (used == 8) bytes.push_back(0), used = 0;
+                bytes.back() |= (uint8_t)((value >> i & 1) << (7 - used++));
+            }
+        }
+    } bits;
+    const uint32_t hunk_bytes = chd_cd_frame_bytes;
+    std::vector<uint8_t> hunk(hunk_bytes, 0);
+    cd_build_mode1_sector(0, user2048, hunk.data());
+
+    enum : uint32_t { stored = 4, repeat = 5, rle_small = 7, rle_large = 8, repeat_next = 10 };
+    for (int i = 0; i < 16; i++) bits.put(4, 4);  // every symbol 4 bits long: symbol v is code v
+    bits.put(stored, 4);
+    bits.put(repeat, 4);
+    bits.put(repeat_next, 4);
+    for (uint32_t left = hunks - 3; left > 0;) {
+        if (left >= 19) {
+            uint32_t run = std::min<uint32_t>(left, 19 + 255);
+            bits.put(rle_large, 4);
+            bits.put((run - 19) >> 4, 4);
+            bits.put((run - 19) & 15, 4);
+            left -= run;
+        } else if (left >= 3) {
+            bits.put(rle_small, 4);
+            bits.put(left - 3, 4);
+            left = 0;
+        } else {
+            bits.put(repeat_next, 4);
+            left--;
+        }
+    }
+    const int self_bits = 1;
+    bits.put(chd_crc16(hunk.data(), hunk_bytes), 16);  // the stored hunk's checksum
+    bits.put(0, self_bits);                           // hunk 1 repeats hunk 0
+
+    const std::string meta = "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:" + std::to_string(hunks) +
+                             " PREGAP:0 PGTYPE:MODE1 PGSUB:RW POSTGAP:0";
+    const uint64_t map_at = 124, meta_at = map_at + 16 + bits.bytes.size(), hunk_at = meta_at + 16 + meta.size() + 1;
+    // The map's CRC covers every entry as decoded: type, length, offset, checksum.
+    std::vector<uint8_t> entries((size_t)hunks * 12, 0);
+    for (uint32_t i = 0; i < hunks; i++) {
+        uint8_t* e = &entries[(size_t)i * 12];
+        uint64_t offset = i == 0 ? hunk_at : i - 1;
+        uint32_t length = i == 0 ? hunk_bytes : 0;
+        uint16_t crc = i == 0 ? chd_crc16(hunk.data(), hunk_bytes) : 0;
+        e[0] = (uint8_t)(i == 0 ? stored : repeat);
+        for (int k = 0; k < 3; k++) e[1 + k] = (uint8_t)(length >> (16 - 8 * k));
+        for (int k = 0; k < 6; k++) e[4 + k] = (uint8_t)(offset >> (40 - 8 * k));
+        e[10] = (uint8_t)(crc >> 8);
+        e[11] = (uint8_t)crc;
+    }
+    const uint16_t map_crc = chd_crc16(entries.data(), entries.size());
+
+    std::vector<uint8_t> f;
+    auto be = [&f](uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; i--) f.push_back((uint8_t)(v >> (8 * i)));
+    };
+    f.insert(f.end(), {'M', 'C', 'o', 'm', 'p', 'r', 'H', 'D'});
+    be(124, 4);
+    be(5, 4);
+    for (uint32_t codec : {CHD_CODEC_CD_ZLIB, 0u, 0u, 0u}) be(codec, 4);
+    be((uint64_t)hunks * hunk_bytes, 8);
+    be(map_at, 8);
+    be(meta_at, 8);
+    be(hunk_bytes, 4);
+    be(hunk_bytes, 4);
+    f.resize(124, 0);  // both digests unchecked, no parent
+    be(bits.bytes.size(), 4);
+    be(hunk_at, 6);
+    be(map_crc, 2);
+    f.insert(f.end(), {16, (uint8_t)self_bits, 0, 0});
+    f.insert(f.end(), bits.bytes.begin(), bits.bytes.end());
+    be(CDROM_TRACK_METADATA2_TAG, 4);
+    be((uint32_t)meta.size() + 1, 4);  // flags 0, then the 24-bit length
+    be(0, 8);
+    f.insert(f.end(), meta.begin(), meta.end());
+    f.push_back(0);
+    f.insert(f.end(), hunk.begin(), hunk.end());
+    return f;
+}
+
+// Reads on a thread whose stack is far smaller than a walk down a chain of 2^18
+// hunks by recursion would need; the reads must find hunk 0's bytes at every link.
+TEST(chd_reads, a_long_chain_of_repeats_reads_without_exhausting_the_stack)
+{
+    const uint32_t hunks = 1u << 18;
+    std::vector<uint8_t> user(2048);
+    for (size_t i = 0; i < user.size(); i++) user[i] = (uint8_t)(i * 7 + (i >> 8));
+    scratch_dir d;
+    write_bytes(d.file("chain.chd"), chd_with_repeat_chain(hunks, user.data()));
+    char err[256] = "";
+    ASSERT_TRUE(disc_open(d.file("chain.chd").c_str(), err, sizeof err)) << err;
+    EXPECT_EQ((int32_t)hunks, disc_get_toc().lead_out);
+
+    struct reads {
+        std::vector<int32_t> lbas;
+        std::vector<uint8_t> want;
+        int good = 0;
+    } r;
+    r.want = user;
+    for (int32_t lba = 0; lba < (int32_t)hunks; lba += 4099) r.lbas.push_back(lba);
+    r.lbas.push_back((int32_t)hunks - 1);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(0, pthread_create(&thread, &attr, [](void* p) -> void* {
+        reads& r = *(reads*)p;
+        uint8_t data[2048];
+        for (int32_t lba : r.lbas) r.good += disc_read_data(lba, data) && memcmp(data, r.want.data(), 2048) == 0;
+        return nullptr;
+    }, &r));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    disc_close();
+    EXPECT_EQ((int)r.lbas.size(), r.good);
 }
 
 }  // namespace
