@@ -9,6 +9,7 @@ set -e
 # libcurl for the update check and cJSON to read its replies; OpenSSL (library and
 # command) for its tests' HTTPS server;
 # git gives the build its commit id.
+# libvorbis-dev: the reference Ogg Vorbis decoder (vorbisfile) for Ogg audio tracks of a disc image.
 # X11 with its test extension to play the user in the disc picker's window test;
 # X11 also tells the key names SDL leaves out (dead accents), and setxkbmap
 # switches keyboard layouts on the test display.
@@ -17,7 +18,7 @@ set -e
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libstb-dev
+zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libvorbis-dev libstb-dev
 mame-tools flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
 // Audio track files: WAV layouts, channel handling, extensions, decoder positions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +132,39 @@ TEST(audio_files, six_channel_flac_gives_its_first_two_channels)
         ASSERT_EQ(s[(size_t)(588 + i) * 6], got[2 * i]);
         ASSERT_EQ(s[(size_t)(588 + i) * 6 + 1], got[2 * i + 1]);
     }
+}
+
+// The Ogg form of the test disc as the program's earlier Ogg decoder gave it: every
+// 97th 16-bit sample of the audio sectors from track 2's INDEX 00 to the lead-out,
+// little-endian (ogg_reference.s16). Decoders round their float output each in their
+// own way; a sample a frame out of place, a lost start or a changed gain is far off.
+TEST(audio_files, ogg_tracks_decode_to_the_samples_they_did_before)
+{
+    const disc_fixture& f = disc_fixture_get();
+    std::vector<uint8_t> raw = read_bytes(std::string(CK_DISC_TEST_DATA) + "/ogg_reference.s16");
+    ASSERT_FALSE(raw.empty());
+    std::vector<int16_t> want(raw.size() / 2);
+    for (size_t i = 0; i < want.size(); i++) want[i] = (int16_t)(raw[2 * i] | raw[2 * i + 1] << 8);
+
+    char err[512] = "";
+    ASSERT_TRUE(disc_open((f.dir + "/ogg.cue").c_str(), err, sizeof err)) << err;
+    std::vector<int16_t> got;
+    int64_t n = 0;
+    uint8_t b[2352];
+    for (int32_t lba = f.track2_index0; lba < disc_get_toc().lead_out; lba++) {
+        EXPECT_TRUE(disc_read_audio(lba, b));
+        for (int i = 0; i < 1176; i++, n++)
+            if (n % 97 == 0) got.push_back((int16_t)(b[2 * i] | b[2 * i + 1] << 8));
+    }
+    disc_close();
+    ASSERT_EQ(want.size(), got.size());
+    int worst = 0;
+    size_t worst_at = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        int d = std::abs(want[i] - got[i]);
+        if (d > worst) worst = d, worst_at = i;
+    }
+    EXPECT_LE(worst, 2) << "sample " << worst_at * 97 << ": " << got[worst_at] << " instead of " << want[worst_at];
 }
 
 TEST(audio_files, decoder_position_follows_sequential_reads)

@@ -10,6 +10,7 @@
 #include "disc/chd.h"
 #include "disc/disc.h"
 #include "disc_fixtures.h"
+#include "ogg_craft.h"
 
 namespace {
 
@@ -242,6 +243,29 @@ TEST(disc_errors_misc, track_files_that_are_fifos_are_refused_without_waiting)
         char err[1024] = "";
         EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
         EXPECT_EQ("can't open " + d.file(name) + ": not a regular file", std::string(err));
+    }
+}
+
+// Ogg tracks whose headers lie, each page's checksum right: refused as any file that
+// does not decode, the layer closed, and no crash, leak or giant allocation on the way.
+TEST(disc_errors_misc, ogg_tracks_with_lying_headers_are_refused)
+{
+    const std::vector<uint8_t> sound = read_bytes(disc_fixture_get().dir + "/short.ogg");
+    scratch_dir d;
+    d.text("a.bin", sectors_of(4, 0));
+    d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    char err[1024] = "";
+    write_bytes(d.file("t.ogg"), sound);
+    ASSERT_TRUE(disc_open(d.file("a.cue").c_str(), err, sizeof err)) << "the sound file opens: " << err;
+    for (int i = 0; i < ogg_craft_count; i++) {
+        SCOPED_TRACE(ogg_crafts[i].name);
+        std::vector<uint8_t> damaged = ogg_damaged(sound, ogg_crafts[i].damage);
+        ASSERT_EQ(sound.size(), damaged.size());
+        write_bytes(d.file("t.ogg"), damaged);
+        EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
+        EXPECT_EQ("can't open " + d.file("t.ogg"), std::string(err));
+        EXPECT_EQ(0, disc.file_count);
+        EXPECT_EQ(0, disc_get_toc().track_count);
     }
 }
 

@@ -312,6 +312,13 @@ void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too)
     run_tool("lame --quiet -b 256 '" + d + "track3.wav' '" + d + "track3.mp3'");
     run_tool("oggenc -Q -q 8 -o '" + d + "track2.ogg' '" + d + "track2.wav'");
     run_tool("oggenc -Q -q 8 -o '" + d + "track3.ogg' '" + d + "track3.wav'");
+    // A twentieth of a second of tone in each track format: small seeds for the track fuzzing.
+    std::vector<int16_t> short_file;
+    tone(short_file, 2205, 440, 550);
+    write_wav(d + "short.wav", short_file.data(), 2205, 2);
+    run_tool("flac --silent -f -o '" + d + "short.flac' '" + d + "short.wav'");
+    run_tool("lame --quiet -b 128 '" + d + "short.wav' '" + d + "short.mp3'");
+    run_tool("oggenc -Q -q 4 -c 'TITLE=short tone' -o '" + d + "short.ogg' '" + d + "short.wav'");
     for (const char* ext : {"wav", "flac", "mp3", "ogg"}) {
         std::string e = ext;
         write_text(d + e + ".cue",

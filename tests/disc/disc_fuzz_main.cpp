@@ -1,5 +1,6 @@
-// Deterministic mutation fuzzing of the cue, CloneCD and CHD readers: the fixture
-// sheets and CHDs, damaged in many small ways, must open or fail without a crash.
+// Deterministic mutation fuzzing of the cue, CloneCD and CHD readers, or of the
+// track decoders: the fixture sheets and CHDs, or its short FLAC, MP3, Ogg Vorbis and
+// WAV tracks, damaged in many small ways, must open or fail without a crash.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "disc_fixtures.h"
 #include "disc_fuzz_target.h"
+#include "ogg_craft.h"
 #include "tests/fuzz_random.h"
 
 namespace {
@@ -57,27 +59,32 @@ void mutate_binary(std::vector<uint8_t>& d, fuzz_random& r)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: ck_disc_fuzz FIXTURE_FOLDER [ITERATIONS]\n");
+        fprintf(stderr, "usage: ck_disc_fuzz FIXTURE_FOLDER [ITERATIONS [sheets|tracks]]\n");
         return 2;
     }
     setenv("CK_DISC_FIXTURES", argv[1], 1);
     const disc_fixture& f = disc_fixture_get();
     int iterations = argc > 2 ? atoi(argv[2]) : 3000;
+    bool tracks = argc > 3 && strcmp(argv[3], "tracks") == 0;
     scratch_dir d;
     // The fuzzed sheets name the fixture's track files; link them in beside the input.
     if (!disc_fuzz_link_tracks(f.dir, d.path)) return 1;
 
     struct seed { disc_fuzz_kind kind; std::string file; int share; };
-    const seed seeds[] = {
+    const std::vector<seed> sheet_seeds = {
         {fuzz_cue, "image.cue", 4}, {fuzz_cue, "flac.cue", 2}, {fuzz_cue, "wav.cue", 2}, {fuzz_cue, "ogg.cue", 1},
         {fuzz_cue, "mp3.cue", 1}, {fuzz_ccd, "image.ccd", 4}, {fuzz_chd, "image_cdzl.chd", 3},
         {fuzz_chd, "image_cdlz.chd", 2}, {fuzz_chd, "image_cdfl.chd", 2}, {fuzz_chd, "image_none.chd", 1},
         {fuzz_chd, "image_huff.chd", 2}, {fuzz_chd, "image_flac.chd", 2},
     };
+    const std::vector<seed> track_seeds = {
+        {fuzz_flac, "short.flac", 3}, {fuzz_mp3, "short.mp3", 3}, {fuzz_ogg, "short.ogg", 3}, {fuzz_wav, "short.wav", 1},
+    };
+    const std::vector<seed>& seeds = tracks ? track_seeds : sheet_seeds;
     int total_share = 0;
     for (const seed& s : seeds) total_share += s.share;
     fuzz_random r{0x9E3779B97F4A7C15ull};
-    int counts[3] = {};
+    int counts[disc_fuzz_kinds] = {};
     for (const seed& s : seeds) {
         std::vector<uint8_t> original = read_bytes(f.dir + "/" + s.file);
         if (original.empty()) {
@@ -87,12 +94,23 @@ int main(int argc, char** argv)
         int n = iterations * s.share / total_share;
         for (int i = 0; i < n; i++) {
             std::vector<uint8_t> input = original;
-            if (s.kind == fuzz_chd) mutate_binary(input, r);
-            else mutate_text(input, r);
+            if (s.kind == fuzz_ogg && i % 4 == 0) {
+                // A quarter of the Ogg inputs start from a damaged header, the rest from the sound file.
+                std::vector<uint8_t> damaged = ogg_damaged(original, ogg_crafts[i / 4 % ogg_craft_count].damage);
+                if (!damaged.empty()) input = damaged;
+            }
+            if (s.kind == fuzz_cue || s.kind == fuzz_ccd) mutate_text(input, r);
+            else mutate_binary(input, r);
+            // Most Ogg inputs get their page checksums again, so that the damage reaches the decoder.
+            if (s.kind == fuzz_ogg && i % 8 != 0) ogg_fix_checksums(input);
             disc_fuzz_one(input.data(), input.size(), s.kind, d.path);
             counts[s.kind]++;
         }
     }
-    printf("fuzzed %d cue, %d ccd, %d chd inputs without a crash\n", counts[0], counts[1], counts[2]);
+    if (tracks)
+        printf("fuzzed %d FLAC, %d MP3, %d Ogg, %d WAV inputs without a crash\n", counts[fuzz_flac], counts[fuzz_mp3],
+               counts[fuzz_ogg], counts[fuzz_wav]);
+    else
+        printf("fuzzed %d cue, %d ccd, %d chd inputs without a crash\n", counts[0], counts[1], counts[2]);
     return 0;
 }

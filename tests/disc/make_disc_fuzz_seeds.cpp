@@ -1,6 +1,7 @@
-// Writes the libFuzzer seed corpus: the fixture's sheets and a few small CHDs, each
-// behind the byte that picks its reader. The folder is emptied first, since a run
-// adds the inputs it finds to it.
+// Writes the libFuzzer seed corpora: the fixture's sheets and a few small CHDs, each
+// behind the byte that picks its reader; and, when a second folder is named, the
+// short track of every kind and the damaged Ogg headers behind the byte that picks
+// the decoder. The folders are emptied first, since a run adds the inputs it finds.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,22 +9,36 @@
 
 #include "disc_fixtures.h"
 #include "disc_fuzz_target.h"
+#include "ogg_craft.h"
 
-static void seed(const std::string& out, const std::string& name, disc_fuzz_kind kind, const std::vector<uint8_t>& file)
+static void seed(const std::string& out, const std::string& name, uint8_t kind, const std::vector<uint8_t>& file)
 {
     std::vector<uint8_t> data(file.size() + 1);
-    data[0] = (uint8_t)kind;
+    data[0] = kind;
     std::copy(file.begin(), file.end(), data.begin() + 1);
     write_bytes(out + "/" + name, data);
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: make_disc_fuzz_seeds FIXTURE_FOLDER OUT_FOLDER\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: make_disc_fuzz_seeds FIXTURE_FOLDER OUT_FOLDER [TRACK_OUT_FOLDER]\n");
         return 2;
     }
     std::string fixtures = argv[1], out = argv[2];
+    if (argc == 4) {
+        std::string tracks = argv[3];
+        std::filesystem::remove_all(tracks);
+        std::filesystem::create_directories(tracks);
+        // The track entry's first byte: the kind in its low two bits, from FLAC on.
+        for (int kind = fuzz_flac; kind <= fuzz_wav; kind++)
+            seed(tracks, std::string("track_") + disc_fuzz_ext[kind], (uint8_t)(kind - fuzz_flac),
+                 read_bytes(fixtures + "/short." + disc_fuzz_ext[kind]));
+        std::vector<uint8_t> ogg = read_bytes(fixtures + "/short.ogg");
+        for (int i = 0; i < ogg_craft_count; i++)
+            seed(tracks, "track_ogg_damaged_" + std::to_string(i), (uint8_t)(fuzz_ogg - fuzz_flac),
+                 ogg_damaged(ogg, ogg_crafts[i].damage));
+    }
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
     for (const char* sheet : {"image", "wav", "flac", "mp3", "ogg"})

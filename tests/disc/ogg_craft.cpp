@@ -1,0 +1,144 @@
+#include "ogg_craft.h"
+
+#include <cstring>
+
+const ogg_craft ogg_crafts[] = {
+    {"a comment header that claims 0x283BA0C6 comments", ogg_comment_count},
+    {"a vendor text that claims 0xFFFFFFF0 bytes", ogg_vendor_length},
+    {"a comment that claims 0xFFFFFFFF bytes", ogg_comment_length},
+    {"no channels", ogg_no_channels},
+    {"a long block below the short one, both out of range", ogg_block_sizes},
+    {"a codebook of 2^24 - 1 entries of 65535 dimensions", ogg_codebook_size},
+    {"a codebook whose codes are all one bit long", ogg_codebook_lengths},
+};
+const int ogg_craft_count = sizeof ogg_crafts / sizeof ogg_crafts[0];
+
+namespace {
+
+// The page checksum: CRC-32 with polynomial 0x04C11DB7, most significant bit
+// first, starting from 0, over the page with its checksum field zeroed.
+uint32_t page_crc(const uint8_t* p, size_t n)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; i++) {
+        crc ^= (uint32_t)p[i] << 24;
+        for (int b = 0; b < 8; b++) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+struct page {
+    size_t at, header_bytes, body_bytes;
+};
+
+std::vector<page> pages_of(const std::vector<uint8_t>& f)
+{
+    std::vector<page> out;
+    size_t at = 0;
+    while (at + 27 <= f.size() && memcmp(&f[at], "OggS", 4) == 0) {
+        size_t segments = f[at + 26];
+        if (at + 27 + segments > f.size()) break;
+        size_t body = 0;
+        for (size_t s = 0; s < segments; s++) body += f[at + 27 + s];
+        if (at + 27 + segments + body > f.size()) break;
+        out.push_back({at, 27 + segments, body});
+        at += 27 + segments + body;
+    }
+    return out;
+}
+
+// The file positions of every byte of the first `count` packets, packet by packet.
+std::vector<std::vector<size_t>> packet_bytes(const std::vector<uint8_t>& f, const std::vector<page>& pages, size_t count)
+{
+    std::vector<std::vector<size_t>> packets(1);
+    for (const page& p : pages) {
+        size_t body = p.at + p.header_bytes;
+        for (size_t s = 0; s < p.header_bytes - 27 && packets.size() <= count; s++) {
+            uint8_t lace = f[p.at + 27 + s];
+            for (size_t i = 0; i < lace; i++) packets.back().push_back(body + i);
+            body += lace;
+            if (lace < 255) packets.emplace_back();
+        }
+        if (packets.size() > count) break;
+    }
+    packets.resize(count);
+    return packets;
+}
+
+void put_le(std::vector<uint8_t>& f, const std::vector<size_t>& packet, size_t at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; i++) f[packet[at + (size_t)i]] = (uint8_t)(value >> (8 * i));
+}
+
+// Bit fields of a packet are packed from the least significant bit of each byte on.
+uint32_t get_bits(const std::vector<uint8_t>& f, const std::vector<size_t>& packet, size_t bit, int count)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < count; i++, bit++) v |= (uint32_t)(f[packet[bit / 8]] >> (bit % 8) & 1) << i;
+    return v;
+}
+
+void put_bits(std::vector<uint8_t>& f, const std::vector<size_t>& packet, size_t bit, uint32_t value, int count)
+{
+    for (int i = 0; i < count; i++, bit++) {
+        uint8_t mask = (uint8_t)(1u << (bit % 8));
+        f[packet[bit / 8]] = (uint8_t)((f[packet[bit / 8]] & ~mask) | ((value >> i & 1) ? mask : 0));
+    }
+}
+
+uint32_t get_le32(const std::vector<uint8_t>& f, const std::vector<size_t>& packet, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = v << 8 | f[packet[at + (size_t)i]];
+    return v;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ogg_damaged(const std::vector<uint8_t>& sound, ogg_damage damage)
+{
+    std::vector<uint8_t> f = sound;
+    std::vector<page> pages = pages_of(f);
+    std::vector<std::vector<size_t>> packets = packet_bytes(f, pages, 3);
+    const std::vector<size_t>& id = packets[0];
+    const std::vector<size_t>& comment = packets[1];
+    const std::vector<size_t>& setup = packets[2];
+    if (id.size() != 30 || comment.size() < 16 || setup.size() < 16) return {};
+    uint32_t vendor = get_le32(f, comment, 7);
+    if (vendor > comment.size() - 15) return {};
+    switch (damage) {
+    case ogg_comment_count: put_le(f, comment, 11 + vendor, 0x283BA0C6u, 4); break;
+    case ogg_vendor_length: put_le(f, comment, 7, 0xFFFFFFF0u, 4); break;
+    case ogg_comment_length:
+        if (get_le32(f, comment, 11 + vendor) == 0) return {};
+        put_le(f, comment, 15 + vendor, 0xFFFFFFFFu, 4);
+        break;
+    case ogg_no_channels: put_le(f, id, 11, 0, 1); break;
+    case ogg_block_sizes: put_le(f, id, 28, 6 << 4 | 15, 1); break;
+    case ogg_codebook_size:
+        // The first codebook follows its sync bytes "BCV" at byte 8: 16-bit dimensions, 24-bit entries.
+        put_le(f, setup, 11, 0xFFFF, 2);
+        put_le(f, setup, 13, 0xFFFFFF, 3);
+        break;
+    case ogg_codebook_lengths: {
+        // After the entry count: the ordered flag, the sparse flag, then five bits a length
+        // (stored less one). Only the plain layout, one length for every entry, is edited.
+        uint32_t entries = get_bits(f, setup, 13 * 8, 24);
+        if (get_bits(f, setup, 16 * 8, 2) != 0 || setup.size() * 8 < 16 * 8 + 2 + 5 * (size_t)entries) return {};
+        for (uint32_t e = 0; e < entries; e++) put_bits(f, setup, 16 * 8 + 2 + 5 * (size_t)e, 0, 5);
+        break;
+    }
+    }
+    ogg_fix_checksums(f);
+    return f;
+}
+
+void ogg_fix_checksums(std::vector<uint8_t>& file)
+{
+    for (const page& p : pages_of(file)) {
+        uint8_t* h = &file[p.at];
+        memset(h + 22, 0, 4);
+        uint32_t crc = page_crc(h, p.header_bytes + p.body_bytes);
+        for (int i = 0; i < 4; i++) h[22 + i] = (uint8_t)(crc >> (8 * i));
+    }
+}

@@ -1,0 +1,30 @@
+// Damaged Ogg Vorbis files made from a sound one: the headers edited in place
+// and each changed page given its checksum again, so that only the damage is
+// wrong and a decoder must deal with it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+enum ogg_damage {
+    ogg_comment_count,     // the comment header claims 0x283BA0C6 comments
+    ogg_vendor_length,     // the vendor text claims 0xFFFFFFF0 bytes
+    ogg_comment_length,    // the first comment claims 0xFFFFFFFF bytes
+    ogg_no_channels,       // the identification header says 0 channels
+    ogg_block_sizes,       // block sizes 2^15 and 2^6, long below short
+    ogg_codebook_size,     // the first codebook claims 2^24 - 1 entries of 65535 dimensions
+    ogg_codebook_lengths,  // every code of the first codebook is one bit long: no code can be built
+};
+
+struct ogg_craft {
+    const char* name;
+    ogg_damage damage;
+};
+extern const ogg_craft ogg_crafts[];      // every damage, named
+extern const int ogg_craft_count;
+
+// The bytes of a sound Ogg Vorbis file (one stream, at least one comment) with
+// the damage done; empty when its headers are not where such a file keeps them.
+std::vector<uint8_t> ogg_damaged(const std::vector<uint8_t>& sound, ogg_damage damage);
+// Gives every whole page from the start of the file on its right checksum, so that
+// a change inside a page reaches the decoder instead of making the page unreadable.
+void ogg_fix_checksums(std::vector<uint8_t>& file);
