@@ -114,10 +114,25 @@ bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t o
     if (n >= sizeof name) n = sizeof name - 1;
     memcpy(name, start, n);
     name[n] = 0;
-    if (name[0] == '/' || (name[0] && name[1] == ':'))
+    bool drive = name[0] && name[1] == ':';
+    if (name[0] == '/' || drive)
         snprintf(out, out_size, "%s", name);
     else
         snprintf(out, out_size, "%.*s%s", disc_folder_length(sheet_path), sheet_path, name);
+    // Sheets written on Windows name "sub\track.bin". Where no file has that
+    // literal name, the backslashes are folders, and the name stays relative to
+    // the sheet's folder: leading ones are dropped rather than read as the root.
+    if (!drive && strchr(name, '\\') && !path_exists_utf8(out)) {
+        char* p = name;
+        if (name[0] != '/')
+            while (*p == '\\') p++;
+        for (char* c = p; *c; c++)
+            if (*c == '\\') *c = '/';
+        if (name[0] == '/')
+            snprintf(out, out_size, "%s", p);
+        else
+            snprintf(out, out_size, "%.*s%s", disc_folder_length(sheet_path), sheet_path, p);
+    }
     return true;
 }
 

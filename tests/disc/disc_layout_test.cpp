@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -113,6 +115,41 @@ TEST(cue_layout, sheet_details)
         o.open("s.cue");
         EXPECT_EQ(r.sectors, disc_get_toc().lead_out);
     }
+}
+
+// FILE names with backslashes, from sheets written on Windows: folders where no file
+// has the literal name, always relative to the sheet. Each candidate file has its own
+// length, so the lead-out tells which one was opened.
+TEST(cue_layout, backslashes_name_folders_when_no_file_has_the_literal_name)
+{
+    const std::map<std::string, int> sectors = {
+        {"sub/t.bin", 7}, {"sub/deeper/t.bin", 6}, {"sub\\t.bin", 5}, {"other/t.bin", 4}, {"sheets/t.bin", 3}};
+    struct row { const char* name; const char* sheet; const char* file_line; std::vector<std::string> files; int32_t lead_out; };
+    static const row rows[] = {
+        {"a subfolder", "s.cue", "FILE \"sub\\t.bin\" BINARY", {"sub/t.bin"}, 7},
+        {"a bare name", "s.cue", "FILE sub\\t.bin BINARY", {"sub/t.bin"}, 7},
+        {"a file of the literal name comes first", "s.cue", "FILE \"sub\\t.bin\" BINARY", {"sub/t.bin", "sub\\t.bin"}, 5},
+        {"two levels", "s.cue", "FILE \"sub\\deeper\\t.bin\" BINARY", {"sub/deeper/t.bin", "sub/t.bin"}, 6},
+        {"a leading backslash stays below the sheet", "s.cue", "FILE \"\\sub\\t.bin\" BINARY", {"sub/t.bin"}, 7},
+        {"the parent folder", "sheets/s.cue", "FILE \"..\\other\\t.bin\" BINARY", {"other/t.bin", "sheets/t.bin"}, 4},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        opened o;
+        std::vector<std::string> folders = r.files;
+        folders.push_back(r.sheet);
+        for (const std::string& f : folders) std::filesystem::create_directories(std::filesystem::path(o.d.file(f)).parent_path());
+        for (const std::string& f : r.files) o.d.text(f, numbered_sectors(sectors.at(f), 2048));
+        o.d.text(r.sheet, std::string(r.file_line) + "\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+        o.open(r.sheet);
+        EXPECT_EQ(r.lead_out, disc_get_toc().lead_out);
+    }
+    // Neither the literal name nor the folders: the error names the folder form that was tried.
+    opened o;
+    o.d.text("s.cue", "FILE \"sub\\none.bin\" BINARY\n  TRACK 01 MODE1/2048\n");
+    char err[512] = "";
+    EXPECT_FALSE(disc_open(o.d.file("s.cue").c_str(), err, sizeof err));
+    EXPECT_EQ("can't open " + o.d.file("sub/none.bin"), std::string(err));
 }
 
 TEST(cue_layout, audio_file_of_1000_frames_ends_at_sector_2)
@@ -314,6 +351,12 @@ TEST(list_files, names_each_form_needs)
     EXPECT_STREQ("/abs/y.bin", names[3]);
     EXPECT_STREQ("C:x.bin", names[4]);
     EXPECT_EQ(2, disc_list_files(d.file("s.cue").c_str(), names, 2));
+    std::filesystem::create_directories(d.file("sub"));
+    d.text("sub/t.bin", "t");
+    d.text("w.cue", "FILE \"sub\\t.bin\" BINARY\nFILE \"sub\\gone.bin\" BINARY\n");
+    ASSERT_EQ(3, disc_list_files(d.file("w.cue").c_str(), names, 8));
+    EXPECT_EQ(d.file("sub/t.bin"), names[1]) << "backslashes as folders, as the sheet is opened";
+    EXPECT_EQ(d.file("sub/gone.bin"), names[2]);
     d.text("long.cue", "FILE a.bin BINARY\nREM " + std::string(1195, 'x') + "FILE /etc/passwd BINARY\n");
     EXPECT_EQ(2, disc_list_files(d.file("long.cue").c_str(), names, 8)) << "a FILE inside a long line is no file of the image";
     mkfifo(d.file("y.img").c_str(), 0644);
