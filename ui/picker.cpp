@@ -28,6 +28,13 @@ const page_text texts[] = {
     {"Copying the disc...", ""},
 };
 
+// The copy-failed page's body by picker_failure.
+const char* const failure_bodies[] = {
+    "Check the disk space and try again.",
+    "Two of its files have the same name.",
+    "The copy doesn't open. Try again.",
+};
+
 // "All files" is "*" here: a name need not have a dot.
 const win_file_filter filters[] = {
     {"Disc image (*.cue, *.chd, *.iso, *.ccd)", "*.cue;*.chd;*.iso;*.ccd"},
@@ -153,7 +160,10 @@ int32_t picker_frame()
         return 0;
     }
 
-    gfx_label(18, 64, 2, 0x606060, text.body);
+    const char* body = text.body;
+    if (state == picker_copy_failed && picker.failure >= 0 && picker.failure <= picker_failed_copy_unopened)
+        body = failure_bodies[picker.failure];
+    gfx_label(18, 64, 2, 0x606060, body);
     if (state == picker_unknown_release) {
         if (gfx_button(18, h - 30, 84, "Use it")) picker.state = picker_begin_copy() ? picker_copying : picker_copy_failed;
         if (gfx_button(108, h - 30, 84, "Pick another")) picker.state = picker_browse();

@@ -22,6 +22,13 @@ enum picker_page : int32_t {
     picker_copying = 5,
 };
 
+// Why a copy failed: the body of the "Couldn't copy the disc." page.
+enum picker_failure : int32_t {
+    picker_failed_writing = 0,     // a file could not be read or written
+    picker_failed_same_name,       // two different files of the image have one name
+    picker_failed_copy_unopened,   // the copy was written but does not open as a disc
+};
+
 constexpr int picker_max_files = 128;
 constexpr int picker_chunk = 1 << 20;   // bytes copied by one step
 constexpr int picker_steps_per_frame = 8;
@@ -36,6 +43,7 @@ struct picker_state {
     safe_file dest;                          // its temporary copy beside the destination
     int64_t copied, total;                   // bytes
     char image_name[256];                    // the image's base name
+    int32_t failure;                         // picker_failure of the last failed copy
     const known_release* releases;           // the table of known releases
 };
 extern picker_state picker;
@@ -51,7 +59,7 @@ int32_t picker_browse();                          // the file chooser, then pick
 int32_t picker_check(const char* path);           // a chosen or dropped image: the next state
 bool picker_begin_copy();                         // lists and measures the files of picker.image_path
 int32_t picker_copy_step();                       // up to eight steps: 1 finished, 0 more, negative failed
-int32_t picker_copy_one();                        // one step of the same
+int32_t picker_copy_one();                        // one step of the same; the last opens the copy
 void picker_copy_abort();                         // after a failure: closes the open files, drops the partial copy
 
 // Tests point the check at a table of their own; the program's is known_release_table.

@@ -83,7 +83,11 @@ bool copy_cue(const char* src, const char* dest)
             const char* base = name;
             for (size_t i = 0; i < length; i++)
                 if (name[i] == '/' || name[i] == '\\') base = name + i + 1;
-            ok = fprintf(out, "FILE \"%.*s\"%s", int(length - size_t(base - name)), base, rest) > 0;
+            // The rest of the line by its length, not as text: a NUL byte in it must
+            // not cut the line short and join the next one to it.
+            size_t rest_length = size_t(line + n - rest);
+            ok = fprintf(out, "FILE \"%.*s\"", int(length - size_t(base - name)), base) > 0 &&
+                 fwrite(rest, 1, rest_length, out) == rest_length;
         } else {
             ok = fwrite(line, 1, n, out) == n;
         }
@@ -109,20 +113,52 @@ bool write_disc_txt()
     return finish_temp();
 }
 
+// Whether two paths name one file (the same file reached by two spellings, or by a link).
+bool same_file(const char* a, const char* b)
+{
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The copy, opened as the program will open it: one that does not open is a
+// failed copy, and "disc/disc.txt" must not name it.
+bool copy_opens()
+{
+    char path[600], err[256];
+    snprintf(path, sizeof path, "disc/%s", picker.image_name);
+    if (!disc_open(path, err, sizeof err)) {
+        fprintf(stderr, "copperkettle: the copied disc doesn't open: %s\n", err);
+        return false;
+    }
+    disc_close();
+    return true;
+}
+
 }  // namespace
 
 bool picker_begin_copy()
 {
     picker_copy_abort();
+    picker.failure = picker_failed_writing;
     picker.file_count = disc_list_files(picker.image_path, picker.files, picker_max_files);
-    // Every copy lands in "disc/" under its base name: a name that would
-    // reach outside it, or two files of one base name, which would overwrite
-    // each other, make the image one that cannot be copied.
+    // Every copy lands in "disc/" under its base name: a name that would reach
+    // outside it makes the image one that cannot be copied. A file the sheet
+    // names twice (two tracks of one BIN on two FILE lines) is copied once;
+    // two different files of one base name would overwrite each other.
     for (int i = 0; i < picker.file_count; i++) {
         const char* name = base_name(picker.files[i]);
         if (!name_fits_folder(name)) return false;
-        for (int j = 0; j < i; j++)
-            if (strcmp(base_name(picker.files[j]), name) == 0) return false;
+        for (int j = 0; j < i; j++) {
+            if (strcmp(base_name(picker.files[j]), name) != 0) continue;
+            if (!same_file(picker.files[j], picker.files[i])) {
+                picker.failure = picker_failed_same_name;
+                return false;
+            }
+            memmove(picker.files[i], picker.files[i + 1], sizeof picker.files[0] * size_t(picker.file_count - i - 1));
+            picker.file_count--;
+            i--;
+            break;
+        }
     }
     const char* image = base_name(picker.image_path);
     if (!name_fits_folder(image)) return false;
@@ -147,6 +183,10 @@ bool picker_begin_copy()
 int32_t picker_copy_one()
 {
     if (picker.file_index >= picker.file_count) {
+        if (!copy_opens()) {
+            picker.failure = picker_failed_copy_unopened;
+            return -1;
+        }
         if (!write_disc_txt()) return -1;
         // New previews come from the new disc.
         remove("preview_cache.bin");

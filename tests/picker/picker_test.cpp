@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "disc/cd_sector.h"
 #include "disc/disc.h"
 #include "disc/sha1.h"
 #include "platform/page_headless.h"
@@ -412,6 +413,9 @@ TEST_F(picker_case, cue_sheets_are_rewritten_to_name_the_copies)
         {"a backslash counts as a folder too", "back.cue",
          "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"tracks\\music3.bin\" BINARY\n" + audio,
          "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"music3.bin\" BINARY\n" + audio},
+        {"backslashes name a subfolder where no file has the literal name", "win.cue",
+         "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"tracks\\music2.bin\" BINARY\n" + audio,
+         "FILE \"game.iso\" BINARY\n" + tracks + "FILE \"music2.bin\" BINARY\n" + audio},
         {"a byte-order mark, leading blanks and CR LF", "crlf.cue",
          "\xEF\xBB\xBF" "FILE \"IMAGES/game.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n"
          "  \tFILE \"IMAGES/music.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:00:00\r\n",
@@ -453,20 +457,27 @@ TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_re
     struct refused {
         const char* name;
         std::string sheet;
+        int32_t failure;   // the reason the page gives
     } cases[] = {
-        {"two files of one base name", head + "FILE \"a/track.bin\" BINARY\n" + track2 + "FILE \"b/track.bin\" BINARY\n" + track3},
-        {"the same file twice", head + "FILE \"a/track.bin\" BINARY\n" + track2 + "FILE \"a/track.bin\" BINARY\n" + track3},
-        {"a name that is the folder's parent", head + "FILE \"a/..\" BINARY\n" + track2},
-        {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2},
-        {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2},
-        {"a folder instead of a file", head + "FILE \"a\" BINARY\n" + track2},
+        {"two files of one base name", head + "FILE \"a/track.bin\" BINARY\n" + track2 + "FILE \"b/track.bin\" BINARY\n" + track3,
+         picker_failed_same_name},
+        {"two files of one base name, named with backslashes",
+         head + "FILE \"a\\track.bin\" BINARY\n" + track2 + "FILE \"b\\track.bin\" BINARY\n" + track3, picker_failed_same_name},
+        {"a name that is the folder's parent", head + "FILE \"a/..\" BINARY\n" + track2, picker_failed_writing},
+        {"a name that is the folder's parent, with a backslash", head + "FILE \"a\\..\" BINARY\n" + track2, picker_failed_writing},
+        {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2, picker_failed_writing},
+        {"a name that ends in a backslash", head + "FILE \"a\\\" BINARY\n" + track2, picker_failed_writing},
+        {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2, picker_failed_writing},
+        {"a folder instead of a file", head + "FILE \"a\" BINARY\n" + track2, picker_failed_writing},
     };
     const std::vector<std::string> root_before = rig::names_in(root.path);
     for (const refused& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(images + "/bad.cue", c.sheet);
         snprintf(picker.image_path, sizeof picker.image_path, "%s", (images + "/bad.cue").c_str());
+        picker.failure = -1;
         EXPECT_FALSE(picker_begin_copy());
+        EXPECT_EQ(picker.failure, c.failure);
     }
     EXPECT_TRUE(rig::names_in(data + "/disc").empty());
     EXPECT_EQ(rig::names_in(root.path), root_before);
@@ -480,7 +491,129 @@ TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_re
     road r = run_picker();
     EXPECT_EQ(r.got, 0);
     EXPECT_EQ(r.states, (std::vector<int32_t>{picker_pick, picker_unknown_release, picker_copy_failed, picker_copy_failed}));
+    EXPECT_EQ(picker.failure, picker_failed_same_name);
     EXPECT_TRUE(rig::names_in(data + "/disc").empty());
+}
+
+// What the program sees of a disc: its tracks, its lead-out and its volume's digest.
+std::string disc_summary(const std::string& image)
+{
+    char err[256], digest[41] = "";
+    if (!disc_open(image.c_str(), err, sizeof err)) return std::string("no disc: ") + err;
+    const disc_toc& toc = disc_get_toc();
+    std::string s;
+    for (int i = 0; i < toc.track_count; i++)
+        s += std::to_string(toc.tracks[i].mode) + "@" + std::to_string(toc.tracks[i].lba) + " ";
+    disc_sha1_hex(digest);
+    s += "end " + std::to_string(toc.lead_out) + " " + digest;
+    disc_close();
+    return s;
+}
+
+// The ISO as 2352-byte Mode 1 sectors with a few audio sectors after them: the data
+// and the music of a disc in one BIN.
+std::string raw_bin_of(const std::string& iso, int audio_sectors)
+{
+    const std::string user = read_file(iso);
+    std::string bin;
+    uint8_t sector[2352];
+    for (size_t lba = 0; lba * 2048 < user.size(); lba++) {
+        cd_build_mode1_sector(int32_t(lba), reinterpret_cast<const uint8_t*>(user.data()) + lba * 2048, sector);
+        bin.append(reinterpret_cast<const char*>(sector), sizeof sector);
+    }
+    return bin + rig::pattern(size_t(audio_sectors) * 2352, 5);
+}
+
+TEST_F(picker_case, a_file_the_sheet_names_twice_is_copied_once)
+{
+    const std::string iso = game_disc();
+    const std::string bin = raw_bin_of(iso, 4);
+    write_file(images + "/both.bin", bin);
+    char msf[16];
+    const int data_sectors = int((bin.size() - 4 * 2352) / 2352);
+    snprintf(msf, sizeof msf, "%02d:%02d:%02d", data_sectors / 4500, data_sectors / 75 % 60, data_sectors % 75);
+    const std::string track1 = "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+    const std::string track2 = std::string("  TRACK 02 AUDIO\n    INDEX 01 ") + msf + "\n";
+    struct spelling {
+        const char* name;
+        std::string second;   // how the second FILE line names the BIN
+    } cases[] = {
+        {"the same name twice", "both.bin"},
+        {"by its path from the sheet's folder", "./both.bin"},
+        {"by its full path", images + "/both.bin"},
+    };
+    for (const spelling& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sheet = "FILE \"both.bin\" BINARY\n" + track1 + "FILE \"" + c.second + "\" BINARY\n" + track2;
+        write_file(images + "/two.cue", sheet);
+        std::filesystem::remove_all(data + "/disc");
+        EXPECT_EQ(copy_all(images + "/two.cue"), 1);
+        EXPECT_EQ(rig::names_in(data + "/disc"), (std::vector<std::string>{"both.bin", "disc.txt", "two.cue"}));
+        EXPECT_EQ(read_file(data + "/disc/both.bin"), bin);
+        EXPECT_EQ(picker.copied, int64_t(bin.size()));
+        const std::string want = disc_summary(images + "/two.cue");
+        EXPECT_EQ(want.find("no disc"), std::string::npos) << want;
+        EXPECT_EQ(disc_summary("disc/two.cue"), want);
+    }
+
+    // The whole road: picked in the chooser, a known release, copied, the program's disc.
+    const std::string digest = digest_of(images + "/two.cue");
+    const known_release table[] = {{"The test disc", digest.c_str()}, {nullptr, nullptr}};
+    picker_use_releases(table);
+    std::filesystem::remove_all(data + "/disc");
+    chooser_picks(images + "/two.cue");
+    at(2, key(13));
+    at(8, key(27));   // leaves a window that did not close by itself
+    road r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(r.path, "disc/two.cue");
+    for (int32_t state : r.states) EXPECT_NE(state, picker_copy_failed);
+    EXPECT_EQ(disc_summary("disc/two.cue"), disc_summary(images + "/two.cue"));
+}
+
+// A NUL byte inside a FILE line: the disc layer reads the line whole, and so must
+// the copy, or the next line joins it and the copied sheet loses a track.
+TEST_F(picker_case, a_sheet_line_holding_a_nul_byte_is_copied_whole)
+{
+    game_disc();
+    write_file(images + "/music.bin", rig::pattern(3 * 2352, 7));
+    const std::string nul(1, '\0');
+    const std::string tail = "  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                             "FILE \"music.bin\" BINARY" + nul + "\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    write_file(images + "/nul.cue", "REM a" + nul + "b\nFILE \"" + images + "/game.iso\" BINARY" + nul + " x\n" + tail);
+    const std::string want = disc_summary(images + "/nul.cue");
+    ASSERT_EQ(want.find("no disc"), std::string::npos) << want;
+
+    chooser_picks(images + "/nul.cue");
+    at(2, key(13));   // Browse...
+    at(3, key(13));   // Use it
+    at(8, key(27));   // leaves a window that did not close by itself
+    road r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(r.path, "disc/nul.cue");
+    EXPECT_EQ(read_file(data + "/disc/nul.cue"), "REM a" + nul + "b\nFILE \"game.iso\" BINARY" + nul + " x\n" + tail);
+    EXPECT_EQ(disc_summary("disc/nul.cue"), want);
+}
+
+// The copy is opened before "disc/disc.txt" names it: a copy that does not open is
+// a failed copy, said so on the page, and no disc.
+TEST_F(picker_case, a_copy_that_does_not_open_is_a_failed_copy)
+{
+    std::string image = game_cue("game.cue", 3 * 2352);
+    write_file(data + "/preview_cache.bin", "old previews");
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
+    ASSERT_TRUE(picker_begin_copy());
+    while (picker.file_index < picker.file_count) ASSERT_EQ(picker_copy_one(), 0);
+    // Spoiled between its writing and the end of the copy.
+    write_file(data + "/disc/game.cue", "FILE \"game.iso\" BINARY\n");
+    testing::internal::CaptureStderr();
+    EXPECT_LT(picker_copy_one(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the copied disc doesn't open: no tracks in disc/game.cue"),
+              std::string::npos);
+    EXPECT_EQ(picker.failure, picker_failed_copy_unopened);
+    EXPECT_FALSE(std::filesystem::exists(data + "/disc/disc.txt"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/preview_cache.bin"));
+    EXPECT_EQ(disc_get_toc().track_count, 0) << "nothing left open";
 }
 
 struct txt_case {
@@ -572,6 +705,30 @@ TEST_F(picker_case, pictures_of_every_state)
             blue += r.pixels[size_t(72 * 3) * size_t(r.pixel_width) + size_t(x)] == 0xFF0B4FCF;
         EXPECT_EQ(blue, want);
         picker_copy_abort();
+    }
+
+    // The failed copy's page says why (build/pictures/picker_state_3_why_N.png): each
+    // reason its own body line below the same heading.
+    std::vector<std::vector<uint32_t>> bodies;
+    for (int32_t why : {picker_failed_writing, picker_failed_same_name, picker_failed_copy_unopened}) {
+        SCOPED_TRACE(why);
+        page_headless_begin(1920, 1080);
+        picker.state = picker_copy_failed;
+        picker.failure = why;
+        gfx_run("Copper Kettle", 320, 160, [] {
+            picker_frame();
+            return 1;
+        });
+        const page_headless_record& r = page_headless_state();
+        std::string path = std::string(CK_PICTURE_DIR) + "/picker_state_3_why_" + std::to_string(why) + ".png";
+        char err[256];
+        ASSERT_TRUE(png_write(path.c_str(), r.pixels.data(), r.pixel_width, r.pixel_height, err, sizeof err)) << err;
+        // The body line: y = 64 to 76 units, left of the panel's edge.
+        std::vector<uint32_t> body;
+        for (int y = 58 * 3; y < 76 * 3; y++)
+            for (int x = 18 * 3; x < 300 * 3; x++) body.push_back(r.pixels[size_t(y) * size_t(r.pixel_width) + size_t(x)]);
+        for (const std::vector<uint32_t>& other : bodies) EXPECT_NE(body, other);
+        bodies.push_back(body);
     }
 }
 
