@@ -19,6 +19,7 @@
 #include "ui/menu.h"
 #include "ui/overlays.h"
 #include "ui/presenter.h"
+#include "ui/settings_look.h"
 #include "ui/upscale.h"
 #include <chrono>
 #include <cstdio>
@@ -35,6 +36,7 @@ void on_fullscreen(void*) { app_toggle_fullscreen(); }
 void on_pointer(void*, int x, int y, bool down, int wheel) { menu_pointer_event(x, y, down, wheel); }
 void on_key(void*, int kind, int vk, bool repeat) { key_window_message(kind, vk, repeat); }
 void open_url(const char* url) { win_open_url(url); }
+void draw_movie_caption(void*, const char* text, float alpha, gl_rect rect) { toast_draw(text, alpha, rect); }
 
 bool newly(bool down, bool& previous)
 {
@@ -181,7 +183,7 @@ void app_draw_game()
     int32_t w = gl_output_width(), h = gl_output_height();
     gl_begin_frame(0, 0, 0, settings.vsync);
     if (movie_active()) movie_draw({0, 0, w, h});
-    else gl_draw_frame(&settings, {0, 0, w, h}, 0, 0, 1, 1);
+    else gl_draw_frame(settings_look(settings), {0, 0, w, h}, 0, 0, 1, 1);
     fps_overlay(app.fps);
 }
 
@@ -253,6 +255,7 @@ int app_run(const char* disc_path)
     gl_set_output_size(w, h);
     pad_init();
     input_set_toast(toast_text);
+    movie_set_caption_drawer({draw_movie_caption, nullptr});
     win_set_handlers({nullptr, on_resize, on_close, on_fullscreen, on_pointer, on_key, nullptr});
     update_check.open_url = open_url;
     // A test run makes no network requests.

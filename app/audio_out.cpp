@@ -1,7 +1,6 @@
 // app/audio_out.cpp — capture, resampling, volume and staging for the audio device.
 #include "app/audio_out.h"
 
-#include "app/frame_pacing.h"
 #include "app/settings.h"
 #include "platform/platform.h"
 

@@ -15,6 +15,9 @@
 #include "console/mixer.h"   // stereo_frame
 #include "platform/platform.h"
 
+// Frames waiting for the device (queued plus staged) where the output and the
+// main loop's rate control keep them (the pacing takes a missing device as this).
+constexpr int32_t AUDIO_QUEUE_TARGET = 3072;
 constexpr int AUDIO_STAGING_FRAMES = 16384;
 constexpr int AUDIO_SCRATCH_FRAMES = 8192;
 constexpr int AUDIO_WRITE_MAX_FRAMES = 8000;    // input frames one write resamples; the rest are not played

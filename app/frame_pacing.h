@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "app/audio_out.h"   // AUDIO_QUEUE_TARGET
+
 // One console frame: 896,040 master clocks of 53,693,175 Hz.
 constexpr double CONSOLE_FRAME_PERIOD = 896040.0 / 53693175.0;
 
@@ -18,8 +20,8 @@ constexpr int32_t REFRESH_SAMPLES_NEEDED = 120;   // swaps measured before the d
 constexpr int32_t TIMER_MAX_FRAMES = 4;           // frames one loop iteration may catch up
 constexpr double TIMER_BACKLOG_DROP = 0.25;       // seconds behind after which the backlog is forgotten
 
-// Frames waiting for the sound device (queued plus staged).
-constexpr int32_t AUDIO_QUEUE_TARGET = 3072;      // where the rate control keeps it; also "no device"
+// Frames waiting for the sound device (queued plus staged); the rate control
+// keeps them at AUDIO_QUEUE_TARGET.
 constexpr int32_t AUDIO_QUEUE_LOW = 512;          // below: a frame runs at once
 constexpr int32_t AUDIO_QUEUE_HIGH = 7680;        // at or above: the frame is skipped
 constexpr int32_t AUDIO_NO_DEVICE = -1;           // the queue argument when no device is open

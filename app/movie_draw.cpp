@@ -3,8 +3,11 @@
 // credit in a badge over its first seconds.
 #include "app/movie_hooks.h"
 #include "app/movie_player.h"
-#include "ui/overlays.h"
 #include "ui/presenter.h"
+
+static movie_caption_drawer caption = {};
+
+void movie_set_caption_drawer(const movie_caption_drawer& drawer) { caption = drawer; }
 
 void movie_draw(gl_rect r)
 {
@@ -14,5 +17,6 @@ void movie_draw(gl_rect r)
     if (!f) return;
     gl_draw_movie_frame(f, r, movie_picture_fade(c));
     float opacity = movie_caption_opacity(c);
-    if (opacity > 0) toast_draw("remastered FMV by @Berrin on YT", opacity, present_movie_rect(*f, r));
+    if (opacity > 0 && caption.draw)
+        caption.draw(caption.user, "remastered FMV by @Berrin on YT", opacity, present_movie_rect(*f, r));
 }

@@ -57,6 +57,13 @@ bool movie_playing();                // play mode: movie_audio instead of emulat
 // A, B, C or Start (skip) ends it once the movie has begun.
 int32_t movie_audio(double dt, bool skip, stereo_frame* buffer, int32_t capacity);
 void movie_draw(gl_rect r);          // the picture with its fade and caption into r (the whole window)
+// The caption badge is one of the overlays the program draws over the game:
+// it hands its drawing to the movie at start-up (until then no badge shows).
+struct movie_caption_drawer {
+    void (*draw)(void* user, const char* text, float alpha, gl_rect rect);   // rect: the movie picture
+    void* user;
+};
+void movie_set_caption_drawer(const movie_caption_drawer& drawer);
 int movie_in_level_stream();         // 1 a level module runs, 0 another, -1 none seen yet
 // The menu's help text for the intro option; when the file was found
 // unplayable, why ("intro.mkv can't be played: ..."). Main thread.

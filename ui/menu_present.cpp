@@ -7,6 +7,7 @@
 #include "ui/menu.h"
 #include "ui/menu_draw.h"
 #include "ui/presenter.h"
+#include "ui/settings_look.h"
 #include "ui/upscale.h"
 
 namespace {
@@ -28,7 +29,7 @@ void intro_preview(gl_rect area)
         gl_draw_overlay(menu.images[1], menu.image_width[1], menu.image_height[1], r, false);
     } else if (menu.images[0] && menu.image_width[0] > 0) {
         gl_upload_frame(menu.images[0], menu.image_width[0], SCENE_LINES);
-        gl_draw_frame(&settings, area, 0, 0, 1, 1);
+        gl_draw_frame(settings_look(settings), area, 0, 0, 1, 1);
     }
 }
 
@@ -52,7 +53,7 @@ void scene_preview(int32_t preview)
     } else {
         gl_upload_frame(picture, width, SCENE_LINES);
     }
-    gl_draw_frame(&settings, menu_draw.picture, 0, 0, 1, 1);
+    gl_draw_frame(settings_look(settings), menu_draw.picture, 0, 0, 1, 1);
 
     if (!menu_draw.magnifier_shown) return;
     // The frame over the picture, then the zoom inside it.
@@ -62,7 +63,7 @@ void scene_preview(int32_t preview)
     float w = float(menu.scene_width[k]), u_width = float(width);
     float u = (w * zoom_x[k] + float(x)) / u_width, du = (w / 12) / u_width;
     float dv = (float(m.height) / float(m.width)) * (1.0f / 12) * (4.0f / 3);
-    gl_draw_frame(&settings, m, u - du, zoom_y[k] - dv, u + du, zoom_y[k] + dv);
+    gl_draw_frame(settings_look(settings), m, u - du, zoom_y[k] - dv, u + du, zoom_y[k] + dv);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // ui/png_write.cpp — a minimal PNG encoder over zlib: one IDAT, no row filters
 #include "ui/png_write.h"
-#include "disc/safe_write.h"
 
 #include <zlib.h>
 
-#include <cstdio>
 
 static void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back((uint8_t)(v >> shift));
@@ -48,14 +46,4 @@ bool png_encode(const uint32_t* pixels, int32_t width, int32_t height, std::vect
     put_chunk(out, "IDAT", packed.data(), packed_size);
     put_chunk(out, "IEND", nullptr, 0);
     return true;
-}
-
-bool png_write(const char* path, const uint32_t* pixels, int32_t width, int32_t height, char* err,
-               size_t err_size) {
-    std::vector<uint8_t> bytes;
-    if (!png_encode(pixels, width, height, bytes)) {
-        snprintf(err, err_size, "cannot encode a %d x %d picture", (int)width, (int)height);
-        return false;
-    }
-    return safe_file_write(path, bytes.data(), bytes.size(), err, err_size);
 }

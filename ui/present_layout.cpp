@@ -6,7 +6,7 @@
 // The True16:9 box: 428 columns of 320-mode pixels over 224 lines.
 static const double wide_box = 1.7833333333333332;
 
-frame_layout present_frame_layout(const settings_block& look, int32_t tex_width, int32_t tex_height, gl_rect r,
+frame_layout present_frame_layout(const present_look& look, int32_t tex_width, int32_t tex_height, gl_rect r,
                                   float s0, float t0, float s1, float t1, bool shaders_ok, bool blur_ok)
 {
     frame_layout L = {};

@@ -4,8 +4,20 @@
 // rule can be checked without a GL context.
 #pragma once
 #include <cstdint>
-#include "app/settings.h"
 #include "ui/yuv_frame.h"
+
+// The look the game picture is drawn with; the caller fills it (from the
+// player's settings in the program).
+struct present_look {
+    int32_t filter;          // 0 Sharp, 1 Smooth, 2 Scale4x, 3 CRT
+    int32_t crt_mask;        // 0 Grille, 1 Shadow, 2 Slot
+    int32_t crt_curvature;   // 0 off, 1 on
+    int32_t crt_scanlines;   // 0..100
+    int32_t crt_glow;        // 0..100
+    int32_t screen;          // 0 4:3, 1 16:9 blur-fill, 2 True16:9
+    int32_t wide_fill;       // in True16:9, the sides of 4:3 screens: 0 black bars, 1 blur-fill
+    int32_t integer_scale;   // 0 off, 1 on
+};
 
 // A rectangle in window pixels, y downward from the client area's top left.
 struct gl_rect {
@@ -32,10 +44,10 @@ struct frame_layout {
 };
 
 // Places a tex_width x tex_height game picture, cropped to (s0, t0)-(s1, t1)
-// in texture coordinates, into r, by the settings' filter, screen, wide_fill
+// in texture coordinates, into r, by the look's filter, screen, wide_fill
 // and integer_scale. shaders_ok: the sharp and CRT programs exist; blur_ok:
 // the blur program exists. An empty rectangle gives an empty picture.
-frame_layout present_frame_layout(const settings_block& look, int32_t tex_width, int32_t tex_height, gl_rect r,
+frame_layout present_frame_layout(const present_look& look, int32_t tex_width, int32_t tex_height, gl_rect r,
                                   float s0, float t0, float s1, float t1, bool shaders_ok, bool blur_ok);
 
 // The movie picture fitted into r keeping the frame's aspect, centred; an

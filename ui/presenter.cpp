@@ -167,10 +167,9 @@ void gl_draw_quad(int32_t x, int32_t y, int32_t w, int32_t h, float s0, float t0
     glf.End();
 }
 
-void gl_draw_frame(const settings_block* s, gl_rect r, float s0, float t0, float s1, float t1)
+void gl_draw_frame(const present_look& look, gl_rect r, float s0, float t0, float s1, float t1)
 {
     const presenter_state& P = presenter;
-    const settings_block& look = *s;
     frame_layout L = present_frame_layout(look, P.tex_width, P.tex_height, r, s0, t0, s1, t1, P.shaders_ok,
                                           P.program_blur != 0);
     if (L.picture.width <= 0 || L.picture.height <= 0) return;

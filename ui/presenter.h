@@ -51,18 +51,17 @@ void gl_set_output_size(int32_t width, int32_t height);  // each raised to at le
 int32_t gl_output_width();
 int32_t gl_output_height();
 
-// Applies a changed vsync setting (the first call always does; pass the
-// settings' vsync), sets the viewport to the whole client area and clears it
-// to (r, g, b).
+// Applies a changed vsync setting (nonzero: swaps wait for the display; the
+// first call always applies it), sets the viewport to the whole client area
+// and clears it to (r, g, b).
 void gl_begin_frame(float r, float g, float b, int32_t vsync);
 
 // The game picture: 0xAARRGGBB pixels, rows top-down. Mipmaps are made on upload.
 void gl_upload_frame(const uint32_t* pixels, int32_t width, int32_t height);
 
-// Draws the uploaded picture into r with the settings' box, aspect and
-// filter (filter, crt_*, screen, wide_fill, integer_scale); (s0, t0)-(s1, t1)
-// crops it (the magnifier); (0, 0, 1, 1) is the whole picture.
-void gl_draw_frame(const settings_block* s, gl_rect r, float s0, float t0, float s1, float t1);
+// Draws the uploaded picture into r with the look's box, aspect and filter;
+// (s0, t0)-(s1, t1) crops it (the magnifier); (0, 0, 1, 1) is the whole picture.
+void gl_draw_frame(const present_look& look, gl_rect r, float s0, float t0, float s1, float t1);
 
 // Draws a movie picture letterboxed into r, dimmed by fade (0..1). Planes are
 // uploaded only when the frame's serial changed. Null draws nothing.

@@ -11,7 +11,7 @@
 #include "app/media_files.h"
 #include "app/previews.h"
 #include "tests/scenes/bram_host_image.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <climits>

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "tests/canvas/canvas_rig.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 
 static const uint32_t red = 0xFFE4202A, yellow = 0xFFFFDD00, blue = 0xFF0B4FCF, green = 0xFF00965A,
                       black = 0xFF000000, white = 0xFFFFFFFF;

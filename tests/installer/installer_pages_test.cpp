@@ -12,7 +12,7 @@
 #include "platform/page_headless.h"
 #include "tests/installer/installer_rig.h"
 #include "ui/gfx_kit.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 
 namespace {
 

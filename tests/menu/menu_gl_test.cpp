@@ -19,6 +19,7 @@
 #include "ui/menu_draw.h"
 #include "ui/overlays.h"
 #include "ui/presenter.h"
+#include "ui/settings_look.h"
 
 namespace {
 
@@ -437,7 +438,7 @@ TEST_F(overlays_gl, reference_picture_of_a_toast_with_the_counter)
     settings.screen = 0;
     gl_upload_frame(pics.scene[1].data(), 320, 224);
     gl_begin_frame(0, 0, 0, 0);
-    gl_draw_frame(&settings, {0, 0, 1280, 800}, 0, 0, 1, 1);
+    gl_draw_frame(settings_look(settings), {0, 0, 1280, 800}, 0, 0, 1, 1);
     fps_overlay(59.94);
     px = rig_read();
     ASSERT_TRUE(rig_save_png("overlay_toast_fps.png", px.data(), 1280, 800));

@@ -13,7 +13,7 @@
 #include "app/update_check.h"
 #include "platform/platform.h"
 #include "ui/overlays.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 
 double rig_now = 0;
 std::vector<std::string> rig_opened;

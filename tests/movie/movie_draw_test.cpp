@@ -4,6 +4,7 @@
 // presenter. The pictures go to build/movie/ for a person to look at.
 #include "../present/gl_rig.h"
 #include "app/movie_hooks.h"
+#include "ui/overlays.h"
 #include "movie_test_util.h"
 #include "movie_videos.h"
 #include <filesystem>
@@ -21,6 +22,9 @@ protected:
         ASSERT_TRUE(rig_start(false, W, H));
         ASSERT_TRUE(gl_movie_supported()) << "Mesa's software renderer builds the YUV program";
         ASSERT_TRUE(movie_load_ffmpeg()) << movie_error_text();
+        // The badge as the program draws it.
+        movie_set_caption_drawer({[](void*, const char* text, float alpha, gl_rect r) { toast_draw(text, alpha, r); },
+                                  nullptr});
     }
     void TearDown() override { movie_close(); }
 

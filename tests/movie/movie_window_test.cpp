@@ -22,7 +22,7 @@
 #include "ui/menu.h"
 #include "ui/menu_draw.h"
 #include "ui/overlays.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 #include "ui/present_layout.h"
 #include "ui/presenter.h"
 #include "../app/window_keys.h"

@@ -15,7 +15,7 @@
 #include "tests/picker/picker_rig.h"
 #include "ui/gfx_kit.h"
 #include "ui/picker.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 
 namespace {
 

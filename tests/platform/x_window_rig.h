@@ -18,7 +18,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 
 namespace xwin {
 

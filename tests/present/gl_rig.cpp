@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 #include "platform/platform.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 
 bool rig_window(char* err, int err_size)
 {
@@ -40,11 +40,11 @@ bool rig_start(bool fixed, int32_t width, int32_t height)
 }
 
 std::vector<uint32_t> rig_draw(const std::vector<uint32_t>& pic, int32_t width, int32_t height,
-                               const settings_block& look, gl_rect r, float s0, float t0, float s1, float t1)
+                               const present_look& look, gl_rect r, float s0, float t0, float s1, float t1)
 {
     gl_upload_frame(pic.data(), width, height);
     gl_begin_frame(0, 0, 0, 0);
-    gl_draw_frame(&look, r, s0, t0, s1, t1);
+    gl_draw_frame(look, r, s0, t0, s1, t1);
     return rig_read();
 }
 

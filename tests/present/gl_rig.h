@@ -22,7 +22,7 @@ std::vector<uint32_t> rig_read();
 
 // Uploads a game picture, draws it on black with the look into r, reads back.
 std::vector<uint32_t> rig_draw(const std::vector<uint32_t>& pic, int32_t width, int32_t height,
-                               const settings_block& look, gl_rect r, float s0 = 0, float t0 = 0, float s1 = 1,
+                               const present_look& look, gl_rect r, float s0 = 0, float t0 = 0, float s1 = 1,
                                float t1 = 1);
 
 // A picture for a person to look at (PNG), and the runner's BMP shots read back.

@@ -13,7 +13,7 @@ namespace {
 
 struct bench_look {
     const char* name;
-    settings_block look;
+    present_look look;
     bool scale4x;
 };
 
@@ -52,11 +52,11 @@ void BM_draw_frame(benchmark::State& state, const bench_look* l, int32_t w, int3
     }
     // The first draw builds the driver's code for the program; not part of a frame.
     gl_begin_frame(0, 0, 0, 0);
-    gl_draw_frame(&l->look, {0, 0, w, h}, 0, 0, 1, 1);
+    gl_draw_frame(l->look, {0, 0, w, h}, 0, 0, 1, 1);
     gl_finish();
     for (auto _ : state) {
         gl_begin_frame(0, 0, 0, 0);
-        gl_draw_frame(&l->look, {0, 0, w, h}, 0, 0, 1, 1);
+        gl_draw_frame(l->look, {0, 0, w, h}, 0, 0, 1, 1);
         gl_finish();
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -13,7 +13,7 @@ const uint32_t white = 0xFFFFFFFFu;
 const uint32_t black = 0xFF000000u;
 
 // present_settings(filter, crt_mask, crt_curvature, crt_scanlines, crt_glow, screen, wide_fill, integer_scale)
-settings_block look(int32_t filter, int32_t screen, int32_t integer_scale = 0, int32_t wide_fill = 1)
+present_look look(int32_t filter, int32_t screen, int32_t integer_scale = 0, int32_t wide_fill = 1)
 {
     return present_settings(filter, 0, 1, 70, 40, screen, wide_fill, integer_scale);
 }
@@ -86,7 +86,7 @@ struct edge_case {
     const char* name;
     int32_t out_w, out_h;
     int32_t tex_w, tex_h;
-    settings_block look;
+    present_look look;
     gl_rect r;
     float s0, t0, s1, t1;
     bool fixed;
@@ -238,7 +238,7 @@ TEST_F(present_gl, crt_curvature_blackens_the_corners)
     for (int curved : {1, 0}) {
         SCOPED_TRACE(curved ? "curved" : "flat");
         ASSERT_TRUE(rig_start(false, 1280, 800));
-        settings_block l = look(3, 0);
+        present_look l = look(3, 0);
         l.crt_curvature = curved;
         std::vector<uint32_t> px = rig_draw(solid(320, 224, white), 320, 224, l, {0, 0, 1280, 800});
         const int32_t corners[4][2] = {{106, 0}, {1172, 0}, {106, 799}, {1172, 799}};
@@ -263,7 +263,7 @@ TEST_F(present_gl, crt_mask_period_and_threshold)
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(rig_start(false, c.out_w, c.out_h));
-        settings_block l = present_settings(3, 0, 0, 0, 0, 0, 1, c.integer);
+        present_look l = present_settings(3, 0, 0, 0, 0, 0, 1, c.integer);
         gl_rect r = {0, 0, c.out_w, c.out_h};
         std::vector<uint32_t> px = rig_draw(solid(320, 224, white), 320, 224, l, r);
         gl_rect p = present_frame_layout(l, 320, 224, r, 0, 0, 1, 1, true, true).picture;
@@ -292,7 +292,7 @@ TEST_F(present_gl, crt_scanlines_modulate_brightness)
     for (int32_t scan : {100, 0}) {
         SCOPED_TRACE(scan);
         ASSERT_TRUE(rig_start(false, 1280, 800));
-        settings_block l = present_settings(3, 0, 0, scan, 0, 0, 1, 0);
+        present_look l = present_settings(3, 0, 0, scan, 0, 0, 1, 0);
         std::vector<uint32_t> px = rig_draw(solid(320, 224, 0xFF808080u), 320, 224, l, {0, 0, 1280, 800});
         std::vector<int> v(800);
         for (int y = 0; y < 800; y++) {

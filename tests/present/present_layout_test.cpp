@@ -8,7 +8,7 @@ namespace {
 struct layout_case {
     const char* name;
     int32_t tex_w, tex_h;
-    settings_block look;
+    present_look look;
     gl_rect r;
     float s0, t0, s1, t1;
     bool shaders, blur;
@@ -19,14 +19,14 @@ struct layout_case {
 };
 
 // present_settings(filter, crt_mask, crt_curvature, crt_scanlines, crt_glow, screen, wide_fill, integer_scale)
-const settings_block sharp43 = present_settings(0, 0, 1, 70, 40, 0, 1, 0);
-const settings_block smooth43 = present_settings(1, 0, 1, 70, 40, 0, 1, 0);
-const settings_block smooth43_int = present_settings(1, 0, 1, 70, 40, 0, 1, 1);
-const settings_block smooth169 = present_settings(1, 0, 1, 70, 40, 1, 1, 0);
-const settings_block smooth169_int = present_settings(1, 0, 1, 70, 40, 1, 1, 1);
-const settings_block crt_true = present_settings(3, 0, 1, 70, 40, 2, 1, 0);
-const settings_block smooth_true = present_settings(1, 0, 1, 70, 40, 2, 1, 0);
-const settings_block smooth_true_bars = present_settings(1, 0, 1, 70, 40, 2, 0, 0);
+const present_look sharp43 = present_settings(0, 0, 1, 70, 40, 0, 1, 0);
+const present_look smooth43 = present_settings(1, 0, 1, 70, 40, 0, 1, 0);
+const present_look smooth43_int = present_settings(1, 0, 1, 70, 40, 0, 1, 1);
+const present_look smooth169 = present_settings(1, 0, 1, 70, 40, 1, 1, 0);
+const present_look smooth169_int = present_settings(1, 0, 1, 70, 40, 1, 1, 1);
+const present_look crt_true = present_settings(3, 0, 1, 70, 40, 2, 1, 0);
+const present_look smooth_true = present_settings(1, 0, 1, 70, 40, 2, 1, 0);
+const present_look smooth_true_bars = present_settings(1, 0, 1, 70, 40, 2, 0, 0);
 
 const layout_case cases[] = {
     {"4:3 in 1280x800 fills the height and centres", 320, 224, smooth43, {0, 0, 1280, 800}, 0, 0, 1, 1, true, true,
@@ -96,7 +96,7 @@ TEST(present_layout, game_picture_boxes)
 
 TEST(present_layout, aspects)
 {
-    settings_block look = smooth_true;
+    present_look look = smooth_true;
     frame_layout L = present_frame_layout(look, 1280, 896, {0, 0, 1280, 800}, 0, 0, 1, 1, true, true);
     EXPECT_EQ(L.w0, 320);
     EXPECT_DOUBLE_EQ(L.pixel_aspect, 14.0 / 15.0);

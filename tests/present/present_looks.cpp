@@ -1,4 +1,4 @@
-// settings_blocks SHOT WIDE_SHOT OUTDIR: draws a test-disc frame in every look
+// present_looks SHOT WIDE_SHOT OUTDIR: draws a test-disc frame in every look
 // and aspect at 1280 x 800 and writes each window as a picture for a person
 // to look at. WIDE_SHOT is the same frame captured with True16:9 on.
 #include <cstdio>
@@ -11,7 +11,7 @@ namespace {
 
 struct look_row {
     const char* name;
-    settings_block look;
+    present_look look;
     bool wide;      // draw the True16:9 capture
     bool scale4x;   // upload the 4x pixel-art copy
     bool fixed;     // no GLSL
@@ -41,18 +41,18 @@ const look_row rows[] = {
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        fprintf(stderr, "usage: settings_blocks SHOT WIDE_SHOT OUTDIR\n");
+        fprintf(stderr, "usage: present_looks SHOT WIDE_SHOT OUTDIR\n");
         return 2;
     }
     std::vector<uint32_t> shot, wide;
     int32_t sw, sh, ww, wh;
     if (!rig_read_bmp(argv[1], shot, sw, sh) || !rig_read_bmp(argv[2], wide, ww, wh)) {
-        fprintf(stderr, "settings_blocks: can't read the shots\n");
+        fprintf(stderr, "present_looks: can't read the shots\n");
         return 1;
     }
     char err[256] = "";
     if (!rig_window(err, sizeof err)) {
-        fprintf(stderr, "settings_blocks: %s\n", err);
+        fprintf(stderr, "present_looks: %s\n", err);
         return 1;
     }
     const int32_t W = 1280, H = 800;
@@ -71,28 +71,28 @@ int main(int argc, char** argv)
         gl_begin_frame(0, 0, 0, 0);
         if (row.r.width > 0) {
             // A magnifier over the whole picture, as the menu draws one.
-            settings_block whole = row.look;
-            gl_draw_frame(&whole, {0, 0, W, H}, 0, 0, 1, 1);
+            present_look whole = row.look;
+            gl_draw_frame(whole, {0, 0, W, H}, 0, 0, 1, 1);
             std::vector<uint32_t> frame(size_t(row.r.width + 8) * (row.r.height + 8), 0xFFFFDD00u);
             gl_draw_overlay(frame.data(), row.r.width + 8, row.r.height + 8,
                             {row.r.x - 4, row.r.y - 4, row.r.width + 8, row.r.height + 8}, false);
-            gl_draw_frame(&row.look, row.r, row.s0, row.t0, row.s1, row.t1);
+            gl_draw_frame(row.look, row.r, row.s0, row.t0, row.s1, row.t1);
         } else {
-            gl_draw_frame(&row.look, {0, 0, W, H}, 0, 0, 1, 1);
+            gl_draw_frame(row.look, {0, 0, W, H}, 0, 0, 1, 1);
         }
         std::vector<uint32_t> px = rig_read();
         std::string path = std::string(argv[3]) + "/" + row.name + ".png";
         if (!rig_picture(path.c_str(), px, W, H)) {
-            fprintf(stderr, "settings_blocks: can't write %s\n", path.c_str());
+            fprintf(stderr, "present_looks: can't write %s\n", path.c_str());
             return 1;
         }
         // A look that drew nothing is a fault, whatever it looks like.
         if (px[size_t(H / 2) * W + W / 2] == 0xFF000000u) {
-            fprintf(stderr, "settings_blocks: %s left the middle of the window black\n", row.name);
+            fprintf(stderr, "present_looks: %s left the middle of the window black\n", row.name);
             return 1;
         }
         gl_swap();
     }
-    printf("settings_blocks: %zu pictures in %s\n", sizeof rows / sizeof rows[0], argv[3]);
+    printf("present_looks: %zu pictures in %s\n", sizeof rows / sizeof rows[0], argv[3]);
     return 0;
 }

@@ -1,11 +1,11 @@
-// The settings block with the presenter's fields set and every other one zero.
+// A presenter's look from its fields, as the menu's rows name them.
 #pragma once
-#include "app/settings.h"
+#include "ui/present_layout.h"
 
-inline settings_block present_settings(int32_t filter, int32_t crt_mask, int32_t crt_curvature, int32_t crt_scanlines,
-                                       int32_t crt_glow, int32_t screen, int32_t wide_fill, int32_t integer_scale)
+inline present_look present_settings(int32_t filter, int32_t crt_mask, int32_t crt_curvature, int32_t crt_scanlines,
+                                     int32_t crt_glow, int32_t screen, int32_t wide_fill, int32_t integer_scale)
 {
-    settings_block s = {};
+    present_look s = {};
     s.filter = filter;
     s.crt_mask = crt_mask;
     s.crt_curvature = crt_curvature;

@@ -2,7 +2,7 @@
 // kit's title badge (a slanted black plate with a red shadow, tilted a little)
 // over its yellow sun, bearing "CK". Usage: make_icon SIZE OUT.png
 #include "ui/canvas.h"
-#include "ui/png_write.h"
+#include "tools/png_file.h"
 
 #include <cstdio>
 #include <cstdlib>
