@@ -1,12 +1,12 @@
 // app/app_game_step.cpp — one loop iteration while a game runs: hotkeys,
 // pacing and the console frames with their sound, then the picture.
 #include "app/app_run.h"
-#include "app/audio_out.h"
-#include "app/input.h"
-#include "app/movie_hooks.h"
+#include "host/audio_out.h"
+#include "host/input.h"
+#include "movie/movie_hooks.h"
 #include "app/previews.h"
 #include "app/screenshot.h"
-#include "app/settings.h"
+#include "host/settings.h"
 #include "app/test_modes.h"
 #include "disc/path_utf8.h"
 #include "console/bram.h"
@@ -16,8 +16,8 @@
 #include "console/vdp.h"
 #include "game/wide_patch.h"
 #include "platform/platform.h"
-#include "ui/menu.h"
-#include "ui/overlays.h"
+#include "screens/menu.h"
+#include "screens/overlays.h"
 #include <algorithm>
 #include <cstdio>
 #include <ctime>

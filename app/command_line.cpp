@@ -2,7 +2,7 @@
 // whole arguments; a value option takes the next argument whatever it looks
 // like, and one that stands last falls through to the disc-path rule.
 #include "app/command_line.h"
-#include "app/movie_ffmpeg.h"
+#include "movie/movie_ffmpeg.h"
 #include "console/machine.h"
 #include "disc/disc.h"
 #include "game/wide_patch.h"

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/audio_out.h"   // AUDIO_QUEUE_TARGET
+#include "host/audio_out.h"   // AUDIO_QUEUE_TARGET
 
 // One console frame: 896,040 master clocks of 53,693,175 Hz.
 constexpr double CONSOLE_FRAME_PERIOD = 896040.0 / 53693175.0;

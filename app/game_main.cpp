@@ -11,7 +11,7 @@
 #include "game/game_attach.h"
 #include "platform/platform.h"
 #include "ui/app_icon.h"
-#include "ui/picker.h"
+#include "screens/picker.h"
 #include <algorithm>
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // app/headless_runner.cpp — the command-line mode chosen by --frames N.
 #include "app/headless_runner.h"
 #include "app/media_files.h"
-#include "app/movie_hooks.h"
+#include "movie/movie_hooks.h"
 #include "console/bram.h"
 #include "console/cd_drive.h"
 #include "console/hle_bios.h"

@@ -1,7 +1,7 @@
 // app/previews.cpp — the preview-capture and movie-preview threads and the
 // buffers they fill.
 #include "app/previews.h"
-#include "app/movie_hooks.h"
+#include "movie/movie_hooks.h"
 #include "console/bram.h"
 #include "console/io_pads.h"
 #include "console/argb_image.h"

@@ -1,14 +1,14 @@
 // app/test_modes.cpp — the scripts of the UI-test and app-test modes.
 #include "app/test_modes.h"
 #include "app/app_run.h"
-#include "app/audio_out.h"
+#include "host/audio_out.h"
 #include "app/media_files.h"
 #include "app/previews.h"
-#include "app/settings.h"
+#include "host/settings.h"
 #include "console/save_state.h"
 #include "disc/safe_write.h"
 #include "platform/platform.h"
-#include "ui/menu.h"
+#include "screens/menu.h"
 #include "ui/presenter.h"
 #include <cstdlib>
 #include <vector>

@@ -4,11 +4,11 @@
 // and an unplugged device closed so that the search starts again. SDL's silent
 // driver stands for a device; a driver name SDL does not know stands for none.
 #include "app/app_run.h"
-#include "app/audio_out.h"
+#include "host/audio_out.h"
 #include "app/test_modes.h"
 #include "console/mixer.h"
 #include "platform/platform.h"
-#include "ui/overlays.h"
+#include "screens/overlays.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // within a second of the stall. (SDL's silent driver plays by its own sleeps,
 // a little slower than 48 kHz, so the queue creeps up between the cuts.)
 #include "app/app_run.h"
-#include "app/audio_out.h"
+#include "host/audio_out.h"
 #include "app/previews.h"
 #include "game/game_attach.h"
 #include "platform/platform.h"

@@ -10,13 +10,13 @@
 #include "app/app_run.h"
 #include "app/previews.h"
 #include "app/screenshot.h"
-#include "app/settings.h"
+#include "host/settings.h"
 #include "console/bram.h"
 #include "console/machine.h"
 #include "console/main_map.h"
 #include "game/game_attach.h"
 #include "platform/platform.h"
-#include "ui/overlays.h"
+#include "screens/overlays.h"
 #include "window_keys.h"
 #include <gtest/gtest.h>
 #include <algorithm>

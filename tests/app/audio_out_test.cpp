@@ -1,9 +1,9 @@
 // The audio output: resampler figures, volume, staging, flushing to the
 // device (SDL's dummy driver) and the WAV capture; the queue kept at its
 // target, played by a stand-in sound card on a clock the test turns.
-#include "app/audio_out.h"
+#include "host/audio_out.h"
 #include "app/frame_pacing.h"
-#include "app/settings.h"
+#include "host/settings.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

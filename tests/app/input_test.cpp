@@ -1,6 +1,6 @@
 // The input layer: key presses as the window reports them, and gamepads as
 // SDL's virtual joysticks opened through the platform seam's gamepad view.
-#include "app/input.h"
+#include "host/input.h"
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>

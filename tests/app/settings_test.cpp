@@ -1,6 +1,6 @@
 // The settings file and the bindings.
-#include "app/input.h"
-#include "app/settings.h"
+#include "host/input.h"
+#include "host/settings.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // of its own):
 //   sh cmake/run_on_display.sh build/ck_bench_window
 #include "app/app_run.h"
-#include "app/settings.h"
+#include "host/settings.h"
 #include "console/io_pads.h"
 #include "console/machine.h"
 #include "console/main_map.h"

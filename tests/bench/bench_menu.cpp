@@ -4,10 +4,10 @@
 // stay well inside one 60 Hz frame (16.7 ms) on one core.
 #include <benchmark/benchmark.h>
 
-#include "app/settings.h"
-#include "app/update_check.h"
-#include "ui/menu.h"
-#include "ui/menu_draw.h"
+#include "host/settings.h"
+#include "host/update_check.h"
+#include "screens/menu.h"
+#include "screens/menu_draw.h"
 
 namespace {
 

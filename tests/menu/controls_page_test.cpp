@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/input.h"
-#include "app/settings.h"
+#include "host/input.h"
+#include "host/settings.h"
 #include "tests/menu/menu_rig.h"
-#include "ui/controls_page.h"
-#include "ui/menu.h"
+#include "screens/controls_page.h"
+#include "screens/menu.h"
 
 namespace {
 

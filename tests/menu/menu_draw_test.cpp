@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/update_check.h"
+#include "host/settings.h"
+#include "host/update_check.h"
 #include "tests/menu/menu_rig.h"
 #include "ui/canvas.h"
-#include "ui/menu.h"
-#include "ui/menu_draw.h"
+#include "screens/menu.h"
+#include "screens/menu_draw.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/update_check.h"
+#include "host/settings.h"
+#include "host/update_check.h"
 #include "tests/menu/menu_rig.h"
 #include "tests/present/gl_rig.h"
-#include "ui/menu.h"
-#include "ui/menu_draw.h"
-#include "ui/overlays.h"
+#include "screens/menu.h"
+#include "screens/menu_draw.h"
+#include "screens/overlays.h"
 #include "ui/presenter.h"
-#include "ui/settings_look.h"
+#include "screens/settings_look.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <climits>
 
-#include "app/audio_out.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "host/audio_out.h"
+#include "host/input.h"
+#include "host/settings.h"
 #include "platform/platform.h"
 #include "tests/menu/menu_rig.h"
-#include "ui/menu.h"
+#include "screens/menu.h"
 
 namespace {
 

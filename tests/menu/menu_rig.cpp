@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/audio_out.h"
-#include "app/input.h"
-#include "app/settings.h"
-#include "app/update_check.h"
+#include "host/audio_out.h"
+#include "host/input.h"
+#include "host/settings.h"
+#include "host/update_check.h"
 #include "platform/platform.h"
-#include "ui/overlays.h"
+#include "screens/overlays.h"
 #include "tools/png_file.h"
 
 double rig_now = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/menu.h"
+#include "screens/menu.h"
 
 // Virtual keys the tests press.
 enum : int { VK_BACK = 8, VK_TAB = 9, VK_ENTER = 13, VK_ESC = 27, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,

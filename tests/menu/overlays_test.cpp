@@ -8,7 +8,7 @@
 
 #include "tests/menu/menu_rig.h"
 #include "ui/canvas.h"
-#include "ui/overlays.h"
+#include "screens/overlays.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // tests/movie/fake_movie_links.cpp — stands in for the settings block and the
 // presenter, which the movie hooks ask.
-#include "app/movie_links.h"
+#include "movie/movie_links.h"
 #include "fake_movie_links.h"
 
 int fake_intro_setting = 0;

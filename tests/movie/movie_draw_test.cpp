@@ -3,8 +3,8 @@
 // range and matrix, the letterbox, the end fade, and the hooks asking the real
 // presenter. The pictures go to build/movie/ for a person to look at.
 #include "../present/gl_rig.h"
-#include "app/movie_hooks.h"
-#include "ui/overlays.h"
+#include "movie/movie_hooks.h"
+#include "screens/overlays.h"
 #include "movie_test_util.h"
 #include "movie_videos.h"
 #include <filesystem>

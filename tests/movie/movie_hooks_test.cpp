@@ -1,7 +1,7 @@
 // tests/movie/movie_hooks_test.cpp — when the intro movie replaces the game's
 // opening, driven by tables of drive states over the movie test disc's root
 // (no emulation runs here; movie_scene_test.cpp runs the disc end to end).
-#include "app/movie_hooks.h"
+#include "movie/movie_hooks.h"
 #include "console/cd_drive.h"
 #include "disc/disc.h"
 #include "fake_movie_links.h"

@@ -4,7 +4,7 @@
 //   program        as the game program does: beside this program, then the system
 //   dir:PATH       from PATH only
 //   dir+sys:PATH   from PATH, then the system
-#include "app/movie_ffmpeg.h"
+#include "movie/movie_ffmpeg.h"
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 // tests/movie/movie_loader_test.cpp — where FFmpeg's libraries come from, and
 // what loading says when one or a function is missing. Loading happens once per
 // process, so each case runs the probe program in a process of its own.
-#include "app/movie_ffmpeg.h"
+#include "movie/movie_ffmpeg.h"
 #include "movie_videos.h"
 #include <dlfcn.h>
 #include <filesystem>

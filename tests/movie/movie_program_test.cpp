@@ -17,7 +17,7 @@
 #include "movie_videos.h"
 #include "tests/platform/program_run_rig.h"
 #include "tests/platform/x_window_rig.h"
-#include "ui/menu_draw.h"
+#include "screens/menu_draw.h"
 
 namespace {
 

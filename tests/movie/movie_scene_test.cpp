@@ -4,10 +4,10 @@
 // BIOS, while app_run_frame runs the frames with the pad held on the keyboard
 // and its sound captured as the app-test mode captures it.
 #include "app/app_run.h"
-#include "app/audio_out.h"
-#include "app/input.h"
-#include "app/movie_hooks.h"
-#include "app/settings.h"
+#include "host/audio_out.h"
+#include "host/input.h"
+#include "movie/movie_hooks.h"
+#include "host/settings.h"
 #include "console/cd_drive.h"
 #include "console/io_pads.h"
 #include "console/machine.h"

@@ -1,7 +1,7 @@
 // tests/movie/movie_test_util.h — waiting for the decoder thread and reading
 // what the player hands out, shared by the movie tests.
 #pragma once
-#include "app/movie_player_internal.h"
+#include "movie/movie_player_internal.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>

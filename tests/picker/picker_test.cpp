@@ -14,7 +14,7 @@
 #include "platform/page_headless.h"
 #include "tests/picker/picker_rig.h"
 #include "ui/gfx_kit.h"
-#include "ui/picker.h"
+#include "screens/picker.h"
 #include "tools/png_file.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The update check against a real HTTPS exchange with a server of the test's
 // own on the loopback address, reached through the environment settings.
-#include "app/update_check.h"
+#include "host/update_check.h"
 #include "https_test_server.h"
 #include <gtest/gtest.h>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Starts an update check at the server the environment names, waits the given
 // microseconds and quits while the check is still running: the program must
 // end cleanly although the check thread is never joined.
-#include "app/update_check.h"
+#include "host/update_check.h"
 #include <chrono>
 #include <cstdlib>
 #include <thread>

@@ -1,0 +1,245 @@
+// movie/movie_decoder.cpp — the decoder thread: demuxes and decodes ahead of
+// playback into the picture queue and the audio ring, and carries out seeks.
+// It never holds the lock while it demuxes, seeks or decodes.
+#include "movie/movie_player_internal.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded)
+{
+    const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* c = ff.avcodec_alloc_context3(codec);
+    if (!c) return nullptr;
+    if (ff.avcodec_parameters_to_context(c, stream->codecpar) >= 0) {
+        if (threaded) {
+            c->thread_count = 0;   // as many as the machine has
+            c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        }
+        if (ff.avcodec_open2(c, codec, nullptr) >= 0) return c;
+    }
+    ff.avcodec_free_context(&c);
+    return nullptr;
+}
+
+void movie_flush_queue()
+{
+    for (int32_t i = 0; i < movie.queue_count; i++)
+        ff.av_frame_free(&movie.frame_queue[(movie.queue_read + i) % MOVIE_QUEUE_SIZE].frame);
+    movie.queue_read = 0;
+    movie.queue_count = 0;
+}
+
+double movie_frame_time(const AVFrame* frame, double time_base, bool* missing)
+{
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    *missing = ts == AV_NOPTS_VALUE;
+    return *missing ? 0.0 : double(ts) * time_base;
+}
+
+// Caller holds the lock. The oldest audio gives way to the newest.
+static void ring_put(stereo_frame f)
+{
+    movie.audio_ring[movie_ring_slot(movie.ring_write)] = f;
+    movie.ring_write++;
+    if (movie.ring_write - movie.ring_oldest > MOVIE_RING_FRAMES) movie.ring_oldest = movie.ring_write - MOVIE_RING_FRAMES;
+}
+
+static int16_t to_sample(float volume, float v)
+{
+    double s = double(volume) * double(v) * 32767.0;
+    if (!(s == s)) return 0;
+    if (s > 32767.0) s = 32767.0;
+    if (s < -32768.0) s = -32768.0;
+    return int16_t(std::nearbyint(s));
+}
+
+// A layout the resampler can take: an unspecified mono or stereo one is the usual one.
+static AVChannelLayout input_layout(const AVFrame* frame)
+{
+    AVChannelLayout in = frame->ch_layout;
+    if (in.order == AV_CHANNEL_ORDER_UNSPEC && (in.nb_channels == 1 || in.nb_channels == 2)) {
+        in.order = AV_CHANNEL_ORDER_NATIVE;
+        in.u.mask = in.nb_channels == 1 ? AV_CH_LAYOUT_MONO : AV_CH_LAYOUT_STEREO;
+    }
+    return in;
+}
+
+void movie_audio_push(const AVFrame* frame)
+{
+    if (!movie.audio_converter) {
+        AVChannelLayout out = {};
+        out.order = AV_CHANNEL_ORDER_NATIVE;
+        out.nb_channels = 2;
+        out.u.mask = AV_CH_LAYOUT_STEREO;
+        AVChannelLayout in = input_layout(frame);
+        SwrContext* s = nullptr;
+        if (ff.swr_alloc_set_opts2(&s, &out, AV_SAMPLE_FMT_FLT, 48000, &in, AVSampleFormat(frame->format),
+                                   frame->sample_rate, 0, nullptr) < 0 ||
+            ff.swr_init(s) < 0) {
+            ff.swr_free(&s);
+            return;   // this frame is dropped; the next one tries again
+        }
+        movie.audio_converter = s;
+    }
+    static float converted[48000 * 2];   // the decoder thread's alone
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted)};
+    int got = ff.swr_convert(movie.audio_converter, out, 48000, const_cast<const uint8_t**>(frame->extended_data),
+                             frame->nb_samples);
+    if (got <= 0) return;
+
+    int skip = 0;
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    if (frame->pts != AV_NOPTS_VALUE) {
+        double at = double(frame->pts) * movie.audio_time_base * MOVIE_RATE;
+        // A timestamp no position can hold is as good as none.
+        if (std::fabs(at) < 4e18) {
+            int64_t end = std::llrint(at);
+            int64_t gap = end - movie.ring_write;
+            if (gap > MOVIE_JUMP_FRAMES) {
+                // Silence up to the new time; beyond a whole ring of it the
+                // older silence would be overwritten anyway.
+                if (gap > MOVIE_RING_FRAMES) {
+                    movie.ring_write = end - MOVIE_RING_FRAMES;
+                    if (movie.ring_oldest < movie.ring_write) movie.ring_oldest = movie.ring_write;
+                }
+                while (movie.ring_write < end) ring_put({0, 0});
+            } else if (gap < -MOVIE_JUMP_FRAMES) {
+                // Newer audio overwrites. Audio from before the oldest position
+                // held (what a seek decodes on its way from the keyframe to its
+                // target) has no place left: it is dropped, not played late.
+                if (end + got <= movie.ring_oldest) return;
+                if (end < movie.ring_oldest) skip = int(movie.ring_oldest - end);
+                movie.ring_write = std::max(end, movie.ring_oldest);
+            }
+        }
+    }
+    for (int i = skip; i < got; i++)
+        ring_put({to_sample(movie.volume, converted[2 * i]), to_sample(movie.volume, converted[2 * i + 1])});
+}
+
+void movie_decode(AVCodecContext* decoder, const AVPacket* packet, AVFrame* frame)
+{
+    // A packet the decoder refuses is skipped; a damaged one never ends playback.
+    if (ff.avcodec_send_packet(decoder, packet) < 0 && packet) return;
+    while (ff.avcodec_receive_frame(decoder, frame) == 0) {
+        if (decoder == movie.video_ctx) {
+            bool missing;
+            double time = movie_frame_time(frame, movie.video_time_base, &missing);
+            std::unique_lock<std::mutex> hold(*movie_lock);
+            movie_cond->wait(hold, [] { return movie.quit || movie.seeking || movie.queue_count < MOVIE_QUEUE_SIZE; });
+            if (movie.quit || movie.seeking) {
+                hold.unlock();
+                ff.av_frame_unref(frame);
+                return;
+            }
+            if (AVFrame* copy = ff.av_frame_clone(frame)) {
+                movie.frame_queue[(movie.queue_read + movie.queue_count) % MOVIE_QUEUE_SIZE] = {copy, time};
+                movie.queue_count++;
+            }
+        } else {
+            movie_audio_push(frame);
+        }
+        ff.av_frame_unref(frame);
+    }
+}
+
+static bool decoder_has_work()
+{
+    if (movie.quit) return true;
+    if (movie.given_up) return false;
+    return movie.seeking || (!movie.at_eof && movie.queue_count < MOVIE_QUEUE_SIZE &&
+                             movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD);
+}
+
+static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int index)
+{
+    if (index < 0) return true;
+    const AVStream* x = a->streams[index];
+    const AVStream* y = b->streams[index];
+    return x->codecpar->codec_type == y->codecpar->codec_type && x->codecpar->codec_id == y->codecpar->codec_id &&
+           x->time_base.num == y->time_base.num && x->time_base.den == y->time_base.den;
+}
+
+// The file opened anew at its start in place of the input; the decoders stay,
+// so it must hold the same streams.
+static bool reopen_input()
+{
+    AVFormatContext* fresh = nullptr;
+    if (movie_open_input(&fresh, movie.path, nullptr, 0) < 0) return false;
+    ff.avformat_find_stream_info(fresh, nullptr);
+    AVFormatContext* old = movie.format_ctx;
+    if (fresh->nb_streams != old->nb_streams || !same_stream(fresh, old, movie.video_stream) ||
+        !same_stream(fresh, old, movie.audio_stream)) {
+        ff.avformat_close_input(&fresh);
+        return false;
+    }
+    ff.avformat_close_input(&movie.format_ctx);
+    movie.format_ctx = fresh;
+    return true;
+}
+
+// Seeks the input to the target. A seek that fails can leave the demuxer with
+// nothing more to read (a file cut off before its index fails a seek to its
+// start once its first packets were read), so the file is opened again once:
+// a fresh input starts at the beginning, and a later target is sought there.
+static bool seek_input(double target)
+{
+    // Before the start the input begins at 0 while the positions start below
+    // it: the movie opens with that much silence.
+    int64_t ts = int64_t(std::max(target, 0.0) * AV_TIME_BASE);
+    if (ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0) return true;
+    if (!reopen_input()) return false;
+    return ts == 0 || ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0;
+}
+
+void movie_decoder_thread()
+{
+    AVPacket* packet = ff.av_packet_alloc();
+    AVFrame* frame = ff.av_frame_alloc();
+    std::unique_lock<std::mutex> hold(*movie_lock);
+    while (packet && frame) {
+        movie_cond->wait(hold, decoder_has_work);
+        if (movie.quit) break;
+        if (movie.seeking) {
+            movie.seeking = false;
+            movie.at_eof = false;
+            movie_flush_queue();
+            double target = movie.seek_target;
+            movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
+            hold.unlock();
+            bool sought = seek_input(target);
+            ff.avcodec_flush_buffers(movie.video_ctx);
+            if (movie.audio_ctx) ff.avcodec_flush_buffers(movie.audio_ctx);
+            ff.swr_free(&movie.audio_converter);
+            hold.lock();
+            if (!sought) {
+                // Black and silence from here on would hide the game's own
+                // opening: the main thread is told to close the movie.
+                movie.given_up = true;
+                snprintf(movie.problem, sizeof movie.problem, "seeking in it fails");
+            }
+            continue;
+        }
+        hold.unlock();
+        if (ff.av_read_frame(movie.format_ctx, packet) < 0) {
+            // The end of the file, or a read error, which ends the input the same way.
+            movie_decode(movie.video_ctx, nullptr, frame);
+            if (movie.audio_ctx) movie_decode(movie.audio_ctx, nullptr, frame);
+            hold.lock();
+            movie.at_eof = true;
+            continue;
+        }
+        if (packet->stream_index == movie.video_stream)
+            movie_decode(movie.video_ctx, packet, frame);
+        else if (movie.audio_ctx && packet->stream_index == movie.audio_stream)
+            movie_decode(movie.audio_ctx, packet, frame);
+        ff.av_packet_unref(packet);
+        hold.lock();
+    }
+    hold.unlock();
+    ff.av_packet_free(&packet);
+    ff.av_frame_free(&frame);
+}

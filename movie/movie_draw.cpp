@@ -1,0 +1,22 @@
+// movie/movie_draw.cpp — the intro movie on the window while it replaces the
+// game's picture: letterboxed, faded out at its end, with the remaster's
+// credit in a badge over its first seconds.
+#include "movie/movie_hooks.h"
+#include "movie/movie_player.h"
+#include "ui/presenter.h"
+
+static movie_caption_drawer caption = {};
+
+void movie_set_caption_drawer(const movie_caption_drawer& drawer) { caption = drawer; }
+
+void movie_draw(gl_rect r)
+{
+    double c = movie_clock();
+    if (c >= MOVIE_FADE_END) return;   // the window keeps its clear colour
+    const yuv_frame* f = movie_current_frame();
+    if (!f) return;
+    gl_draw_movie_frame(f, r, movie_picture_fade(c));
+    float opacity = movie_caption_opacity(c);
+    if (opacity > 0 && caption.draw)
+        caption.draw(caption.user, "remastered FMV by @Berrin on YT", opacity, present_movie_rect(*f, r));
+}

@@ -1,0 +1,88 @@
+// movie/movie_player.h — plays one video file through FFmpeg. A decoder thread
+// demuxes and decodes ahead into a queue of eight pictures and a four-second
+// ring of 48 kHz stereo audio; the main thread drives the movie clock by
+// pulling audio, takes the pictures that are due by that clock and hands each
+// one to the presenter as a description of its planes.
+#pragma once
+#include "ui/yuv_frame.h"
+#include "console/mixer.h"
+#include <cstddef>
+#include <cstdint>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct SwrContext;
+
+constexpr int32_t MOVIE_QUEUE_SIZE = 8;
+constexpr int64_t MOVIE_RING_FRAMES = 192000;   // audio frames held: four seconds
+constexpr int64_t MOVIE_RING_AHEAD = 96000;     // the decoder reads ahead at most two seconds of audio
+constexpr int64_t MOVIE_JUMP_FRAMES = 960;      // audio timestamps closer than 20 ms to the ring count as continuous
+constexpr double MOVIE_RATE = 48000.0;
+
+struct movie_queue_entry {
+    AVFrame* frame;     // owned
+    double time;        // presentation time in seconds
+};
+
+// movie_lock guards the queue, the ring and its positions, seek_target,
+// seeking, at_eof, quit, given_up and volume. clock, read_pos and held_frame
+// belong to the main thread (movie_seek writes the first two under the lock).
+// While the decoder thread runs, the input (format_ctx) is its alone: it may
+// open the file again in place of an input that a seek left unusable.
+struct movie_player_state {
+    bool open;                              // a movie is open and its decoder thread runs
+    char path[4096];                        // the file, for opening it again
+    AVFormatContext* format_ctx;
+    int32_t video_stream = -1, audio_stream = -1;   // -1 when absent
+    AVCodecContext* video_ctx;
+    AVCodecContext* audio_ctx;              // null when the movie plays silent
+    double video_time_base, audio_time_base;
+    SwrContext* audio_converter;            // made with the first audio frame after an open or a seek
+
+    movie_queue_entry frame_queue[MOVIE_QUEUE_SIZE];
+    int32_t queue_read, queue_count;
+
+    // Absolute positions (time x 48,000), negative allowed; position p lives
+    // in slot p mod MOVIE_RING_FRAMES.
+    stereo_frame audio_ring[MOVIE_RING_FRAMES];
+    int64_t ring_write;     // one past the newest frame written
+    int64_t ring_oldest;    // the oldest frame still held
+    int64_t read_pos;       // the next frame to hand out
+
+    double clock;           // seconds
+    double seek_target;
+    bool seeking, at_eof, quit, thread_running;
+    bool given_up;          // a seek failed even on the file opened again: nothing more comes
+    char problem[160];      // why the last open failed or the movie was given up, in a few words
+
+    AVFrame* held_frame;    // the picture shown now
+    int32_t frame_serial;   // frames taken from the queue
+    yuv_frame current;      // describes held_frame; width 0 = invalid
+    float volume = 1.0f;    // gain of the movie's audio
+};
+extern movie_player_state movie;
+
+bool movie_open(const char* path);           // false: movie_error_text says why, movie_problem_text in short
+bool movie_is_open();
+// True once the decoder thread has given the open movie up: a seek failed, and
+// failed again on the file opened anew. movie_problem_text then says why; the
+// caller closes the movie.
+bool movie_given_up();
+// What is wrong with the file, in a few words for the player ("FFmpeg can't
+// read it as a movie"), after a failed movie_open or once movie_given_up.
+const char* movie_problem_text();
+void movie_seek(double t);                   // posts a seek and moves the clock there
+double movie_clock();
+// Advances the clock by dt and writes the audio due by it; returns the frames written.
+int32_t movie_read_audio(double dt, stereo_frame* buffer, int32_t capacity);
+const yuv_frame* movie_current_frame();      // the picture due now, or null
+void movie_set_volume(double gain);
+void movie_close();                          // ends the decoder thread, frees the movie
+// Decodes the picture at time t into a w x h RGB image, on the calling thread
+// with its own FFmpeg contexts (safe while a movie plays).
+bool movie_thumbnail(const char* path, double t, uint32_t* pixels, int32_t w, int32_t h);
+// Whether the file can be played, found the same way on the calling thread:
+// it opens, has a video stream whose decoder opens, and its first picture
+// decodes into a layout the presenter draws. False with `why` in a few words.
+bool movie_check_file(const char* path, char* why, size_t why_size);

@@ -1,0 +1,44 @@
+// movie/movie_player_internal.h — the movie player's steps shared between its
+// files (and reached by its tests).
+#pragma once
+#include "movie/movie_ffmpeg.h"
+#include "movie/movie_player.h"
+#include <condition_variable>
+#include <mutex>
+
+// Made at the first successful open and never destroyed: the decoder thread
+// may still wait on them while the process ends.
+extern std::mutex* movie_lock;
+extern std::condition_variable* movie_cond;
+void movie_make_lock();   // the first successful open makes them
+
+// Position p's slot in the audio ring (the non-negative remainder).
+inline int64_t movie_ring_slot(int64_t p)
+{
+    int64_t r = p % MOVIE_RING_FRAMES;
+    return r < 0 ? r + MOVIE_RING_FRAMES : r;
+}
+
+AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded);   // null on any failure
+void movie_decoder_thread();
+// Sends a packet (null drains) and handles every frame that comes out.
+void movie_decode(AVCodecContext* decoder, const AVPacket* packet, AVFrame* frame);
+void movie_audio_push(const AVFrame* frame);   // converts and writes into the ring; takes the lock
+void movie_flush_queue();                      // frees the queued pictures; caller holds the lock
+
+// A frame's time in seconds: best-effort timestamp, else pts, times the time
+// base; `missing` says neither was there (the time is then 0).
+double movie_frame_time(const AVFrame* frame, double time_base, bool* missing);
+// Picks the first video stream that is not an attached picture; -1 when none.
+int movie_find_video_stream(const AVFormatContext* format);
+
+// The plane layout the presenter and the thumbnail read: three planes, one
+// component each, 8-bit samples or 16-bit little-endian words. `strict` is the
+// thumbnail's rule, which also refuses a flag other than planar.
+const AVPixFmtDescriptor* movie_yuv_layout(int format, bool strict);
+// Describes a decoded picture for the presenter; false for a format it cannot draw.
+bool movie_describe_frame(const AVFrame* frame, yuv_frame* out);
+// BT.709 for a picture that says so, or says nothing and is HD (over 719 rows).
+bool movie_frame_bt709(const AVFrame* frame);
+// Scales and converts a decoded picture into w x h 0xFFRRGGBB pixels.
+bool movie_frame_to_rgb(const AVFrame* frame, uint32_t* pixels, int32_t w, int32_t h);

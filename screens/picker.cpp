@@ -1,0 +1,177 @@
+// screens/picker.cpp — the disc picker's window page, its checks of a chosen image,
+// and the stored disc of the working folder.
+#include "screens/picker.h"
+#include "disc/disc.h"
+#include "disc/path_utf8.h"
+#include "disc/sha1.h"
+#include "platform/platform.h"
+#include "ui/gfx_kit.h"
+
+#include <cstring>
+#include <unistd.h>
+
+picker_state picker;
+
+namespace {
+
+struct page_text {
+    const char* heading;
+    const char* body;
+};
+
+const page_text texts[] = {
+    {"Pick your Vasko CD disc image.", ".cue, .chd, .iso or .ccd. The Japanese release is tested."},
+    {"That's not Vasko CD.", "Try another file."},
+    {"That's not a known Vasko CD release.", "It might still work, but it's untested."},
+    {"Couldn't copy the disc.", "Check the disk space and try again."},
+    {"No file picker found.", "Drop the disc image (.cue/.chd) on this window."},
+    {"Copying the disc...", ""},
+};
+
+// The copy-failed page's body by picker_failure.
+const char* const failure_bodies[] = {
+    "Check the disk space and try again.",
+    "Two of its files have the same name.",
+    "The copy doesn't open. Try again.",
+};
+
+// "All files" is "*" here: a name need not have a dot.
+const win_file_filter filters[] = {
+    {"Disc image (*.cue, *.chd, *.iso, *.ccd)", "*.cue;*.chd;*.iso;*.ccd"},
+    {"All files", "*"},
+};
+
+// The game's disc carries both texts in its first sector.
+const char system_text[] = "ORVADISCSYSTEM";
+const char title_text[] = "VASKO THE THIMBLOR-CD";
+constexpr int title_offset = 0x150;
+
+// The copy progress: a framed bar and "N of M MB".
+void draw_progress()
+{
+    const int32_t w = gfx.width;
+    gfx_panel(18, 66, w - 36, 12, 0xEEEEEE, 0);
+    int64_t bar = picker.total > 0 ? int64_t(w - 40) * picker.copied / picker.total : 0;
+    // A file that grew while it was copied must not push the bar out of its frame.
+    if (bar > w - 40) bar = w - 40;
+    gfx_box(20, 68, int32_t(bar), 8, 0xCF4F0B);
+    char line[64];
+    snprintf(line, sizeof line, "%lld of %lld MB", (long long)(picker.copied >> 20), (long long)(picker.total >> 20));
+    gfx_label(18, 84, 2, 0x606060, line);
+}
+
+}  // namespace
+
+void picker_use_releases(const known_release* table) { picker.releases = table; }
+
+bool disc_txt_read(char* out, size_t out_size)
+{
+    if (!out || out_size == 0) return false;
+    out[0] = 0;
+    // Regular files only, opened without waiting on a FIFO or device.
+    FILE* f = fopen_input_utf8("disc/disc.txt", nullptr, 0);
+    if (!f) return false;
+    char name[256];
+    bool got = fgets(name, sizeof name, f) != nullptr;
+    fclose(f);
+    if (!got) return false;
+    name[strcspn(name, "\r\n")] = 0;
+    // The file names a file inside "disc/", nothing else: not the folder
+    // itself, not its parent, no path.
+    if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strchr(name, '/')) return false;
+    char path[600];
+    if (snprintf(path, sizeof path, "disc/%s", name) >= int(sizeof path) || strlen(path) >= out_size) return false;
+    int image = open_input_utf8(path, nullptr, 0);
+    if (image < 0) return false;
+    close(image);
+    memcpy(out, path, strlen(path) + 1);
+    return true;
+}
+
+int disc_path_get(char* out, size_t out_size)
+{
+    if (disc_txt_read(out, out_size)) return 1;
+    picker.state = win_file_chooser_available() ? picker_pick : picker_no_chooser;
+    int32_t r = gfx_run("Copper Kettle", 320, 160, picker_frame);
+    // Closed while copying: the partial file must not stay behind.
+    picker_copy_abort();
+    if (r == gfx_no_window) return -1;
+    if (r == 1 && disc_txt_read(out, out_size)) return 1;
+    return 0;
+}
+
+int32_t picker_check(const char* path)
+{
+    if (!path || !utf8_path_valid(path, 1024) || strlen(path) >= sizeof picker.image_path) return picker.state;
+    memcpy(picker.image_path, path, strlen(path) + 1);
+    char err[256];
+    if (!disc_open(path, err, sizeof err)) {
+        fprintf(stderr, "copperkettle: %s\n", err);
+        return picker_not_the_game;
+    }
+    uint8_t sector[2048];
+    bool game = disc_read_data(0, sector) && memcmp(sector, system_text, strlen(system_text)) == 0 &&
+                memcmp(sector + title_offset, title_text, strlen(title_text)) == 0;
+    if (!game) {
+        disc_close();
+        return picker_not_the_game;
+    }
+    char digest[41];
+    disc_sha1_hex(digest);
+    const known_release* known = known_release_find_in(picker.releases ? picker.releases : known_release_table, digest);
+    disc_close();
+    if (!known) return picker_unknown_release;
+    return picker_begin_copy() ? picker_copying : picker_copy_failed;
+}
+
+int32_t picker_browse()
+{
+    char path[1024];
+    int r = win_pick_file("Copper Kettle", filters, 2, path, sizeof path, gfx_modal_idle, nullptr);
+    if (r == WIN_PICK_NO_CHOOSER) return picker_no_chooser;
+    if (r != WIN_PICK_CHOSEN) return picker.state;
+    return picker_check(path);
+}
+
+int32_t picker_frame()
+{
+    const int32_t h = gfx.height;
+    // A file dropped on the window counts as chosen (when no copy is running).
+    const char* dropped = gfx_dropped_file();
+    if (dropped && picker.state != picker_copying) picker.state = picker_check(dropped);
+
+    const int32_t state = picker.state;
+    const page_text& text = texts[state >= 0 && state <= picker_copying ? state : picker_pick];
+    gfx_title_badge(8, 2);
+    gfx_panel(8, 36, gfx.width - 16, h - 44, 0xFFFFFF, 0);
+    gfx_tag(16, 30, "DISC");
+    gfx_label(18, 48, 1, 0, text.heading);
+
+    if (state == picker_copying) {
+        int32_t r = picker_copy_step();
+        if (r == 1) return 1;
+        if (r < 0) {
+            picker_copy_abort();
+            picker.state = picker_copy_failed;
+        } else {
+            draw_progress();
+        }
+        // Neither Quit nor Esc while copying.
+        return 0;
+    }
+
+    const char* body = text.body;
+    if (state == picker_copy_failed && picker.failure >= 0 && picker.failure <= picker_failed_copy_unopened)
+        body = failure_bodies[picker.failure];
+    gfx_label(18, 64, 2, 0x606060, body);
+    if (state == picker_unknown_release) {
+        if (gfx_button(18, h - 30, 84, "Use it")) picker.state = picker_begin_copy() ? picker_copying : picker_copy_failed;
+        if (gfx_button(108, h - 30, 84, "Pick another")) picker.state = picker_browse();
+    } else if (state == picker_no_chooser) {
+        if (gfx_button(108, h - 30, 84, "Quit")) return 2;
+    } else {
+        if (gfx_button(18, h - 30, 84, "Browse...")) picker.state = picker_browse();
+        if (gfx_button(108, h - 30, 84, "Quit")) return 2;
+    }
+    return gfx.key == 27 ? 2 : 0;
+}
