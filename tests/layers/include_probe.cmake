@@ -1,0 +1,21 @@
+# One include compiled as a library's own sources are:
+# -DCXX=compiler -DDIRS=dir|dir|... -DHEADER=folder/file.h -DALLOWED=yes|no -DWORK=scratch folder
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/probe.cpp "#include \"${HEADER}\"\n")
+string(REPLACE "|" ";" dirs "${DIRS}")
+set(flags "")
+foreach(d ${dirs})
+    list(APPEND flags -I${d})
+endforeach()
+execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${WORK}/probe.cpp
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+string(FIND "${out}" "${HEADER}: No such file or directory" missing)
+if(ALLOWED)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${HEADER} should compile here:\n${out}")
+    endif()
+elseif(rc EQUAL 0)
+    message(FATAL_ERROR "${HEADER} was found: an include the layer map forbids would build")
+elseif(missing EQUAL -1)
+    message(FATAL_ERROR "${HEADER} failed for another reason than a missing file:\n${out}")
+endif()
