@@ -32,7 +32,7 @@ const page_text texts[] = {
 const char* const failure_bodies[] = {
     "Check the disk space and try again.",
     "Two of its files have the same name.",
-    "The copy doesn't open. Try again.",
+    "The copy doesn't open as a disc image.",
 };
 
 // "All files" is "*" here: a name need not have a dot.
