@@ -2,11 +2,11 @@
 // whole arguments; a value option takes the next argument whatever it looks
 // like, and one that stands last falls through to the disc-path rule.
 #include "app/command_line.h"
-#include "movie/movie_ffmpeg.h"
 #include "console/machine.h"
+#include "cpu/m68k_run.h"
 #include "disc/disc.h"
 #include "game/wide_patch.h"
-#include "cpu/m68k_run.h"
+#include "movie/movie_ffmpeg.h"
 #include <cerrno>
 #include <climits>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 #include "app/test_modes.h"
 #include "game/game_attach.h"
 #include "platform/platform.h"
-#include "ui/app_icon.h"
 #include "screens/picker.h"
+#include "ui/app_icon.h"
 #include <algorithm>
 #include <cstdio>
 

@@ -1,7 +1,6 @@
 // app/headless_runner.cpp — the command-line mode chosen by --frames N.
 #include "app/headless_runner.h"
 #include "app/media_files.h"
-#include "movie/movie_hooks.h"
 #include "console/bram.h"
 #include "console/cd_drive.h"
 #include "console/hle_bios.h"
@@ -17,6 +16,7 @@
 #include "disc/disc.h"
 #include "disc/path_utf8.h"
 #include "disc/safe_write.h"
+#include "movie/movie_hooks.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -1,15 +1,15 @@
 // app/previews.cpp — the preview-capture and movie-preview threads and the
 // buffers they fill.
 #include "app/previews.h"
-#include "movie/movie_hooks.h"
+#include "console/argb_image.h"
 #include "console/bram.h"
 #include "console/io_pads.h"
-#include "console/argb_image.h"
 #include "console/mixer.h"
 #include "console/scheduler.h"
 #include "console/sys_boot.h"
 #include "console/vdp.h"
 #include "game/wide_patch.h"
+#include "movie/movie_hooks.h"
 #include "platform/platform.h"
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // app/screenshot.cpp — screenshots that never replace an earlier picture.
 #include "app/screenshot.h"
 #include "app/media_files.h"
-#include "platform/platform.h"
 #include "disc/safe_write.h"
+#include "platform/platform.h"
 #include <cstdio>
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // host/settings.cpp — the settings block, its text file and the bindings.
 #include "host/settings.h"
 
-#include "host/input.h"
 #include "disc/path_utf8.h"
 #include "disc/safe_write.h"
+#include "host/input.h"
 
 #include <cctype>
 #include <climits>

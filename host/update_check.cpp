@@ -1,8 +1,8 @@
 // host/update_check.cpp — the check thread, its start and back-off, and what
 // the menu reads from it.
 #include "host/update_check.h"
-#include "host/update_check_reply.h"
 #include "host/build_commit.h"
+#include "host/update_check_reply.h"
 #include "host/update_settings.h"
 #include <curl/curl.h>
 #include <openssl/crypto.h>

@@ -1,7 +1,7 @@
 // movie/movie_ffmpeg_loader.cpp — finds FFmpeg's libraries at run time and
 // fetches the player's functions from them.
-#include "movie/movie_ffmpeg.h"
 #include "disc/path_utf8.h"
+#include "movie/movie_ffmpeg.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

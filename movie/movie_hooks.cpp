@@ -1,11 +1,11 @@
 // movie/movie_hooks.cpp — when the intro movie replaces the game's opening:
 // the drive's read position against the disc's opening stream and modules.
 #include "movie/movie_hooks.h"
+#include "console/cd_drive.h"
+#include "disc/path_utf8.h"
 #include "movie/movie_ffmpeg.h"
 #include "movie/movie_links.h"
 #include "movie/movie_player.h"
-#include "console/cd_drive.h"
-#include "disc/path_utf8.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>

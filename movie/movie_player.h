@@ -4,8 +4,8 @@
 // pulling audio, takes the pictures that are due by that clock and hands each
 // one to the presenter as a description of its planes.
 #pragma once
-#include "ui/yuv_frame.h"
 #include "console/mixer.h"
+#include "ui/yuv_frame.h"
 #include <cstddef>
 #include <cstdint>
 

@@ -7,9 +7,9 @@
 
 #include "host/input.h"
 #include "host/settings.h"
-#include "ui/canvas.h"
 #include "screens/menu.h"
 #include "screens/menu_draw.h"
+#include "ui/canvas.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "host/audio_out.h"
 #include "host/input.h"
-#include "movie/movie_hooks.h"
 #include "host/settings.h"
 #include "host/update_check.h"
+#include "movie/movie_hooks.h"
 #include "platform/platform.h"
 #include "screens/controls_page.h"
 #include "screens/menu_draw.h"

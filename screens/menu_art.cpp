@@ -3,8 +3,8 @@
 // page into the cached background.
 #include <cmath>
 
-#include "ui/canvas.h"
 #include "screens/menu_draw.h"
+#include "ui/canvas.h"
 
 using namespace menu_colour;
 

@@ -9,8 +9,8 @@
 
 #include "host/settings.h"
 #include "host/update_check.h"
-#include "ui/canvas.h"
 #include "screens/controls_page.h"
+#include "ui/canvas.h"
 
 menu_draw_state menu_draw;
 

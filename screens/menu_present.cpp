@@ -6,8 +6,8 @@
 #include "host/settings.h"
 #include "screens/menu.h"
 #include "screens/menu_draw.h"
-#include "ui/presenter.h"
 #include "screens/settings_look.h"
+#include "ui/presenter.h"
 #include "ui/upscale.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "ui/canvas.h"
 #include "screens/menu_draw.h"
+#include "ui/canvas.h"
 
 overlay_state overlays = {.now = win_time_seconds};
 
