@@ -58,9 +58,11 @@ struct sound_watch {
     // An empty queue is the sound output's fault only when the loop kept
     // pace: its last two iterations were shorter than the device takes to
     // play a block (so it took at most one since the last frames came), and
-    // no frame waits to be run. A slow moment of the machine empties the
-    // queue by itself.
+    // no frame waits to be run; and it has kept pace since the queue was last
+    // at its target. A slow moment of the machine empties the queue by
+    // itself, and the rate control refills it only slowly.
     double last_gap = 1;
+    bool full_since = true;   // kept pace since the queue was at its target (the game starts primed)
     int readings = 0, judged = 0;
     bool stall_kept_pace = true;   // the stall and the second after it ran without a slow moment
     const char* since = "the game starts";   // the last event
@@ -95,9 +97,11 @@ void watch(void* user)
     w.last_gap = gap;
     if (w.now_phase == PLAY) {
         w.readings++;
+        if (!kept_pace) w.full_since = false;
+        else if (audio_out_queued() >= AUDIO_QUEUE_TARGET) w.full_since = true;
         if (kept_pace) {
             w.judged++;
-            if (audio_device_queued() == 0 && w.dry.size() < 400)
+            if (w.full_since && audio_device_queued() == 0 && w.dry.size() < 400)
                 w.dry += std::to_string(t) + " s (after: " + w.since + ") ";
         }
         if (w.stall_end >= 0 && t < w.stall_end + RECOVERY)
