@@ -672,6 +672,21 @@ TEST_F(picker_case, disc_txt_names_the_stored_disc_only_when_it_is_there)
     EXPECT_EQ(page_headless_state().opens, 1);
 }
 
+// One frame of the page, then the window ends; the picture is kept as
+// build/pictures/NAME.png for a person to look at.
+const page_headless_record& draw_page(const std::string& name)
+{
+    gfx_run("Copper Kettle", 320, 160, [] {
+        picker_frame();
+        return 1;
+    });
+    const page_headless_record& r = page_headless_state();
+    std::string path = std::string(CK_PICTURE_DIR) + "/" + name + ".png";
+    char err[256];
+    EXPECT_TRUE(png_write(path.c_str(), r.pixels.data(), r.pixel_width, r.pixel_height, err, sizeof err)) << err;
+    return r;
+}
+
 // Every state of the page as a person sees it (build/pictures/picker_state_N.png).
 // The copy's bar is checked against the bytes copied.
 TEST_F(picker_case, pictures_of_every_state)
@@ -686,15 +701,7 @@ TEST_F(picker_case, pictures_of_every_state)
             snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
             ASSERT_TRUE(picker_begin_copy());
         }
-        // One frame, then the window ends.
-        gfx_run("Copper Kettle", 320, 160, [] {
-            picker_frame();
-            return 1;
-        });
-        const page_headless_record& r = page_headless_state();
-        std::string path = std::string(CK_PICTURE_DIR) + "/picker_state_" + std::to_string(state) + ".png";
-        char err[256];
-        ASSERT_TRUE(png_write(path.c_str(), r.pixels.data(), r.pixel_width, r.pixel_height, err, sizeof err)) << err;
+        const page_headless_record& r = draw_page("picker_state_" + std::to_string(state));
         if (state != picker_copying) continue;
         // The bar: (page width - 40) x copied / total units of blue from x = 20 at y = 68..76.
         ASSERT_GT(picker.copied, 0);
@@ -715,14 +722,7 @@ TEST_F(picker_case, pictures_of_every_state)
         page_headless_begin(1920, 1080);
         picker.state = picker_copy_failed;
         picker.failure = why;
-        gfx_run("Copper Kettle", 320, 160, [] {
-            picker_frame();
-            return 1;
-        });
-        const page_headless_record& r = page_headless_state();
-        std::string path = std::string(CK_PICTURE_DIR) + "/picker_state_3_why_" + std::to_string(why) + ".png";
-        char err[256];
-        ASSERT_TRUE(png_write(path.c_str(), r.pixels.data(), r.pixel_width, r.pixel_height, err, sizeof err)) << err;
+        const page_headless_record& r = draw_page("picker_state_3_why_" + std::to_string(why));
         // The body line: y = 64 to 76 units, left of the panel's edge.
         std::vector<uint32_t> body;
         for (int y = 58 * 3; y < 76 * 3; y++)
