@@ -10,6 +10,7 @@
 #include "app/previews.h"
 #include "game/game_attach.h"
 #include "platform/platform.h"
+#include "fresh_folder.h"
 #include "window_keys.h"
 #include <gtest/gtest.h>
 #include <SDL.h>
@@ -137,34 +138,14 @@ void watch(void* user)
     w.now_phase = e.then;
 }
 
-class app_sound : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_sound.XXXXXX";
-        ASSERT_TRUE(mkdtemp(t.data()));
-        dir = t;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(home), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    char home[PATH_MAX];
-    std::string dir;
-};
+using app_sound = fresh_folder;
 
 }  // namespace
 
 TEST_F(app_sound, the_queue_never_runs_dry_and_recovers_from_a_stall)
 {
     // Previews ready at once, and the timer paces whatever the display does.
-    ASSERT_TRUE(previews_allocate());
-    previews.buf.scene_width[0] = previews.buf.scene_width[1] = previews.buf.title_width = 320;
-    char err[256];
-    ASSERT_TRUE(preview_cache_save(PREVIEW_CACHE_FILE, err, sizeof err)) << err;
+    write_preview_cache();
     FILE* ini = fopen(SETTINGS_FILE, "w");
     ASSERT_NE(ini, nullptr);
     fputs("vsync = 0\n", ini);

@@ -17,6 +17,7 @@
 #include "game/game_attach.h"
 #include "platform/platform.h"
 #include "screens/overlays.h"
+#include "fresh_folder.h"
 #include "window_keys.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -159,37 +160,7 @@ void run_script(void* user)
     }
 }
 
-class app_window : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_window.XXXXXX";
-        ASSERT_TRUE(mkdtemp(t.data()));
-        dir = t;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(home), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    char home[PATH_MAX];
-    std::string dir;
-};
-
-// Previews the menu can show at once, so the run does not wait for a capture.
-void write_preview_cache()
-{
-    ASSERT_TRUE(previews_allocate());
-    for (int s = 0; s < 2; s++) {
-        previews.buf.scene_width[s] = 320;
-        for (int i = 0; i < PREVIEW_PIXELS; i++) previews.buf.scene[s][i] = s ? 0xFF2040C0 : 0xFFC04020;
-    }
-    previews.buf.title_width = 320;
-    char err[256];
-    ASSERT_TRUE(preview_cache_save(PREVIEW_CACHE_FILE, err, sizeof err)) << err;
-}
+using app_window = fresh_folder;
 
 }  // namespace
 

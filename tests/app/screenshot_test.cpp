@@ -1,6 +1,7 @@
 // Screenshots: named for the local time, and a second picture taken in the
 // same second never replaces the first.
 #include "app/screenshot.h"
+#include "fresh_folder.h"
 #include <gtest/gtest.h>
 #include <climits>
 #include <cstdio>
@@ -13,25 +14,14 @@
 
 namespace {
 
-class screenshot : public ::testing::Test {
+class screenshot : public fresh_folder {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_shots.XXXXXX";
-        ASSERT_TRUE(mkdtemp(t.data()));
-        dir = t;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        fresh_folder::SetUp();
         setenv("TZ", "UTC", 1);
         tzset();
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(home), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    char home[PATH_MAX];
-    std::string dir;
 };
 
 std::vector<uint8_t> read_file(const char* path)

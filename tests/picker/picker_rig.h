@@ -49,22 +49,6 @@ inline bool make_disc(const std::string& path, const char* title)
     return run(args) == 0;
 }
 
-// A throw-away folder; removed with everything in it.
-struct scratch {
-    std::string path;
-    scratch()
-    {
-        char t[] = "/tmp/ck_picker.XXXXXX";
-        path = mkdtemp(t) ? t : "";
-    }
-    ~scratch()
-    {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
 // A stand-in for the desktop's file chooser: a script named zenity or kdialog
 // in its own folder (the only one on PATH) that writes its arguments, one a
 // line, to NAME.args and answers with the one line of NAME.answer (exit 0),

@@ -7,9 +7,26 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace rig {
+
+// A throw-away folder; removed with everything in it.
+struct scratch {
+    std::string path;
+    scratch()
+    {
+        char t[] = "/tmp/ck_test.XXXXXX";
+        path = mkdtemp(t) ? t : "";
+    }
+    ~scratch()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
 
 inline std::string read_file(const std::string& path)
 {

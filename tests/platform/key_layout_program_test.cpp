@@ -9,32 +9,15 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/platform/file_rig.h"
 #include "tests/platform/program_run_rig.h"
 #include "tests/platform/x_window_rig.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace xwin;
-
-bool set_layout(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    std::string program = "setxkbmap";
-    argv.push_back(program.data());
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "setxkbmap", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A key by its place on the board (X key code), pressed and let go.
 void tap(Display* d, unsigned x_code)
@@ -105,21 +88,6 @@ int setting(const std::string& ini, const std::string& name)
     return at == std::string::npos ? -1 : atoi(ini.c_str() + at + name.size() + 4);
 }
 
-// A throw-away working folder for one run of the program.
-struct scratch {
-    std::string path;
-    scratch()
-    {
-        char t[] = "/tmp/ck_keys.XXXXXX";
-        path = mkdtemp(t) ? t : "";
-    }
-    ~scratch()
-    {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 struct binding_case {
     const char* what;
     unsigned x_code;   // the key's place
@@ -149,7 +117,7 @@ TEST(key_layout_program, the_controls_page_binds_the_symbol_each_key_types)
     for (const layout_case& l : layouts) {
         SCOPED_TRACE(l.picture);
         ASSERT_TRUE(set_layout(l.layout));
-        scratch dir;
+        rig::scratch dir;
         rig::program program;
         // With a disc named, the program keeps its settings in the folder it starts in.
         ASSERT_EQ(chdir(dir.path.c_str()), 0);

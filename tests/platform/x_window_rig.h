@@ -17,10 +17,28 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 #include "tools/png_file.h"
 
 namespace xwin {
+
+// Switches the display's keyboard layout: setxkbmap with these arguments.
+inline bool set_layout(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    std::string program = "setxkbmap";
+    argv.push_back(program.data());
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, "setxkbmap", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Windows come and go while the test looks at them: a request about one that
 // went away fails, and the test carries on.
