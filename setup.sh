@@ -19,7 +19,7 @@ packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libvorbis-dev libstb-dev
-mame-tools flac lame vorbis-tools
+flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb xfonts-base libgl1-mesa-dri libglx-mesa0

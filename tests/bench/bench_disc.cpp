@@ -12,6 +12,7 @@
 
 #include "disc/cd_sector.h"
 #include "disc/disc.h"
+#include "tools/chd_writer/chd_writer.h"
 
 namespace {
 
@@ -77,8 +78,11 @@ struct bench_images {
               "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n", ac);
         fclose(ac);
         std::string q = "'" + dir + "/";
-        if (system(("chdman createcd -f -i " + q + "d.cue' -o " + q + "d.chd' >/dev/null 2>&1").c_str()) != 0) {
-            error = "chdman failed (is chdman installed?)";
+        char why[512] = "";
+        chd_write_options o = {};
+        if (!chd_codec_list("", o.codecs, why, sizeof why) ||
+            !chd_write_cd_cue((dir + "/d.cue").c_str(), (dir + "/d.chd").c_str(), o, false, why, sizeof why)) {
+            error = std::string("can't write the CHD: ") + why;
             return;
         }
         if (system(("flac --silent -f -o " + q + "t.flac' " + q + "t.wav' >/dev/null 2>&1").c_str()) != 0) {

@@ -1,4 +1,4 @@
-// The test disc as CHD files in every form the file tool writes for a CD: each codec
+// The test disc as CHD files in every form the writer makes for a CD: each codec
 // alone, mixes, several hunk sizes, no compression, and the older track tag. Each
 // form must hold exactly the ISO's sectors and run exactly as the ISO does through
 // the game program.
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t padded_sectors = 1024;  // 2 MiB: the tool mishandles images of a few sectors
+constexpr int32_t padded_sectors = 1024;  // 2 MiB: room for filler of every kind
 constexpr int run_frames = 240;
 
 // The test disc followed by filler whose kind changes every 8 sectors, so that each codec
@@ -70,28 +70,29 @@ std::vector<uint8_t> padded_test_disc()
 
 struct chd_run_form {
     const char* name;
-    const char* options;  // for the tool's createcd
+    const char* codecs;   // the writer's codec list
+    uint32_t hunk_bytes;  // 0: eight frames
     int codecs_used;      // at least this many of the file's codecs decode some hunk
     bool older_tag;       // track described by CHTR instead of CHT2
 };
 
 const chd_run_form run_forms[] = {
-    {"uncompressed", "-c none", 0, false},
-    {"cd_deflate", "-c cdzl", 1, false},
-    {"cd_lzma", "-c cdlz", 1, false},
-    {"cd_flac", "-c cdfl", 1, false},
-    {"deflate", "-c zlib", 1, false},
-    {"lzma", "-c lzma", 1, false},
-    {"huffman", "-c huff", 1, false},
-    {"flac", "-c flac", 1, false},
-    {"default_mix", "", 2, false},
-    {"huffman_and_flac", "-c huff,flac", 2, false},
-    {"generic_mix", "-c zlib,lzma,huff,flac", 2, false},
-    {"cd_and_generic_mix", "-c cdlz,huff,flac,cdzl", 2, false},
-    {"cd_mix_in_one_frame_hunks", "-c cdlz,cdzl,cdfl -hs 2448", 2, false},
-    {"cd_mix_in_forty_frame_hunks", "-c cdlz,cdzl,cdfl -hs 97920", 1, false},
-    {"generic_mix_in_forty_frame_hunks", "-c huff,flac -hs 97920", 2, false},
-    {"older_track_tag", "-c none", 0, true},
+    {"uncompressed", "none", 0, 0, false},
+    {"cd_deflate", "cdzl", 0, 1, false},
+    {"cd_lzma", "cdlz", 0, 1, false},
+    {"cd_flac", "cdfl", 0, 1, false},
+    {"deflate", "zlib", 0, 1, false},
+    {"lzma", "lzma", 0, 1, false},
+    {"huffman", "huff", 0, 1, false},
+    {"flac", "flac", 0, 1, false},
+    {"default_mix", "", 0, 2, false},
+    {"huffman_and_flac", "huff,flac", 0, 2, false},
+    {"generic_mix", "zlib,lzma,huff,flac", 0, 2, false},
+    {"cd_and_generic_mix", "cdlz,huff,flac,cdzl", 0, 2, false},
+    {"cd_mix_in_one_frame_hunks", "cdlz,cdzl,cdfl", 2448, 2, false},
+    {"cd_mix_in_forty_frame_hunks", "cdlz,cdzl,cdfl", 97920, 1, false},
+    {"generic_mix_in_forty_frame_hunks", "huff,flac", 97920, 2, false},
+    {"older_track_tag", "none", 0, 0, true},
 };
 
 void PrintTo(const chd_run_form& f, std::ostream* os) { *os << f.name; }
@@ -142,8 +143,7 @@ TEST_P(chd_runs, holds_the_iso_sectors_and_runs_as_the_iso_does)
     std::vector<uint8_t> iso = padded_test_disc();
     write_bytes(d.file("disc.iso"), iso);
     d.text("disc.cue", "FILE \"disc.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
-    run_tool(std::string("chdman createcd -f ") + form.options + " -i '" + d.file("disc.cue") + "' -o '" + d.file("disc.chd") + "'");
-    if (form.older_tag) retag_tracks_chtr(d.file("disc.chd"));
+    make_chd(d.file("disc.cue"), d.file("disc.chd"), form.codecs, form.hunk_bytes, form.older_tag);
 
     // The form is what its name says: the codecs it names do decode hunks.
     hunk_census census;
@@ -217,7 +217,7 @@ TEST(chd_damage_run, the_program_is_told_of_an_unreadable_sector)
     write_bytes(d.file("disc.iso"), iso);
     d.text("disc.cue", "FILE \"disc.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
     // One frame a hunk: the damage spoils DATA.BIN's first sector and nothing else.
-    run_tool("chdman createcd -f -c cdzl -hs 2448 -i '" + d.file("disc.cue") + "' -o '" + d.file("good.chd") + "'");
+    make_chd(d.file("disc.cue"), d.file("good.chd"), "cdzl", 2448);
     std::vector<uint8_t> chd = read_bytes(d.file("good.chd"));
     FILE* fp = fopen(d.file("good.chd").c_str(), "rb");
     ASSERT_NE(nullptr, fp);

@@ -112,7 +112,7 @@ TEST(chd_layout, gaps_and_frame_padding_from_the_metadata)
     d.text("a.cue", "FILE \"one.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
                     "  TRACK 02 AUDIO\n    PREGAP 00:01:00\n    INDEX 01 00:13:26\n"
                     "  TRACK 03 AUDIO\n    INDEX 00 00:14:51\n    INDEX 01 00:16:51\n");
-    run_tool("chdman createcd -f -c cdzl -i '" + d.file("a.cue") + "' -o '" + d.file("a.chd") + "'");
+    make_chd(d.file("a.cue"), d.file("a.chd"), "cdzl");
     char err[256];
     ASSERT_TRUE(disc_open(d.file("a.cue").c_str(), err, sizeof err)) << err;
     disc_toc cue_toc = disc_get_toc();
@@ -158,9 +158,8 @@ TEST(chd_layout, older_track_tag_lays_out_as_the_current_one)
                     "  TRACK 02 AUDIO\n    INDEX 01 " + at(f.track2_index0) + "\n"
                     "  TRACK 03 AUDIO\n    INDEX 01 " + at(f.track3_index1) + "\n");
     ASSERT_NE(0, (f.track3_index1 - f.track2_index0) % 4);
-    run_tool("chdman createcd -f -c none -i '" + d.file("a.cue") + "' -o '" + d.file("current.chd") + "'");
-    write_bytes(d.file("older.chd"), read_bytes(d.file("current.chd")));
-    retag_tracks_chtr(d.file("older.chd"));
+    make_chd(d.file("a.cue"), d.file("current.chd"), "none");
+    make_chd(d.file("a.cue"), d.file("older.chd"), "none", 0, true);
 
     struct opened { disc_toc toc; std::vector<uint8_t> sectors; };
     auto open_all = [](const std::string& path, opened& out) {

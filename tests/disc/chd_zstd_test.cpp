@@ -1,4 +1,4 @@
-// The Zstandard hunk codecs, fed hunks built here: the file tool at hand cannot write them.
+// The Zstandard hunk codecs, fed hunks built here by hand, apart from the writer.
 // A CD hunk is: a bitmap of frames whose sync and ECC were stripped, the length of the
 // compressed sector area (2 bytes, 3 from 64 KiB hunks up), the sector area, the subchannel area.
 #include <gtest/gtest.h>

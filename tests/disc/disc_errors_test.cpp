@@ -37,9 +37,7 @@ std::string chd_with_corrupt_map()
 std::string raw_chd(const scratch_dir& d, int hunk, int unit, const char* codec)
 {
     std::vector<uint8_t> raw((size_t)hunk * 4, 0x11);
-    write_bytes(d.file("raw.dat"), raw);
-    run_tool(std::string("chdman createraw -f -c ") + codec + " -hs " + std::to_string(hunk) + " -us " + std::to_string(unit) + " -i '" +
-             d.file("raw.dat") + "' -o '" + d.file("out.chd") + "'");
+    make_raw_chd(raw, d.file("out.chd"), codec, (uint32_t)hunk, (uint32_t)unit);
     return read_bytes_text(d.file("out.chd"));
 }
 
@@ -48,7 +46,7 @@ std::string chd_with_frames_past_its_hunks(const scratch_dir& d)
 {
     d.text("small.bin", sectors_of(8, 0));
     d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
-    run_tool("chdman createcd -f -c cdzl -i '" + d.file("small.cue") + "' -o '" + d.file("small.chd") + "'");
+    make_chd(d.file("small.cue"), d.file("small.chd"), "cdzl");
     std::string chd = read_bytes_text(d.file("small.chd"));
     size_t at = chd.find("FRAMES:8 ");
     EXPECT_NE(std::string::npos, at);

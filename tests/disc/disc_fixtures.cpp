@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "disc/cd_sector.h"
-#include "disc/chd.h"
+#include "tools/chd_writer/chd_writer.h"
 
-// Every CD codec the tool offers, alone and mixed (its default), the generic Huffman and
+// Every CD codec of the writer, alone and mixed (its default), the generic Huffman and
 // FLAC codecs on CD audio (FLAC stores the random data hunks as they are), and no compression.
 const chd_form chd_codec_forms[] = {
     {"cdzl", "cdzl"}, {"cdlz", "cdlz"}, {"cdfl", "cdfl"}, {"mixed", "cdlz,cdzl,cdfl"}, {"huff", "huff"},
@@ -164,43 +164,32 @@ void run_tool(const std::string& command)
     }
 }
 
-void retag_tracks_chtr(const std::string& chd_path)
+static void check_chd_made(bool ok, const std::string& chd_path, const char* codecs, const char* why)
 {
-    std::vector<std::string> items;
-    FILE* fp = fopen(chd_path.c_str(), "rb");
-    chd_file* chd = nullptr;
-    if (!fp || chd_open_file(fp, &chd) != CHDERR_NONE) {
-        fprintf(stderr, "disc fixtures: cannot read %s\n", chd_path.c_str());
+    if (!ok) {
+        fprintf(stderr, "disc fixtures: can't make %s with codecs \"%s\": %s\n", chd_path.c_str(), codecs, why);
         abort();
     }
-    char text[256];
-    while (chd_get_metadata(chd, CDROM_TRACK_METADATA2_TAG, (uint32_t)items.size(), text, sizeof text, nullptr) == CHDERR_NONE) {
-        int number = 0, frames = 0;
-        char type[32] = "", subtype[32] = "";
-        if (sscanf(text, "TRACK:%d TYPE:%31s SUBTYPE:%31s FRAMES:%d", &number, type, subtype, &frames) != 4) {
-            fprintf(stderr, "disc fixtures: unexpected track item %s\n", text);
-            abort();
-        }
-        items.push_back("TRACK:" + std::to_string(number) + " TYPE:" + type + " SUBTYPE:" + subtype +
-                        " FRAMES:" + std::to_string(frames));
-    }
-    chd_close(chd);
-    chd = nullptr;
-    fclose(fp);
-    for (size_t i = 0; i < items.size(); i++) run_tool("chdman delmeta -i '" + chd_path + "' -t CHT2 -ix 0");
-    for (size_t i = 0; i < items.size(); i++)
-        run_tool("chdman addmeta -i '" + chd_path + "' -t CHTR -ix " + std::to_string(i) + " -vt '" + items[i] + "'");
-    // Only the older items are left, as many as there were tracks.
-    fp = fopen(chd_path.c_str(), "rb");
-    bool retagged = fp && chd_open_file(fp, &chd) == CHDERR_NONE && !items.empty() &&
-                    chd_get_metadata(chd, CDROM_TRACK_METADATA2_TAG, 0, text, sizeof text, nullptr) == CHDERR_METADATA_NOT_FOUND &&
-                    chd_get_metadata(chd, CDROM_TRACK_METADATA_TAG, (uint32_t)items.size() - 1, text, sizeof text, nullptr) == CHDERR_NONE;
-    if (chd) chd_close(chd);
-    if (fp) fclose(fp);
-    if (!retagged) {
-        fprintf(stderr, "disc fixtures: the tool did not retag %s\n", chd_path.c_str());
-        abort();
-    }
+}
+
+void make_chd(const std::string& cue_path, const std::string& chd_path, const char* codecs, uint32_t hunk_bytes,
+              bool older_track_tag)
+{
+    char err[512] = "";
+    chd_write_options o = {{}, hunk_bytes, 0};
+    bool ok = chd_codec_list(codecs, o.codecs, err, sizeof err) &&
+              chd_write_cd_cue(cue_path.c_str(), chd_path.c_str(), o, older_track_tag, err, sizeof err);
+    check_chd_made(ok, chd_path, codecs, err);
+}
+
+void make_raw_chd(const std::vector<uint8_t>& data, const std::string& chd_path, const char* codecs, uint32_t hunk_bytes,
+                  uint32_t unit_bytes)
+{
+    char err[512] = "";
+    chd_write_options o = {{}, hunk_bytes, unit_bytes};
+    bool ok = chd_codec_list(codecs, o.codecs, err, sizeof err) &&
+              chd_write(chd_path.c_str(), o, data, {}, err, sizeof err);
+    check_chd_made(ok, chd_path, codecs, err);
 }
 
 std::string make_temp_dir(const char* tag)
@@ -328,7 +317,7 @@ void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too)
     }
     for (int i = 0; chd_codec_forms[i].label; i++) {
         const chd_form& c = chd_codec_forms[i];
-        run_tool(std::string("chdman createcd -f -c ") + c.option + " -i '" + d + "image.cue' -o '" + d + "image_" + c.label + ".chd'");
+        make_chd(d + "image.cue", d + "image_" + c.label + ".chd", c.option);
     }
     write_text(d + "complete.stamp", "ok\n");
 }

@@ -35,12 +35,17 @@ void write_wav(const std::string& path, const int16_t* samples, int64_t frames, 
 void run_tool(const std::string& command);       // fails the program loudly when the tool fails
 std::string make_temp_dir(const char* tag);
 
-// Replaces the CHD's CHT2 track items by CHTR items of the same tracks, with the tool
-// (which edits the metadata of uncompressed files only). Fails the program loudly.
-void retag_tracks_chtr(const std::string& chd_path);
+// A CD CHD of the cue sheet's tracks (tools/chd_writer): codecs a list such as
+// "cdlz,cdzl", "none" or "" for the default; hunk_bytes 0 for eight frames; the
+// older CHTR track items instead of CHT2 where asked. Fails the program loudly.
+void make_chd(const std::string& cue_path, const std::string& chd_path, const char* codecs, uint32_t hunk_bytes = 0,
+              bool older_track_tag = false);
+// A CHD of plain bytes, without metadata. Fails the program loudly.
+void make_raw_chd(const std::vector<uint8_t>& data, const std::string& chd_path, const char* codecs, uint32_t hunk_bytes,
+                  uint32_t unit_bytes);
 
 struct chd_form { const char* label; const char* option; };
-extern const chd_form chd_codec_forms[];         // image_<label>.chd made with -c <option>; null-ended
+extern const chd_form chd_codec_forms[];         // image_<label>.chd made with the codec list <option>; null-ended
 
 // A temp folder removed with everything in it when the test ends.
 struct scratch_dir {

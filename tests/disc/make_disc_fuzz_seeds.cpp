@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
                         "  TRACK 02 AUDIO\n    INDEX 01 00:00:24\n");
     for (const char* codec : {"cdzl", "cdlz", "cdfl", "cdlz,cdzl,cdfl", "huff", "flac"}) {
-        run_tool(std::string("chdman createcd -f -c ") + codec + " -i '" + d.file("small.cue") + "' -o '" + d.file("small.chd") + "'");
+        make_chd(d.file("small.cue"), d.file("small.chd"), codec);
         std::string name = std::string("chd_") + codec;
         for (char& c : name) if (c == ',') c = '_';
         seed(out, name, fuzz_chd, read_bytes(d.file("small.chd")));
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     bin.resize(8 * 2352);
     write_bytes(d.file("small.bin"), bin);
     d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
-    run_tool("chdman createcd -f -c none -i '" + d.file("small.cue") + "' -o '" + d.file("small.chd") + "'");
+    make_chd(d.file("small.cue"), d.file("small.chd"), "none");
     seed(out, "chd_none", fuzz_chd, read_bytes(d.file("small.chd")));
     return 0;
 }
