@@ -32,7 +32,7 @@ bool pack_name_ok(const char* name, size_t size)
 
 bool pack_name_reserved(const char* name, size_t size)
 {
-    for (const char* own : {game_file, uninstall_file, list_file, WIN_INSTALL_LOCK_FILE})
+    for (const char* own : {game_file, uninstall_file, list_file, folders_file, WIN_INSTALL_LOCK_FILE})
         if (same_name(name, size, own, strlen(own))) return true;
     return false;
 }
@@ -104,9 +104,11 @@ bool pack_next(pack_reader* r, pack_record* out)
     return true;
 }
 
-bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total)
+bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total,
+                      bool* no_space)
 {
     if (total) *total = 0;
+    if (no_space) *no_space = false;
     pack_reader r;
     if (!pack_begin(&r, pack, size)) return true;
     std::vector<pack_record> records;
@@ -121,10 +123,14 @@ bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool
     // still finds every file it may have written.
     std::string list;
     for (const pack_record& c : records) list.append(c.name, c.name_size).push_back('\n');
-    if (install_write_bytes(folder, "files.txt", list.data(), list.size(), 0644) != write_done) ok = false;
+    int w = install_write_bytes(folder, list_file, list.data(), list.size(), 0644);
     for (const pack_record& c : records) {
+        if (w != write_done) ok = false;
+        if (w == write_no_space && no_space) *no_space = true;
         std::string name(c.name, c.name_size);
-        if (install_write_bytes(folder, name.c_str(), c.data, c.data_size, 0644) != write_done) ok = false;
+        w = install_write_bytes(folder, name.c_str(), c.data, c.data_size, 0644);
     }
+    if (w != write_done) ok = false;
+    if (w == write_no_space && no_space) *no_space = true;
     return ok;
 }

@@ -34,9 +34,9 @@ struct pack_reader {
 bool pack_name_ok(const char* name, size_t size);
 
 // A name the install writes itself in its folder ("copperkettle", "uninstall",
-// "files.txt", "install.lock"): a record of that name would replace the game
-// just written, the list an uninstall reads or the lock file whose identity
-// guards the folder. Letter case is ignored, as some file systems
+// "files.txt", "folders.txt", "install.lock"): a record of that name would
+// replace the game just written, a list an uninstall reads or the lock file
+// whose identity guards the folder. Letter case is ignored, as some file systems
 // an install folder may lie on ignore it.
 bool pack_name_reserved(const char* name, size_t size);
 
@@ -51,6 +51,8 @@ bool pack_next(pack_reader* r, pack_record* out);                    // false at
 
 // Writes every record's file into folder and lists the names in "files.txt"
 // (when write is true); *total gets the sum of the records' data sizes. False
-// when a file or the list was not written in full; the other files are still
-// written and every name listed. A buffer that is no pack writes nothing.
-bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total);
+// when a file or the list was not written in full, and *no_space (may be null)
+// then tells whether the disk was full; the other files are still written and
+// every name listed. A buffer that is no pack writes nothing.
+bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total,
+                      bool* no_space = nullptr);

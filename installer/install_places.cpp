@@ -7,9 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A path without the slashes at its end ("/" stays "/").
+std::string trimmed(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
 
 // An XDG variable counts only when it holds an absolute path.
 std::string xdg_folder(const char* variable, const char* fallback_in_home)
@@ -31,6 +39,59 @@ std::string entry_string(const std::string& s)
     return out;
 }
 
+// One value of user-dirs.dirs: "$HOME/..." or an absolute path in double
+// quotes, backslash escapes taken as the character after them.
+bool user_dirs_value(const char* text, const std::string& home, std::string* out)
+{
+    while (*text == ' ' || *text == '\t') text++;
+    if (*text != '"') return false;
+    text++;
+    std::string v;
+    if (strncmp(text, "$HOME", 5) == 0 && (text[5] == '/' || text[5] == '"')) {
+        v = home;
+        text += 5;
+    }
+    for (; *text && *text != '"'; text++) {
+        if (*text == '\\' && text[1]) text++;
+        v += *text;
+    }
+    if (*text != '"' || v.empty() || v[0] != '/') return false;
+    *out = trimmed(v);
+    return true;
+}
+
+// The desktop's setting: the user-dirs file first (the desktop tools read it
+// over the environment), then the environment.
+bool desktop_setting(const std::string& home, std::string* out)
+{
+    std::string path = xdg_folder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs";
+    if (FILE* f = fopen(path.c_str(), "r")) {
+        char line[4200];
+        bool found = false;
+        static const char key[] = "XDG_DESKTOP_DIR=";
+        while (fgets(line, sizeof line, f)) {
+            char* p = line;
+            while (*p == ' ' || *p == '\t') p++;
+            if (strncmp(p, key, strlen(key)) != 0) continue;
+            p[strcspn(p, "\r\n")] = 0;
+            // The last line that names it counts, as when the file is sourced.
+            std::string v;
+            if (user_dirs_value(p + strlen(key), home, &v)) {
+                *out = v;
+                found = true;
+            }
+        }
+        fclose(f);
+        if (found) return true;
+    }
+    const char* v = getenv("XDG_DESKTOP_DIR");
+    if (v && v[0] == '/') {
+        *out = trimmed(v);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string places_home()
@@ -49,14 +110,20 @@ std::string places_data_folder() { return xdg_folder("XDG_DATA_HOME", ".local/sh
 
 std::string places_desktop(bool* named)
 {
-    if (named) *named = true;
-    char tool[4096], answer[4096];
-    if (win_find_program("xdg-user-dir", tool, sizeof tool)) {
-        const char* argv[] = {tool, "DESKTOP", nullptr};
-        if (win_run_program(argv, answer, sizeof answer, 5000) && answer[0] == '/') return answer;
-    }
     if (named) *named = false;
-    return places_home() + "/Desktop";
+    std::string home = places_home(), setting;
+    bool set = desktop_setting(home, &setting);
+    if (!set) {
+        // No setting: the desktop is ~/Desktop when there is one; none is made.
+        struct stat st;
+        std::string plain = home + "/Desktop";
+        return stat(plain.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? plain : std::string();
+    }
+    // The desktop tools point the setting at the home folder once its desktop
+    // folder is gone: there is no desktop then, and nothing goes into home.
+    if (same_folder(setting, home)) return std::string();
+    if (named) *named = true;
+    return setting;
 }
 
 bool install_folder_usable(const char* folder)
@@ -142,4 +209,50 @@ std::string desktop_entry_text(const std::string& folder)
     s += "[Desktop Action uninstall]\nName=Uninstall Copper Kettle\n";
     s += "Exec=" + desktop_exec_argument(uninstall) + " --uninstall " + desktop_exec_argument(folder) + "\n";
     return s;
+}
+
+bool same_folder(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    if (trimmed(a) == trimmed(b)) return true;
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool folder_holds_install(const std::string& folder)
+{
+    struct stat st;
+    for (const char* name : {list_file, WIN_INSTALL_LOCK_FILE})
+        if (lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return true;
+}
+
+bool desktop_entry_names(const std::string& entry_path, const std::string& folder)
+{
+    FILE* f = fopen(entry_path.c_str(), "r");
+    if (!f) return false;
+    // The entries this installer writes are short; a line of the folder's
+    // length fits this buffer.
+    std::string want = "Path=" + entry_string(trimmed(folder));
+    char line[8192];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        found = want == line;
+    }
+    fclose(f);
+    return found;
+}
+
+bool command_link_leads_to(const std::string& link, const std::string& folder)
+{
+    struct stat st;
+    if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    std::string game = trimmed(folder) + "/" + game_file;
+    char to[4096];
+    ssize_t n = readlink(link.c_str(), to, sizeof to - 1);
+    if (n > 0 && std::string(to, size_t(n)) == game) return true;
+    struct stat a, b;
+    return stat(link.c_str(), &a) == 0 && stat(game.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -2,7 +2,7 @@
 // text of the files that register it with the desktop:
 //   the install folder          ~/.local/opt/copperkettle (or one the user picks)
 //   the menu entry              $XDG_DATA_HOME/applications/copperkettle.desktop
-//   the desktop entry           the user's desktop folder (xdg-user-dir DESKTOP, else ~/Desktop)
+//   the desktop entry           the user's desktop folder (user-dirs setting, else an existing ~/Desktop)
 //   the install record          $XDG_CONFIG_HOME/copperkettle/install.ini
 //   the command                 ~/.local/bin/copperkettle, a link to the installed game
 #pragma once
@@ -13,6 +13,7 @@
 constexpr const char game_file[] = "copperkettle";
 constexpr const char uninstall_file[] = "uninstall";
 constexpr const char list_file[] = "files.txt";
+constexpr const char folders_file[] = "folders.txt";   // folders the install made, for the uninstall
 constexpr const char icon_file[] = "copperkettle.png";
 constexpr const char desktop_file[] = "copperkettle.desktop";
 constexpr const char record_file[] = "install.ini";
@@ -21,8 +22,11 @@ constexpr const char display_version[] = "1.1";
 std::string places_home();                     // $HOME (or the account's home folder)
 std::string places_default_install_folder();
 std::string places_applications();
-// The desktop folder: what the desktop's user-dirs setting names (through
-// xdg-user-dir), else ~/Desktop; *named tells which (may be null).
+// The desktop folder: what XDG_DESKTOP_DIR names in user-dirs.dirs (else in
+// the environment), or with no such setting an existing ~/Desktop; *named
+// tells whether a setting named it (may be null). Empty when there is no
+// desktop: the setting names the home folder itself, or there is no setting
+// and no ~/Desktop.
 std::string places_desktop(bool* named = nullptr);
 std::string places_config_folder();            // holds install.ini
 std::string places_bin_link();
@@ -35,6 +39,16 @@ bool install_folder_usable(const char* folder);
 
 // install.ini: the registered install folder; false when none is registered.
 bool install_record_location(char* out, size_t out_size);
+// Whether two paths name one folder: the same text, or the same folder on disk.
+bool same_folder(const std::string& a, const std::string& b);
+// A folder holds an install of ours when our installer's list and lock file
+// are in it (plain files, not links).
+bool folder_holds_install(const std::string& folder);
+// The command link leads to the game program of folder (by its text, or to
+// that very file).
+bool command_link_leads_to(const std::string& link, const std::string& folder);
+// A desktop entry file written for the install in folder (its Path names it).
+bool desktop_entry_names(const std::string& entry_path, const std::string& folder);
 std::string install_record_text(const std::string& folder, uint32_t estimated_kib);
 
 // The desktop entry of an install folder, and one argument of its Exec line.

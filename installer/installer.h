@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum installer_page_id : int32_t {
     page_install = 0,
@@ -22,11 +23,15 @@ struct installer_state {
     int32_t page;                     // installer_page_id
     const char* message;              // what an OOPS page shows
     const char* notice;               // what the DONE page adds about a good install, or null
+    const char* link_notice;          // ... and about the command, or null
     bool no_folder_chooser;           // "Change" found no chooser to run
     int32_t desktop_shortcut = 1;     // 1: an entry on the desktop too, 0: none there
+    bool not_an_install;              // the uninstall role's folder holds no install of ours
     int32_t update_frames;            // frames the UPDATE page has been drawn
-    int32_t update_tries = 40;        // the update's attempts ...
-    int32_t retry_pause_ms = 250;     // ... and the pause between two
+    bool game_running;                // the last install_files found a game holding the install's lock
+    bool waiting_for_game;            // the UPDATE page waits for that game to end ...
+    double next_try;                  // ... and tries again from this time (win_time_seconds)
+    int32_t retry_pause_ms = 250;     // the pause between two tries
     char self_path[1024];             // the running program's file; empty: the process's own
 };
 extern installer_state installer;
@@ -37,12 +42,16 @@ extern const char msg_broken[];        // "This installer is broken. Download it
 extern const char msg_cant_write[];    // "Can't write there. Close the game or pick another folder."
 extern const char msg_no_space[];      // "Ran out of space?"
 extern const char msg_close_game[];    // "Close the game first."
+extern const char msg_no_install[];    // the uninstall's folder holds no install of ours
 // Notes: the desktop shortcut of a good install, and "Change" without a chooser.
 extern const char msg_no_desktop[];
 extern const char msg_desktop_failed[];
 extern const char msg_no_chooser[];
+extern const char msg_own_command[];   // a command of the user's own stays
+extern const char msg_waiting[];       // the update waits for the game to close
 
 int installer_main(int argc, char** argv);            // role, window; exit code 0 (ended by a page) or 1 (closed)
+std::string installer_name();                         // the running program's file name, to begin its messages with
 void installer_select_role(int argc, char** argv);    // page, install folder and desktop flag from the command line and record
 const char* installer_title();                        // the window title of the page chosen
 int32_t installer_page();                             // kit page: 0 stay, 1 done, 2 cancelled
@@ -57,4 +66,5 @@ const char* install_files(bool keep_lock = false);
 const char* uninstall_files();
 void launch_game();                                   // the installed game, on its own, in the install folder (with the lock, when held)
 bool installer_self(char* out, size_t out_size);      // the running program's file
+bool installer_carries_game();                        // it is an installer (not the uninstall-only program)
 void refresh_desktop_menu();                          // tells the desktop's menu that entries changed

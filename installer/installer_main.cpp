@@ -32,18 +32,23 @@ void installer_select_role(int argc, char** argv)
     installer.update_frames = 0;
     installer.message = nullptr;
     installer.notice = nullptr;
+    installer.link_notice = nullptr;
     installer.no_folder_chooser = false;
-    if (line.find("--uninstall") != std::string::npos) {
+    installer.not_an_install = false;
+    installer.waiting_for_game = false;
+    bool uninstall = line.find("--uninstall") != std::string::npos;
+    bool update = line.find("--update") != std::string::npos;
+    // The folder this program lies in.
+    char self[1024];
+    std::string path = installer_self(self, sizeof self) ? self : "";
+    std::string own_folder = path.substr(0, path.rfind('/'));
+    if (uninstall || (!update && !installer_carries_game() && folder_holds_install(own_folder))) {
+        // Given a folder, that one; else the program's own: run from the
+        // install folder (also without options, as a file manager starts
+        // it), the uninstaller removes that install, itself included.
         installer.page = page_uninstall;
-        if (argc >= 3) {
-            set_folder(argv[2]);
-        } else {
-            // The folder this program lies in: run from the install folder,
-            // it removes that install, itself included.
-            char self[1024];
-            std::string path = installer_self(self, sizeof self) ? self : "";
-            set_folder(path.substr(0, path.rfind('/')).c_str());
-        }
+        set_folder(uninstall && argc >= 3 ? argv[2] : own_folder.c_str());
+        installer.not_an_install = !folder_holds_install(installer.install_folder);
         return;
     }
     char registered[1024];
@@ -54,10 +59,12 @@ void installer_select_role(int argc, char** argv)
     }
     set_folder(registered);
     installer.page = page_install;
-    if (line.find("--update") != std::string::npos) {
+    if (update) {
         installer.page = page_update;
         struct stat st;
-        installer.desktop_shortcut = stat((places_desktop() + "/" + desktop_file).c_str(), &st) == 0 ? 1 : 0;
+        std::string desktop = places_desktop();
+        installer.desktop_shortcut =
+            !desktop.empty() && stat((desktop + "/" + desktop_file).c_str(), &st) == 0 ? 1 : 0;
     }
 }
 
@@ -70,9 +77,28 @@ const char* installer_title()
 
 int installer_main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            std::string me = installer_name();
+            printf("Usage: %s [--update | --uninstall [FOLDER]]\n"
+                   "Installs Copper Kettle for the current user, updates it or removes it.\n\n"
+                   "  (no option)           the install page; the installed uninstall opens its\n"
+                   "                        uninstall page instead\n"
+                   "  --update              install over the registered folder without a question\n"
+                   "                        (waiting while the game runs), then start the game\n"
+                   "  --uninstall [FOLDER]  remove the install in FOLDER (by default the folder\n"
+                   "                        this program lies in); saves and settings stay\n"
+                   "  -h, --help            print this and exit\n",
+                   me.c_str());
+            return 0;
+        }
     installer_select_role(argc, argv);
+    if (installer.not_an_install)
+        fprintf(stderr, "%s: no Copper Kettle install in %s; nothing will be removed\n", installer_name().c_str(),
+                installer.install_folder);
     app_icon_use();
     int32_t r = gfx_run(installer_title(), 320, 160, installer_page);
-    if (r == gfx_no_window) fprintf(stderr, "uninstall: this program needs a desktop to show its window on\n");
+    if (r == gfx_no_window)
+        fprintf(stderr, "%s: this program needs a desktop to show its window on\n", installer_name().c_str());
     return r <= 0 ? 1 : 0;
 }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <unistd.h>
 
 namespace {
 
@@ -67,7 +66,12 @@ int32_t done_page()
     page_header("DONE");
     gfx_label(18, 48, 1, black, "Installed.");
     hint(64, "Pick your Vasko CD disc on first launch.");
-    if (installer.notice) hint(76, installer.notice);
+    int32_t y = 76;
+    for (const char* note : {installer.notice, installer.link_notice})
+        if (note) {
+            hint(y, note);
+            y += 12;
+        }
     if (gfx_button(18, h - 30, 84, "Play")) {
         launch_game();
         return 1;
@@ -89,6 +93,15 @@ int32_t uninstall_page()
 {
     const int32_t h = gfx.height;
     page_header("UNINSTALL");
+    if (installer.not_an_install) {
+        // Nothing of ours is there (the program was started from some other
+        // folder, or given one): nothing is offered for removal.
+        gfx_label(18, 48, 1, black, "Nothing to remove here.");
+        hint(64, "No Copper Kettle install in");
+        gfx_label_clipped(18, 76, text_room, 2, grey, installer.install_folder);
+        if (gfx_button(18, h - 30, 84, "Close") || escape()) return 2;
+        return 0;
+    }
     gfx_label(18, 48, 1, black, "Remove Copper Kettle?");
     hint(64, "Saves, settings and your disc stay in");
     gfx_label_clipped(18, 76, text_room, 2, grey, (data_folder_shown() + ".").c_str());
@@ -112,20 +125,31 @@ int32_t update_page()
 {
     page_header("UPDATE");
     gfx_label(18, 48, 1, black, "Updating...");
-    // The page is shown once before the work blocks the window.
-    if (++installer.update_frames != 2) return 0;
-    for (int32_t i = 0; i < installer.update_tries; i++) {
-        // The install's lock is held from before the first file is written
-        // until the game started holds it too, so a second update started
-        // alongside never installs and starts a game beside this one.
-        installer.message = install_files(true);
-        if (!installer.message) {
-            launch_game();
-            install_lock_release();
-            return 1;
-        }
-        if (installer.retry_pause_ms > 0) usleep(useconds_t(installer.retry_pause_ms) * 1000);
+    if (installer.waiting_for_game) {
+        hint(64, msg_waiting);
+        if (gfx_button(18, gfx.height - 30, 84, "Cancel") || escape()) return 2;
     }
+    // The page is shown once before the first try blocks the window; while
+    // the game runs the page stays live and tries again now and then.
+    if (++installer.update_frames < 2) return 0;
+    if (installer.waiting_for_game && win_time_seconds() < installer.next_try) return 0;
+    // The install's lock is held from before the first file is written until
+    // the game started holds it too, so a second update started alongside
+    // never installs and starts a game beside this one.
+    installer.message = install_files(true);
+    if (!installer.message) {
+        launch_game();
+        install_lock_release();
+        return 1;
+    }
+    // Only a running game is worth waiting for; any other failure (a broken
+    // installer, a full disk) is said at once.
+    if (installer.game_running) {
+        installer.waiting_for_game = true;
+        installer.next_try = win_time_seconds() + installer.retry_pause_ms / 1000.0;
+        return 0;
+    }
+    installer.waiting_for_game = false;
     installer.page = page_install_oops;
     return 0;
 }

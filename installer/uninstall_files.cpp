@@ -1,14 +1,17 @@
-// installer/uninstall_files.cpp — removing an install: refused while the game
-// runs (it holds the install's lock), then every listed file, the desktop
-// entries, the record, the command link, the uninstaller itself, the lock file
-// and the folder. The game's data folder (saves, settings, the disc) is not
-// touched.
+// installer/uninstall_files.cpp — removing an install: only from a folder that
+// holds one of ours, refused while the game runs (it holds the install's
+// lock), then every listed file, the desktop entries, record and command link
+// that belong to this install, the uninstaller itself, the lock file, the
+// folder and the folders the install made. The game's data folder (saves,
+// settings, the disc) is not touched.
+#include "installer/file_pack.h"
 #include "installer/install_lock.h"
 #include "installer/install_places.h"
 #include "installer/install_write.h"
 #include "installer/installer.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,17 +19,23 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The files named in files.txt: one name a line, cut at CR or LF. Lines that
-// name a path rather than a file of the folder, and lines too long for any
-// name the pack can hold, are skipped.
-void remove_listed(const std::string& folder)
+// The files named in files.txt: one name a line, cut at CR or LF. Only plain
+// names of files in the folder count: a line with a path in it, a name the
+// installer writes itself and a line too long for any name the pack can hold
+// are skipped. Names are removed relative to the folder opened once, so no
+// line reaches anywhere else.
+void remove_listed(int dir)
 {
-    std::string list = folder + "/" + list_file;
-    FILE* f = fopen(list.c_str(), "rb");
-    if (!f) return;
+    int fd = openat(dir, list_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return;
+    }
     char line[256];
     bool continued = false;     // the rest of a line longer than the buffer
     while (fgets(line, sizeof line, f)) {
@@ -36,23 +45,49 @@ void remove_listed(const std::string& folder)
         continued = !whole && !feof(f);
         if (skip) continue;
         line[strcspn(line, "\r\n")] = 0;
-        if (!line[0] || strchr(line, '/') || strchr(line, '\\') || strstr(line, "..")) continue;
-        unlink((folder + "/" + line).c_str());
+        len = strlen(line);
+        if (!pack_name_ok(line, len) || pack_name_reserved(line, len)) continue;
+        unlinkat(dir, line, 0);
     }
     fclose(f);
-    unlink(list.c_str());
+    unlinkat(dir, list_file, 0);
 }
 
-bool is_link_to(const std::string& link, const std::string& target, bool target_is_it)
+// folders.txt: the folders the installs into this folder made.
+std::vector<std::string> read_made_folders(int dir)
 {
+    std::vector<std::string> made;
+    int fd = openat(dir, folders_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return made;
+    }
+    char line[4200];
+    while (fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (line[0] == '/') made.push_back(line);
+    }
+    fclose(f);
+    return made;
+}
+
+// A made folder goes only when it is one an install makes: the install
+// folder or a parent of it, or the folder (or a parent) of the menu entry,
+// the desktop entry, the record or the command. Never the home folder or "/".
+bool removable(const std::string& f, const std::vector<std::string>& places)
+{
+    if (f.size() < 2 || f[0] != '/' || f.back() == '/' || f.find("//") != std::string::npos ||
+        f.find("/./") != std::string::npos || f.find("/../") != std::string::npos ||
+        f.compare(f.size() - 2, 2, "/.") == 0 || (f.size() >= 3 && f.compare(f.size() - 3, 3, "/..") == 0))
+        return false;
+    if (same_folder(f, places_home())) return false;
+    // Made by this user, and a folder rather than a link to one.
     struct stat st;
-    if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    if (target_is_it) return true;
-    char to[4096];
-    ssize_t n = readlink(link.c_str(), to, sizeof to - 1);
-    if (n <= 0) return false;
-    to[n] = 0;
-    return target == to;
+    if (lstat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    for (const std::string& p : places)
+        if (p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/')) return true;
+    return false;
 }
 
 }  // namespace
@@ -62,47 +97,75 @@ const char* uninstall_files()
     std::string folder = installer.install_folder;
     std::string game = folder + "/" + game_file;
 
+    // Only a folder our installer wrote an install into is emptied: a build
+    // folder or any other the uninstaller happens to lie in is not.
+    if (!folder_holds_install(folder)) {
+        fprintf(stderr, "%s: no Copper Kettle install in %s; nothing removed\n", installer_name().c_str(), folder.c_str());
+        return msg_no_install;
+    }
     // A running game holds the install's lock shared; while any copy runs the
     // exclusive lock is refused and nothing is removed. A game from before the
-    // lock file locks only its own file. A folder that is not there (or where
-    // no lock file can be made) has nothing to guard.
+    // lock file locks only its own file.
     if (install_lock_take() == WIN_LOCK_BUSY) return msg_close_game;
     int fd;
     if (!install_lock_program(game.c_str(), &fd)) {
         install_lock_release();
         return msg_close_game;
     }
-    // The command link is ours when it leads to this game program.
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        install_unlock_program(&fd);
+        install_lock_release();
+        return msg_no_install;
+    }
+    // The command link is this install's when it leads to this game program
+    // (asked while that file is still there).
     std::string link = places_bin_link();
-    struct stat link_st, game_st;
-    bool link_to_game = fd >= 0 && stat(link.c_str(), &link_st) == 0 && fstat(fd, &game_st) == 0 &&
-                        link_st.st_dev == game_st.st_dev && link_st.st_ino == game_st.st_ino;
-    if (unlink(game.c_str()) != 0 && errno != ENOENT) {
+    bool link_ours = command_link_leads_to(link, folder);
+    if (unlinkat(dir, game_file, 0) != 0 && errno != ENOENT) {
+        close(dir);
         install_unlock_program(&fd);
         install_lock_release();
         return msg_close_game;
     }
 
-    remove_listed(folder);
+    std::vector<std::string> made = read_made_folders(dir);
+    remove_listed(dir);
+    // Entries, record and link go only when they are this install's: another
+    // install (picked with "Change" since) has taken them over otherwise.
     std::string apps = places_applications(), desktop = places_desktop();
-    unlink((apps + "/" + desktop_file).c_str());
-    unlink((desktop + "/" + desktop_file).c_str());
+    std::string menu_entry = apps + "/" + desktop_file;
+    if (desktop_entry_names(menu_entry, folder)) unlink(menu_entry.c_str());
+    if (!desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, folder))
+        unlink((desktop + "/" + desktop_file).c_str());
     std::string config = places_config_folder();
-    unlink((config + "/" + record_file).c_str());
-    rmdir(config.c_str());
-    if (is_link_to(link, game, link_to_game)) unlink(link.c_str());
+    char registered[1024];
+    if (install_record_location(registered, sizeof registered) && same_folder(registered, folder)) {
+        unlink((config + "/" + record_file).c_str());
+        rmdir(config.c_str());
+    }
+    if (link_ours) unlink(link.c_str());
     refresh_desktop_menu();
 
     // This program may be the uninstaller in that folder: a running program's
     // file can go, so the folder is removed completely. Any file the list does
     // not name keeps it, temporary names too: one may be an install's that is
     // writing there right now, or no install's at all.
-    unlink((folder + "/" + uninstall_file).c_str());
+    unlinkat(dir, uninstall_file, 0);
+    unlinkat(dir, folders_file, 0);
     // The lock file goes while it is still held: whoever waits for it finds,
     // once it gets the lock, that the name leads to that file no more, and
     // starts again from the name.
-    unlink((folder + "/" + WIN_INSTALL_LOCK_FILE).c_str());
+    unlinkat(dir, WIN_INSTALL_LOCK_FILE, 0);
+    close(dir);
     rmdir(folder.c_str());
+
+    // The folders the install made, deepest first, each when it is empty.
+    std::vector<std::string> places = {folder, apps, config, link.substr(0, link.rfind('/'))};
+    if (!desktop.empty()) places.push_back(desktop);
+    std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& m : made)
+        if (removable(m, places)) rmdir(m.c_str());
     install_unlock_program(&fd);
     install_lock_release();
     return nullptr;

@@ -47,7 +47,7 @@ TEST(install, a_fresh_install_writes_every_file_and_entry)
     const std::string& dir = f.u.folder;
 
     EXPECT_EQ(rig::names_in(dir), (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt",
-                                                         "install.lock", "uninstall"}));
+                                                         "folders.txt", "install.lock", "uninstall"}));
     EXPECT_EQ(rig::read_file(dir + "/copperkettle"), f.game);
     EXPECT_EQ(mode_of(dir + "/copperkettle"), fs::perms(0755));
     EXPECT_EQ(rig::read_file(dir + "/uninstall"), program_part);
@@ -104,8 +104,8 @@ TEST(install, installing_again_replaces_files_and_follows_the_desktop_box)
     EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
     // Nothing but the installed files: no temporary names, no second link.
     EXPECT_EQ(rig::names_in(f.u.folder),
-              (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "install.lock",
-                                        "uninstall"}));
+              (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "folders.txt",
+                                        "install.lock", "uninstall"}));
     EXPECT_EQ(rig::names_in(f.u.home + "/.local/bin"), (std::vector<std::string>{users, "copperkettle"}));
     EXPECT_EQ(rig::read_file(f.u.home + "/.local/bin/" + users), "mine");
     installer.desktop_shortcut = 1;
@@ -284,14 +284,56 @@ TEST(install, the_installed_uninstaller_is_not_written_over_itself)
     EXPECT_EQ(rig::read_file(self), rig::make_installer(program_part, f.game, f.pack));
 }
 
-TEST(install, a_file_of_the_users_own_at_the_command_link_stays)
+// A command of the user's own under the command's name (a link to a build of
+// theirs, a link leading nowhere, a script) is neither replaced by the install
+// nor removed by the uninstall, and the DONE page says so. A link left by the
+// install this one replaces is taken over.
+TEST(install, a_command_of_the_users_own_stays)
 {
+    struct own_case {
+        const char* name;
+        std::function<void(rig::user&)> make;
+    };
+    const own_case cases[] = {
+        {"a script", [](rig::user& u) { rig::write_file(u.link(), "#!/bin/sh\necho my own\n", fs::perms::owner_all); }},
+        {"a link to a build of the user's",
+         [](rig::user& u) {
+             rig::write_file(u.file("src/build/copperkettle"), "#!/bin/sh\n", fs::perms::owner_all);
+             fs::create_directories(u.home + "/.local/bin");
+             fs::create_symlink(u.file("src/build/copperkettle"), u.link());
+         }},
+        {"a link leading nowhere",
+         [](rig::user& u) {
+             fs::create_directories(u.home + "/.local/bin");
+             fs::create_symlink(u.file("gone/copperkettle"), u.link());
+         }},
+    };
+    for (const own_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture f;
+        c.make(f.u);
+        auto what = [&] {
+            return fs::is_symlink(f.u.link()) ? "-> " + fs::read_symlink(f.u.link()).string() : rig::read_file(f.u.link());
+        };
+        std::string before = what();
+        ASSERT_EQ(install_files(), nullptr);
+        EXPECT_EQ(what(), before);
+        EXPECT_STREQ(installer.link_notice, msg_own_command);
+        ASSERT_EQ(install_files(), nullptr);      // an update leaves it too
+        EXPECT_EQ(what(), before);
+        ASSERT_EQ(uninstall_files(), nullptr);
+        EXPECT_EQ(what(), before);
+        EXPECT_FALSE(rig::exists(f.u.folder));
+    }
+
+    // The link of the install this one replaces (another folder) is taken over.
     fixture f;
-    rig::write_file(f.u.link(), "#!/bin/sh\necho my own\n", fs::perms::owner_all);
     ASSERT_EQ(install_files(), nullptr);
-    EXPECT_EQ(rig::read_file(f.u.link()), "#!/bin/sh\necho my own\n");
-    ASSERT_EQ(uninstall_files(), nullptr);
-    EXPECT_EQ(rig::read_file(f.u.link()), "#!/bin/sh\necho my own\n");
+    std::string other = f.u.file("Games/copperkettle");
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", other.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(fs::read_symlink(f.u.link()), other + "/copperkettle");
+    EXPECT_EQ(installer.link_notice, nullptr);
 }
 
 TEST(install, without_a_desktop_folder_only_the_menu_entry_is_made)
@@ -301,7 +343,7 @@ TEST(install, without_a_desktop_folder_only_the_menu_entry_is_made)
     EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
     EXPECT_FALSE(rig::exists(f.u.home + "/Desktop"));
     EXPECT_STREQ(installer.notice, msg_no_desktop);
-    // With no xdg-user-dir the desktop is ~/Desktop.
+    // With no setting an existing ~/Desktop is the desktop.
     fs::create_directories(f.u.home + "/Desktop");
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_TRUE(rig::exists(f.u.home + "/Desktop/copperkettle.desktop"));
@@ -309,36 +351,61 @@ TEST(install, without_a_desktop_folder_only_the_menu_entry_is_made)
 }
 
 // The desktop folder the user-dirs setting names is made when it is missing;
-// an entry that cannot be written there is said to have failed. The install
-// is good either way, and with the box clear nothing is made or said.
-TEST(install, the_desktop_folder_of_the_setting_is_made_or_the_page_says_why_not)
+// a setting that names the home folder itself (what the desktop tools write
+// once ~/Desktop is deleted) and no setting without a ~/Desktop mean no
+// desktop: nothing is written into the home folder and no folder is made.
+// An entry that cannot be written is said to have failed. The install is
+// good either way, and with the box clear nothing is made or said.
+TEST(install, the_desktop_folder_follows_the_setting)
 {
     struct desktop_case {
         const char* name;
-        const char* desktop;     // in the home folder, as xdg-user-dir answers
+        const char* setting;     // the user-dirs value; null: none
+        const char* environment; // XDG_DESKTOP_DIR; null: unset
+        const char* desktop;     // where the entry goes, in the home folder; null: nowhere
         bool there, blocked, box;
-        bool entry;
         const char* notice;
     };
     const desktop_case cases[] = {
-        {"the named folder is there", "Desk", true, false, true, true, nullptr},
-        {"the named folder is missing: made", "Schreibtisch/sub", false, false, true, true, nullptr},
-        {"the named folder is missing and the box clear", "Schreibtisch", false, false, false, false, nullptr},
-        {"a folder stands at the entry's name", "Desk", true, true, true, false, msg_desktop_failed},
+        {"the named folder is there", "$HOME/Desk", nullptr, "Desk", true, false, true, nullptr},
+        {"an absolute setting", "HOME/Desk", nullptr, "Desk", true, false, true, nullptr},
+        {"the named folder is missing: made", "$HOME/Schreibtisch/sub", nullptr, "Schreibtisch/sub", false, false, true, nullptr},
+        {"the named folder is missing and the box clear", "$HOME/Schreibtisch", nullptr, nullptr, false, false, false, nullptr},
+        {"a folder stands at the entry's name", "$HOME/Desk", nullptr, "Desk", true, true, true, msg_desktop_failed},
+        {"the setting names the home folder", "$HOME/", nullptr, nullptr, false, false, true, msg_no_desktop},
+        {"the setting names the home folder, no slash", "$HOME", nullptr, nullptr, false, false, true, msg_no_desktop},
+        {"no setting and no ~/Desktop", nullptr, nullptr, nullptr, false, false, true, msg_no_desktop},
+        {"no setting, an existing ~/Desktop", nullptr, nullptr, "Desktop", true, false, true, nullptr},
+        {"a relative setting counts as none", "Desk", nullptr, nullptr, false, false, true, msg_no_desktop},
+        {"only the environment names it", nullptr, "HOME/Env", "Env", false, false, true, nullptr},
+        {"the file wins over the environment", "$HOME/Desk", "HOME/Env", "Desk", true, false, true, nullptr},
+        {"the environment names the home folder", nullptr, "HOME", nullptr, false, false, true, msg_no_desktop},
     };
+    // "HOME" at the start of a value above stands for the home folder's path.
+    auto expand = [](const std::string& v, const std::string& home) { return v.rfind("HOME", 0) == 0 ? home + v.substr(4) : v; };
     for (const desktop_case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture f(false);
-        std::string desktop = f.u.home + "/" + c.desktop;
-        f.u.tool("xdg-user-dir", "[ \"$1\" = DESKTOP ] && printf '%s\\n' '" + desktop + "'\n");
+        if (c.setting) f.u.desktop_setting(expand(c.setting, f.u.home));
+        if (c.environment) setenv("XDG_DESKTOP_DIR", expand(c.environment, f.u.home).c_str(), 1);
+        std::string desktop = c.desktop ? f.u.home + "/" + c.desktop : "";
         if (c.there) fs::create_directories(desktop);
         if (c.blocked) rig::write_file(desktop + "/copperkettle.desktop/inside", "x");
         installer.desktop_shortcut = c.box ? 1 : 0;
         ASSERT_EQ(install_files(), nullptr);
-        EXPECT_EQ(fs::is_regular_file(desktop + "/copperkettle.desktop"), c.entry);
-        EXPECT_EQ(rig::exists(desktop), c.there || c.box);
+        if (c.desktop) {
+            EXPECT_EQ(fs::is_regular_file(desktop + "/copperkettle.desktop"), c.box && !c.blocked);
+            EXPECT_TRUE(rig::exists(desktop));
+        } else {
+            // Nothing but the install's own folders in the home folder.
+            for (const std::string& name : rig::names_in(f.u.home))
+                EXPECT_TRUE(name == ".local" || name == ".config") << name;
+        }
+        EXPECT_FALSE(rig::exists(f.u.home + "/copperkettle.desktop"));
+        EXPECT_EQ(rig::exists(f.u.home + "/Desktop"), c.desktop && std::string(c.desktop) == "Desktop");
         EXPECT_STREQ(installer.notice ? installer.notice : "(none)", c.notice ? c.notice : "(none)");
         EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
+        unsetenv("XDG_DESKTOP_DIR");
     }
 }
 
@@ -443,9 +510,9 @@ TEST(install, a_full_disk_fails_without_half_written_files)
         EXPECT_STREQ(install_files(), msg_no_space);
         EXPECT_EQ(rig::read_file(disk + "/copperkettle/copperkettle"), f.game);
 
-        // A game that fits and a pack file that does not.
+        // A game that fits and a pack file that does not: said as for the game.
         f.u.use_program(big_file);
-        EXPECT_STREQ(install_files(), msg_cant_write);
+        EXPECT_STREQ(install_files(), msg_no_space);
         EXPECT_EQ(rig::read_file(disk + "/copperkettle/small.txt"), "s");
         EXPECT_FALSE(rig::exists(disk + "/copperkettle/big.dat"));
         EXPECT_EQ(rig::read_file(disk + "/copperkettle/files.txt"), "big.dat\nsmall.txt\n");
@@ -516,6 +583,8 @@ TEST(uninstall, hostile_list_lines_delete_nothing_outside)
     rig::write_file(dir + "/a..b", "keep");
     std::string long_name(300, 'L');
     rig::write_file(dir + "/" + long_name.substr(255), "keep");   // what the end of the long line names
+    // A listed name that is a link out of the folder: the link goes, what it leads to stays.
+    fs::create_symlink(outside, dir + "/link-out.txt");
     rig::write_file(dir + "/files.txt", "../precious.txt\n"
                                         "sub/inner.txt\n"
                                         "/etc/passwd\n"
@@ -523,6 +592,7 @@ TEST(uninstall, hostile_list_lines_delete_nothing_outside)
                                         "a..b\n"
                                         "..\n"
                                         "\n"
+                                        "link-out.txt\n"
                                         "crlf.txt\r\n" +
                                             long_name + "\n"
                                         "plain.txt");
@@ -535,6 +605,7 @@ TEST(uninstall, hostile_list_lines_delete_nothing_outside)
     EXPECT_TRUE(rig::exists(dir + "/" + long_name.substr(255)));
     EXPECT_FALSE(rig::exists(dir + "/crlf.txt"));
     EXPECT_FALSE(rig::exists(dir + "/plain.txt"));
+    EXPECT_FALSE(rig::exists(dir + "/link-out.txt"));
     EXPECT_FALSE(rig::exists(dir + "/files.txt"));
 }
 
@@ -560,16 +631,127 @@ TEST(uninstall, refused_while_the_game_holds_its_lock)
     }
 }
 
-TEST(uninstall, of_a_folder_with_nothing_in_it_only_clears_the_entries)
+// Only a folder that holds an install of ours (the installer's list and lock
+// file) is emptied: a build folder, a folder of the user's, one that is gone
+// or one whose list is a link are refused with a message, and nothing there
+// or among the registered install's entries changes.
+TEST(uninstall, refuses_a_folder_that_holds_no_install)
+{
+    struct foreign_case {
+        const char* name;
+        std::function<void(const std::string& dir)> make;
+    };
+    const foreign_case cases[] = {
+        {"a folder that is not there", [](const std::string&) {}},
+        {"an empty folder", [](const std::string& dir) { fs::create_directories(dir); }},
+        {"a build folder",
+         [](const std::string& dir) {
+             rig::write_file(dir + "/copperkettle", "game", fs::perms::owner_all);
+             rig::write_file(dir + "/uninstall", "program", fs::perms::owner_all);
+             rig::write_file(dir + "/CMakeCache.txt", "x");
+         }},
+        {"a list but no lock file",
+         [](const std::string& dir) {
+             rig::write_file(dir + "/files.txt", "notes.txt\n");
+             rig::write_file(dir + "/notes.txt", "mine");
+         }},
+        {"a lock file and a list that is a link",
+         [](const std::string& dir) {
+             std::string list = fs::path(dir).parent_path().string() + "/list";
+             rig::write_file(dir + "/install.lock", "");
+             rig::write_file(list, "notes.txt\n");
+             fs::create_symlink(list, dir + "/files.txt");
+             rig::write_file(dir + "/notes.txt", "mine");
+         }},
+    };
+    for (const foreign_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture f;
+        ASSERT_EQ(install_files(), nullptr);
+        std::string dir = f.u.file("elsewhere/build");
+        c.make(dir);
+        std::map<std::string, std::string> there = snapshot(f.u.file("elsewhere")), installed = snapshot(f.u.folder),
+                                           config = snapshot(f.u.config), data = snapshot(f.u.data);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", dir.c_str());
+        EXPECT_STREQ(uninstall_files(), msg_no_install);
+        EXPECT_EQ(snapshot(f.u.file("elsewhere")), there);
+        EXPECT_EQ(snapshot(f.u.folder), installed);
+        EXPECT_EQ(snapshot(f.u.config), config);
+        EXPECT_EQ(snapshot(f.u.data), data);
+        EXPECT_TRUE(rig::exists(f.desktop_entry_on_desktop()));
+        EXPECT_TRUE(rig::exists(f.u.link()));
+    }
+}
+
+// Two installs, the second into another folder: removing the first leaves the
+// second's menu and desktop entries, record and command alone (they are the
+// second's now), and the update still finds the second install.
+TEST(uninstall, an_older_install_leaves_the_current_ones_entries)
 {
     fixture f;
     ASSERT_EQ(install_files(), nullptr);
-    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", f.u.file("elsewhere").c_str());
-    EXPECT_EQ(uninstall_files(), nullptr);
-    EXPECT_TRUE(rig::exists(f.u.folder + "/copperkettle"));
+    std::string second = f.u.file("Games/copperkettle");
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", second.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    std::string menu = rig::read_file(f.u.desktop_entry()), record = rig::read_file(f.u.record());
+
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", f.u.folder.c_str());
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(f.u.folder));
+    EXPECT_EQ(rig::read_file(f.u.desktop_entry()), menu);
+    EXPECT_EQ(rig::read_file(f.desktop_entry_on_desktop()), menu);
+    EXPECT_EQ(rig::read_file(f.u.record()), record);
+    EXPECT_EQ(fs::read_symlink(f.u.link()), second + "/copperkettle");
+    char registered[1024];
+    ASSERT_TRUE(install_record_location(registered, sizeof registered));
+    EXPECT_EQ(std::string(registered), second);
+
+    // The second's uninstall takes its own entries with it.
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", second.c_str());
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(second));
+    EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
+    EXPECT_FALSE(rig::exists(f.desktop_entry_on_desktop()));
     EXPECT_FALSE(rig::exists(f.u.record()));
-    // The link leads to the other install, so it stays.
-    EXPECT_TRUE(rig::exists(f.u.link()));
+    EXPECT_FALSE(rig::exists(f.u.link()));
+}
+
+// The folders an install made (its own and its parents, the menu's, the
+// record's, the command's, the desktop the setting named) go with the
+// uninstall once they are empty; folders that were there before, folders
+// with a file of the user's in them and folders the list names but no
+// install makes stay. The list grows with every install into the folder.
+TEST(uninstall, removes_the_empty_folders_the_install_made)
+{
+    rig::user u;
+    u.desktop_setting("$HOME/Schreibtisch");   // missing: the install makes it
+    rig::write_file(u.data + "/copperkettle/copperkettle.ini", "volume = 5\n");   // the game's, from before
+    u.use_installer(program_part, rig::fake_game(u.file("launched")), rig::make_pack({{"copperkettle.png", "icon"}}));
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    installer.desktop_shortcut = 0;
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_FALSE(rig::exists(u.home + "/Schreibtisch"));
+    installer.desktop_shortcut = 1;            // an update that makes the desktop folder
+    ASSERT_EQ(install_files(), nullptr);
+    std::string made = rig::read_file(u.folder + "/folders.txt");
+    for (const std::string& f : {u.home + "/.local/opt", u.folder, u.data + "/applications", u.config + "/copperkettle",
+                                 u.home + "/.local/bin", u.home + "/Schreibtisch"})
+        EXPECT_NE(made.find(f + "\n"), std::string::npos) << f << " in\n" << made;
+    EXPECT_EQ(made.find(u.data + "\n"), std::string::npos) << made;   // it was there before
+
+    // Lines that no install would write: the home folder, a folder elsewhere.
+    fs::create_directories(u.file("empty elsewhere"));
+    fs::create_directories(u.home + "/.local/opt/empty");
+    rig::write_file(u.folder + "/folders.txt", made + u.home + "\n" + u.file("empty elsewhere") + "\n");
+    rig::write_file(u.home + "/.local/bin/mine", "x");
+    ASSERT_EQ(uninstall_files(), nullptr);
+    for (const std::string& gone : {u.folder, u.data + "/applications", u.config + "/copperkettle", u.home + "/Schreibtisch"})
+        EXPECT_FALSE(rig::exists(gone)) << gone;
+    EXPECT_TRUE(rig::exists(u.home + "/.local/opt/empty"));   // not empty, so .local/opt stays
+    EXPECT_TRUE(rig::exists(u.home + "/.local/bin/mine"));
+    EXPECT_EQ(rig::read_file(u.data + "/copperkettle/copperkettle.ini"), "volume = 5\n");
+    EXPECT_TRUE(rig::exists(u.file("empty elsewhere")));
+    EXPECT_TRUE(rig::exists(u.home));
 }
 
 struct exec_case {

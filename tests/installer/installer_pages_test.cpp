@@ -49,6 +49,13 @@ struct pages : ::testing::Test {
         page_headless_on_frame([](void* self, int) { static_cast<pages*>(self)->page_seen.push_back(installer.page); }, this);
     }
     void TearDown() override { page_headless_end(); }
+    // A fresh window record and script for another run, pages noted again.
+    void fresh_window()
+    {
+        page_headless_begin(1280, 720);
+        page_seen.clear();
+        page_headless_on_frame([](void* self, int) { static_cast<pages*>(self)->page_seen.push_back(installer.page); }, this);
+    }
 
     // Events for frame n (1 is the first drawn).
     void at(int n, const page_event& e) { page_headless_push(n - 1, e); }
@@ -326,18 +333,209 @@ TEST_F(pages, update_waits_for_the_running_game_to_end)
     EXPECT_EQ(launched_in(), u.folder);
 }
 
-TEST_F(pages, an_update_that_keeps_failing_ends_on_oops_then_install)
+// Only a running game is waited for: a folder that cannot be made or a
+// damaged installer is said at once, after one try, with at most one line on
+// standard error; Back leads to the install page.
+TEST_F(pages, an_update_that_fails_says_so_at_once)
 {
-    rig::write_file(u.file("file"), "x");
-    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.file("file") + "/ck\n");
-    installer.update_tries = 3;
-    at(4, click_at(first_x, row_y));       // Back
-    at(5, key(27));
+    struct fail_case {
+        const char* name;
+        const char* message;
+        std::string err;           // what standard error gets
+    };
+    const fail_case cases[] = {
+        {"a folder that cannot be made", msg_cant_create, ""},
+        {"a damaged installer", msg_broken, "installer: what this installer carries is damaged (a CRC does not match)\n"},
+    };
+    for (const fail_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_window();
+        if (c.message == msg_cant_create) {
+            rig::write_file(u.file("file"), "x");
+            rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.file("file") + "/ck\n");
+        } else {
+            rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.folder + "\n");
+            std::string damaged = rig::make_installer("#!/bin/sh\n", game, pack);
+            damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+            rig::write_file(u.file("installer"), damaged, fs::perms::owner_all);
+        }
+        installer.retry_pause_ms = 60000;     // a second try would hang the test
+        at(4, click_at(first_x, row_y));       // Back
+        at(5, key(27));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"--update"}), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+        ASSERT_GE(page_seen.size(), 4u);
+        EXPECT_EQ(page_seen[1], page_install_oops);
+        EXPECT_EQ(page_seen[3], page_install);
+        EXPECT_STREQ(installer.message, c.message);
+        EXPECT_FALSE(rig::exists(u.file("launched")));
+    }
+}
+
+// While the game runs the update waits on a live page that says so, and
+// Cancel ends it without installing anything.
+TEST_F(pages, the_update_waits_for_the_game_with_a_note_and_cancel)
+{
+    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.folder + "\n");
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    std::string game2 = game + "# second\n";
+    u.use_installer("#!/bin/sh\n", game2, pack);
+    int held = open((u.folder + "/install.lock").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    static std::vector<uint32_t> waiting;
+    page_headless_on_frame([](void* self, int frame) {
+        static_cast<pages*>(self)->page_seen.push_back(installer.page);
+        if (frame == 6) waiting = page_headless_state().pixels;
+    }, this);
+    at(8, click_at(first_x, row_y));       // Cancel
     EXPECT_EQ(run({"--update"}), 0);
-    EXPECT_EQ(page_seen[1], page_install_oops);
-    EXPECT_EQ(page_seen[3], page_install);
-    EXPECT_STREQ(installer.message, msg_cant_create);
+    close(held);
+    EXPECT_TRUE(installer.waiting_for_game);
+    EXPECT_EQ(page_seen.back(), page_update);
+    EXPECT_EQ(rig::read_file(u.folder + "/copperkettle"), game);
     EXPECT_FALSE(rig::exists(u.file("launched")));
+    fs::create_directories(CK_PICTURE_DIR);
+    char err[256];
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_update_waiting_live.png").c_str(),
+                          waiting.data(), page_headless_state().pixel_width, page_headless_state().pixel_height, err,
+                          sizeof err))
+        << err;
+}
+
+// Install into the default folder, then into another through "Change" (a
+// stand-in chooser), then remove the first: the second keeps its entries
+// and record, and its update is still offered.
+TEST_F(pages, removing_an_older_install_keeps_the_current_one)
+{
+    at(2, click_at(first_x, row_y));       // Install
+    at(3, click_at(second_x, row_y));      // Close
+    ASSERT_EQ(run({}), 0);
+    std::string games = u.file("Games");
+    fs::create_directories(games);
+    u.tool("zenity", "printf '%s\\n' '" + games + "'\n");
+    fresh_window();
+    at(2, click_at(270, 68));              // Change
+    at(3, click_at(first_x, row_y));       // Install
+    at(4, click_at(second_x, row_y));      // Close
+    ASSERT_EQ(run({}), 0);
+    const std::string second = games + "/copperkettle";
+    ASSERT_EQ(std::string(installer.install_folder), second);
+    std::string menu = rig::read_file(u.desktop_entry()), on_desktop = rig::read_file(u.home + "/Desktop/copperkettle.desktop");
+    std::string record = rig::read_file(u.record());
+    EXPECT_EQ(rig::value_of(menu, "Path"), second);
+
+    fresh_window();
+    at(2, click_at(first_x, row_y));       // Remove
+    at(3, click_at(first_x, row_y));       // Close
+    EXPECT_EQ(run({"--uninstall", u.folder}), 0);
+    EXPECT_FALSE(rig::exists(u.folder));
+    EXPECT_EQ(rig::read_file(u.desktop_entry()), menu);
+    EXPECT_EQ(rig::read_file(u.home + "/Desktop/copperkettle.desktop"), on_desktop);
+    EXPECT_EQ(rig::read_file(u.record()), record);
+    EXPECT_EQ(fs::read_symlink(u.link()), second + "/copperkettle");
+
+    char arg0[] = "uninstall", arg1[] = "--update";
+    char* argv[] = {arg0, arg1};
+    installer_select_role(2, argv);
+    EXPECT_EQ(installer.page, page_update);
+    EXPECT_EQ(std::string(installer.install_folder), second);
+}
+
+// The installed uninstaller started without options (as a file manager
+// starts it) asks to remove its install; a program without a payload in a
+// folder with no install of ours offers no removal at all, with or without
+// --uninstall.
+TEST_F(pages, the_uninstaller_without_options_and_outside_an_install)
+{
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    ASSERT_EQ(install_files(), nullptr);
+    u.use_program(u.folder + "/uninstall");
+    at(2, click_at(first_x, row_y));       // Remove
+    at(3, click_at(first_x, row_y));       // Close
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(page_headless_state().title, "Uninstall Copper Kettle");
+    EXPECT_EQ(page_seen[1], page_bye);
+    EXPECT_FALSE(rig::exists(u.folder));
+
+    // The uninstall-only build in its build folder.
+    std::string build = u.file("build");
+    rig::write_file(build + "/copperkettle-uninstall", "#!/bin/sh\n", fs::perms::owner_all);
+    rig::write_file(build + "/copperkettle", "game", fs::perms::owner_all);
+    rig::write_file(build + "/CMakeCache.txt", "x");
+    u.use_program(build + "/copperkettle-uninstall");
+    static std::vector<uint32_t> refused;
+    fresh_window();
+    page_headless_on_frame([](void* self, int frame) {
+        static_cast<pages*>(self)->page_seen.push_back(installer.page);
+        if (frame == 1) refused = page_headless_state().pixels;
+    }, this);
+    at(2, click_at(first_x, row_y));       // Close (where Remove would be)
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--uninstall"}), 0);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "copperkettle-uninstall: no Copper Kettle install in " + build + "; nothing will be removed\n");
+    EXPECT_EQ(page_headless_state().title, "Uninstall Copper Kettle");
+    EXPECT_TRUE(installer.not_an_install);
+    EXPECT_EQ(rig::names_in(build), (std::vector<std::string>{"CMakeCache.txt", "copperkettle", "copperkettle-uninstall"}));
+    fs::create_directories(CK_PICTURE_DIR);
+    char why[256];
+    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_uninstall_no_install_live.png").c_str(),
+                          refused.data(), page_headless_state().pixel_width, page_headless_state().pixel_height, why,
+                          sizeof why))
+        << why;
+
+    // Without options it is the install page, which says the build is broken.
+    fresh_window();
+    at(2, key(27));
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(page_headless_state().title, "Install Copper Kettle");
+}
+
+// A command of the user's own (a link to their build) stays through the
+// install and the DONE page says so; the menu entry is made all the same.
+TEST_F(pages, the_done_page_says_a_command_of_the_users_own_stays)
+{
+    rig::write_file(u.file("src/build/copperkettle"), "#!/bin/sh\n", fs::perms::owner_all);
+    fs::create_directories(u.home + "/.local/bin");
+    fs::create_symlink(u.file("src/build/copperkettle"), u.link());
+    static std::vector<uint32_t> done;
+    page_headless_on_frame([](void* self, int frame) {
+        static_cast<pages*>(self)->page_seen.push_back(installer.page);
+        if (frame == 3) done = page_headless_state().pixels;
+    }, this);
+    at(2, click_at(first_x, row_y));       // Install
+    at(4, click_at(second_x, row_y));      // Close
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(page_seen[1], page_done);
+    EXPECT_STREQ(installer.link_notice, msg_own_command);
+    EXPECT_EQ(fs::read_symlink(u.link()), u.file("src/build/copperkettle"));
+    EXPECT_TRUE(rig::exists(u.desktop_entry()));
+    fs::create_directories(CK_PICTURE_DIR);
+    char err[256];
+    ASSERT_FALSE(done.empty());
+    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_done_own_command_live.png").c_str(),
+                          done.data(), page_headless_state().pixel_width, page_headless_state().pixel_height, err,
+                          sizeof err))
+        << err;
+}
+
+// --help and -h print the options and open no window.
+TEST_F(pages, help_prints_the_options)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        fresh_window();
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(run({option}), 0);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("Usage: installer ", 0), 0u) << out;
+        for (const char* word : {"--update", "--uninstall [FOLDER]", "--help"})
+            EXPECT_NE(out.find(word), std::string::npos) << word;
+        EXPECT_EQ(page_headless_state().opens, 0);
+    }
 }
 
 TEST_F(pages, uninstall_remove_then_close)
@@ -387,6 +585,9 @@ struct shown_page {
     std::string folder;
     const char* notice = nullptr;
     bool no_chooser = false;
+    const char* link_notice = nullptr;
+    bool waiting = false;
+    bool not_an_install = false;
 };
 
 // Every page once, as a picture for people to look at (build/pictures), and
@@ -400,15 +601,21 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         {"installer_page_done.png", page_done, nullptr, u.folder},
         {"installer_page_done_no_desktop.png", page_done, nullptr, u.folder, msg_no_desktop},
         {"installer_page_done_desktop_failed.png", page_done, nullptr, u.folder, msg_desktop_failed},
+        {"installer_page_done_own_command.png", page_done, nullptr, u.folder, nullptr, false, msg_own_command},
+        {"installer_page_done_two_notes.png", page_done, nullptr, u.folder, msg_no_desktop, false, msg_own_command},
         {"installer_page_install_no_chooser.png", page_install, nullptr, u.folder, nullptr, true},
         {"installer_page_oops_cant_create.png", page_install_oops, msg_cant_create, u.folder},
         {"installer_page_oops_broken.png", page_install_oops, msg_broken, u.folder},
         {"installer_page_oops_cant_write.png", page_install_oops, msg_cant_write, u.folder},
         {"installer_page_oops_no_space.png", page_install_oops, msg_no_space, u.folder},
         {"installer_page_uninstall.png", page_uninstall, nullptr, u.folder},
+        {"installer_page_uninstall_no_install.png", page_uninstall, nullptr,
+         "/home/someone/src/copperkettle/build-with-a-long-name/and/deeper", nullptr, false, nullptr, false, true},
+        {"installer_page_oops_no_install.png", page_uninstall_oops, msg_no_install, u.folder},
         {"installer_page_oops_close_game.png", page_uninstall_oops, msg_close_game, u.folder},
         {"installer_page_bye.png", page_bye, nullptr, u.folder},
         {"installer_page_update.png", page_update, nullptr, u.folder},
+        {"installer_page_update_waiting.png", page_update, nullptr, u.folder, nullptr, false, nullptr, true},
     };
     static const shown_page* current;
     fs::create_directories(CK_PICTURE_DIR);
@@ -421,7 +628,11 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
             installer.message = current->message;
             installer.notice = current->notice;
             installer.no_folder_chooser = current->no_chooser;
-            installer.update_frames = 5;     // the update's work is not run here
+            installer.link_notice = current->link_notice;
+            installer.waiting_for_game = current->waiting;
+            installer.not_an_install = current->not_an_install;
+            installer.next_try = 1e30;
+            installer.update_frames = current->waiting ? 5 : 0;   // the update's work is not run here
             snprintf(installer.install_folder, sizeof installer.install_folder, "%s", current->folder.c_str());
             installer_page();
             return 1;

@@ -77,8 +77,9 @@ inline std::string fake_game(const std::string& note)
 struct user {
     std::string root, home, data, config, bin, folder;
     std::map<std::string, std::string> saved;
-    bool had[5] = {};
-    static constexpr const char* vars[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "PATH", "XDG_CURRENT_DESKTOP"};
+    bool had[6] = {};
+    static constexpr const char* vars[6] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "PATH", "XDG_CURRENT_DESKTOP",
+                                            "XDG_DESKTOP_DIR"};
 
     user()
     {
@@ -91,7 +92,7 @@ struct user {
         folder = home + "/.local/opt/copperkettle";
         fs::create_directories(home);
         fs::create_directories(bin);
-        for (int i = 0; i < 5; i++) {
+        for (int i = 0; i < 6; i++) {
             const char* v = getenv(vars[i]);
             had[i] = v != nullptr;
             if (v) saved[vars[i]] = v;
@@ -101,11 +102,12 @@ struct user {
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("PATH", bin.c_str(), 1);
         unsetenv("XDG_CURRENT_DESKTOP");
+        unsetenv("XDG_DESKTOP_DIR");
         installer = installer_state{};
     }
     ~user()
     {
-        for (int i = 0; i < 5; i++) {
+        for (int i = 0; i < 6; i++) {
             if (had[i]) setenv(vars[i], saved[vars[i]].c_str(), 1);
             else unsetenv(vars[i]);
         }
@@ -121,11 +123,14 @@ struct user {
     {
         write_file(bin + "/" + name, "#!/bin/sh\n" + body, fs::perms::owner_all);
     }
-    // xdg-user-dir answering with this desktop folder (made too).
+    // The desktop's user-dirs setting, as the desktop tools write it
+    // ("$HOME/..." or an absolute path).
+    void desktop_setting(const std::string& value) { write_file(config + "/user-dirs.dirs", "# written by the desktop\nXDG_DESKTOP_DIR=\"" + value + "\"\n"); }
+    // The setting naming this desktop folder (made too).
     void desktop_at(const std::string& dir)
     {
         fs::create_directories(dir);
-        tool("xdg-user-dir", "[ \"$1\" = DESKTOP ] && printf '%s\\n' '" + dir + "'\n");
+        desktop_setting(dir);
     }
     std::string desktop_entry() const { return data + "/applications/copperkettle.desktop"; }
     std::string record() const { return config + "/copperkettle/install.ini"; }

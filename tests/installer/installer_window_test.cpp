@@ -101,7 +101,7 @@ TEST(installer_window, installs_and_the_installed_uninstaller_removes_it_again)
     EXPECT_EQ(rig::read_file(u.folder + "/copperkettle.png"), rig::read_file(CK_ICON_PNG));
     EXPECT_EQ(rig::read_file(u.folder + "/uninstall"), rig::read_file(CK_UNINSTALL_ONLY));
     std::string pack = built_pack(), listed;
-    std::vector<std::string> installed = {"copperkettle", "files.txt", "install.lock", "uninstall"};
+    std::vector<std::string> installed = {"copperkettle", "files.txt", "folders.txt", "install.lock", "uninstall"};
     pack_reader r;
     ASSERT_TRUE(pack_begin(&r, reinterpret_cast<const uint8_t*>(pack.data()), pack.size()));
     pack_record rec;
@@ -136,8 +136,10 @@ TEST(installer_window, installs_and_the_installed_uninstaller_removes_it_again)
     EXPECT_EQ(remove.wait(20), 0) << rig::read_file(err);
 
     EXPECT_FALSE(rig::exists(u.folder));
+    EXPECT_FALSE(rig::exists(u.home + "/.local/opt"));   // made by the install, empty now
     EXPECT_FALSE(rig::exists(u.desktop_entry()));
     EXPECT_FALSE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
+    EXPECT_TRUE(rig::exists(u.home + "/Desktop"));       // the user's own
     EXPECT_FALSE(rig::exists(u.record()));
     EXPECT_FALSE(rig::exists(u.link()));
     EXPECT_EQ(rig::read_file(u.data + "/copperkettle/copperkettle.ini"), "volume = 7\n");
