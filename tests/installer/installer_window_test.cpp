@@ -122,9 +122,10 @@ TEST(installer_window, installs_and_the_installed_uninstaller_removes_it_again)
     EXPECT_TRUE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
     EXPECT_EQ(rig::value_of(rig::read_file(u.record()), "InstallLocation"), u.folder);
 
-    // The installed uninstaller, as the menu entry's action starts it.
+    // The installed uninstaller without options, as a file manager starts it:
+    // it asks to remove the install it lies in.
     rig::program remove;
-    ASSERT_TRUE(remove.start({u.folder + "/uninstall", "--uninstall"}, env, err));
+    ASSERT_TRUE(remove.start({u.folder + "/uninstall"}, env, err));
     title = "Uninstall Copper Kettle";
     ASSERT_TRUE(settled(x.d, title, page)) << rig::read_file(err);
     save("installer_window_uninstall.png", page);
