@@ -71,6 +71,16 @@ struct disc_image {
 };
 extern disc_image disc;  // the one open image
 
+// The file of the image the last failed disc_open could not use (a track file
+// a sheet names that is missing, unreadable or refused by its decoder) and why
+// ("missing", "not a readable Ogg Vorbis file"), so that a page can name the
+// track at fault. Both empty when the open failed elsewhere.
+struct disc_open_fault {
+    char path[1024];
+    char why[256];
+};
+extern disc_open_fault disc_fault;
+
 // Public calls.
 bool disc_open(const char* path, char* err, size_t err_size);  // false + text; leaves the layer closed
 void disc_close();                                             // releases files, decoders, the CHD
@@ -83,6 +93,11 @@ disc_read_status disc_read_data_status(int32_t lba, uint8_t* out2048);
 bool disc_read_audio(int32_t lba, uint8_t* out2352);           // 588 LE stereo frames; false + zeros where none
 const disc_toc& disc_get_toc();                                // TOC of the open image
 int disc_list_files(const char* path, char (*names)[1024], int max_count);  // files a copy must hold
+// The sheet beside a track file that makes it part of a disc: a cue sheet in its
+// folder whose FILE lines name it (the one of its own name first, else the first
+// by name), or for a CloneCD image the .ccd of its name. False for a sheet or
+// CHD, and for a file no sheet claims.
+bool disc_sheet_for(const char* path, char* out, size_t out_size);
 
 // For the format readers.
 void disc_add_span(int32_t start_lba, int32_t sector_count, int32_t file, int64_t offset,

@@ -13,6 +13,7 @@
 #include "disc/path_utf8.h"
 
 disc_image disc = {{}, 0, {}, 0, {}, -1, {nullptr, nullptr, nullptr, 0, -1, -1}};
+disc_open_fault disc_fault;
 
 void disc_error(char* err, size_t err_size, const char* fmt, ...)
 {
@@ -124,6 +125,8 @@ static bool open_single_file(const char* path, char* err, size_t err_size)
 bool disc_open(const char* path, char* err, size_t err_size)
 {
     disc_close();
+    disc_fault.path[0] = 0;
+    disc_fault.why[0] = 0;
     if (!path) path = "";
     bool ok;
     if (disc_ext_is(path, "cue")) {

@@ -116,28 +116,42 @@ const error_case cases[] = {
                                 d.text("t.wav", file_prefix(d.file("t.wav"), 36));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
                                 d.text("a.bin", sectors_of(4, 0));
-                                return "bad wav file " + d.file("t.wav"); }},
+                                return "can't read track file " + d.file("t.wav") + ": not a readable WAV file"; }},
     {"WAV cut inside its header", "a.cue",
      [](const scratch_dir& d) { d.text("t.wav", std::string("RIFF\x10\0\0\0WAVEfm", 14));
                                 d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "bad wav file " + d.file("t.wav"); }},
+                                return "can't read track file " + d.file("t.wav") + ": not a readable WAV file"; }},
     {"corrupt FLAC track", "a.cue",
      [](const scratch_dir& d) { d.text("t.flac", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.flac"); }},
+                                return "can't read track file " + d.file("t.flac") + ": not a readable FLAC file"; }},
     {"corrupt Ogg track", "a.cue",
      [](const scratch_dir& d) { d.text("t.ogg", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.ogg"); }},
+                                return "can't read track file " + d.file("t.ogg") + ": not a readable Ogg Vorbis file"; }},
     {"corrupt MP3 track", "a.cue",
      [](const scratch_dir& d) { d.text("t.mp3", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.mp3\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.mp3"); }},
+                                return "can't read track file " + d.file("t.mp3") + ": not a readable MP3 file"; }},
     {"MP3 cut inside its first frame", "a.cue",
      [](const scratch_dir& d) { d.text("t.mp3", fixture("track2.mp3").substr(0, 200)); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.mp3\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.mp3"); }},
+                                return "can't read track file " + d.file("t.mp3") + ": not a readable MP3 file"; }},
+    {"WAV whose data chunk holds no sound", "a.cue",
+     [](const scratch_dir& d) { write_wav(d.file("t.wav"), nullptr, 0, 2);
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't read track file " + d.file("t.wav") + ": no sound in it can be decoded"; }},
+    {"Ogg whose sound pages are cut off behind sound headers", "a.cue",
+     [](const scratch_dir& d) { std::string ogg = fixture("short.ogg");
+                                // The headers end where the first page of sound begins: the third page.
+                                size_t third = ogg.find("OggS", ogg.find("OggS", 4) + 4);
+                                EXPECT_NE(std::string::npos, third);
+                                d.text("t.ogg", ogg.substr(0, third));
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't read track file " + d.file("t.ogg") + ": no sound in it can be decoded"; }},
     {"PREGAP seconds out of range", "a.cue",
      [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 MODE1/2352\n    PREGAP 00:99:00\n    INDEX 01 00:00:02\n");
@@ -261,7 +275,7 @@ TEST(disc_errors_misc, ogg_tracks_with_lying_headers_are_refused)
         ASSERT_EQ(sound.size(), damaged.size());
         write_bytes(d.file("t.ogg"), damaged);
         EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
-        EXPECT_EQ("can't open " + d.file("t.ogg"), std::string(err));
+        EXPECT_EQ("can't read track file " + d.file("t.ogg") + ": not a readable Ogg Vorbis file", std::string(err));
         EXPECT_EQ(0, disc.file_count);
         EXPECT_EQ(0, disc_get_toc().track_count);
     }
