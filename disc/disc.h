@@ -115,6 +115,13 @@ bool cue_file_name(const char* line, const char** name, size_t* length, const ch
 bool disc_open_ccd(const char* path, char* err, size_t err_size);
 bool disc_open_chd(const char* path, char* err, size_t err_size);
 
+// The kinds of image disc_open takes by extension, named once for every text
+// that lists them (its error, the file chooser's filter, the picker's pages).
+extern const char* const disc_image_kinds[];   // "cue", "chd", ... then null
+// The kinds as one text: each after prefix, separated by sep, the last by last_sep
+// ("." ", " " or " gives ".cue, .chd, ... or .img").
+void disc_image_kinds_text(char* out, size_t out_size, const char* prefix, const char* sep, const char* last_sep);
+
 // Shared text helpers of the readers.
 void disc_error(char* err, size_t err_size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 const char* disc_extension(const char* path);                  // text after the last '.', "" when none

@@ -20,11 +20,11 @@ struct page_text {
 };
 
 const page_text texts[] = {
-    {"Pick your Vasko CD disc image.", ".cue, .chd, .iso or .ccd. The Japanese release is tested."},
+    {"Pick your Vasko CD disc image.", ""},   // the body lists the kinds: kinds()
     {"That's not Vasko CD.", "Try another file."},
     {"That's not a known Vasko CD release.", "It might still work, but it's untested."},
     {"Couldn't copy the disc.", "Check the disk space and try again."},
-    {"No file picker found.", "Drop the disc image (.cue/.chd) on this window."},
+    {"No file picker found.", ""},
     {"Copying the disc...", ""},
     {"The copied disc doesn't open any more.", ""},
     {"A track of this disc can't be read.", ""},
@@ -37,11 +37,29 @@ const char* const failure_bodies[] = {
     "The copy doesn't open as a disc image.",
 };
 
-// "All files" is "*" here: a name need not have a dot.
-const win_file_filter filters[] = {
-    {"Disc image (*.cue, *.chd, *.iso, *.ccd)", "*.cue;*.chd;*.iso;*.ccd"},
-    {"All files", "*"},
+// The texts that list the image kinds, made from the disc layer's one list so
+// that the chooser offers, and the page names, what opens.
+struct kind_texts {
+    char filter_name[128];
+    char patterns[96];
+    char pick_body[160];
+    char drop_body[160];
 };
+
+const kind_texts& kinds()
+{
+    static kind_texts k;
+    if (!k.patterns[0]) {
+        char list[96];
+        disc_image_kinds_text(list, sizeof list, "*.", ", ", ", ");
+        snprintf(k.filter_name, sizeof k.filter_name, "Disc image (%s)", list);
+        disc_image_kinds_text(k.patterns, sizeof k.patterns, "*.", ";", ";");
+        disc_image_kinds_text(list, sizeof list, ".", ", ", " or ");
+        snprintf(k.pick_body, sizeof k.pick_body, "%s. The Japanese release is tested.", list);
+        snprintf(k.drop_body, sizeof k.drop_body, "Drop the disc image (%s) on this window.", list);
+    }
+    return k;
+}
 
 // The game's disc carries both texts in its first sector.
 const char system_text[] = "ORVADISCSYSTEM";
@@ -198,6 +216,11 @@ int32_t picker_check(const char* path)
 
 int32_t picker_browse()
 {
+    // "All files" is "*" here: a name need not have a dot.
+    const win_file_filter filters[] = {
+        {kinds().filter_name, kinds().patterns},
+        {"All files", "*"},
+    };
     char path[1024];
     int r = win_pick_file("Copper Kettle", filters, 2, path, sizeof path, gfx_modal_idle, nullptr);
     if (r == WIN_PICK_NO_CHOOSER) return picker_no_chooser;
@@ -235,6 +258,8 @@ int32_t picker_frame()
     const char* body = text.body;
     if (state == picker_copy_failed && picker.failure >= 0 && picker.failure <= picker_failed_copy_unopened)
         body = failure_bodies[picker.failure];
+    if (state == picker_pick) body = kinds().pick_body;
+    if (state == picker_no_chooser) body = kinds().drop_body;
     if (state == picker_stored_unopened || state == picker_track_unreadable) body = picker.reason;
     draw_body(body);
     if (state == picker_unknown_release) {

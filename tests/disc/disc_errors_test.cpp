@@ -64,7 +64,7 @@ const char* one_track_bin = "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    I
 
 const error_case cases[] = {
     {"unknown extension", "game.txt",
-     [](const scratch_dir& d) { d.text("game.txt", "x"); return std::string("unsupported disc image type .txt (use cue, iso, chd or ccd)"); }},
+     [](const scratch_dir& d) { d.text("game.txt", "x"); return std::string("unsupported disc image type .txt (use cue, chd, iso, ccd, bin or img)"); }},
     {"missing cue sheet", "none.cue",
      [](const scratch_dir& d) { return "can't open " + d.file("none.cue"); }},
     {"missing track file", "a.cue",
@@ -255,6 +255,35 @@ TEST(disc_errors_misc, track_files_that_are_fifos_are_refused_without_waiting)
         char err[1024] = "";
         EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
         EXPECT_EQ("can't open " + d.file(name) + ": not a regular file", std::string(err));
+    }
+}
+
+// The kinds the texts name are the kinds that open: each is read by its own
+// reader (a missing file is missing, not of an unknown kind), and the refusal
+// of any other names them all.
+TEST(disc_errors_misc, the_kinds_named_are_the_kinds_that_open)
+{
+    scratch_dir d;
+    char err[1024];
+    std::string all;
+    for (int i = 0; disc_image_kinds[i]; i++) {
+        SCOPED_TRACE(disc_image_kinds[i]);
+        const std::string gone = d.file(std::string("gone.") + disc_image_kinds[i]);
+        EXPECT_FALSE(disc_open(gone.c_str(), err, sizeof err));
+        EXPECT_EQ(std::string(err).find("unsupported"), std::string::npos) << err;
+        EXPECT_NE(std::string(err).find(gone), std::string::npos) << err;
+        all += std::string(i ? ", " : "") + disc_image_kinds[i];
+    }
+    for (const char* other : {"wav", "ogg", "mds", "nrg", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(disc_open(d.file(std::string("game.") + other).c_str(), err, sizeof err));
+        std::string text = err;
+        const size_t use = text.find("(use ");
+        ASSERT_NE(use, std::string::npos) << text;
+        text = text.substr(use + 5);
+        const size_t last_or = text.rfind(" or ");
+        ASSERT_NE(last_or, std::string::npos) << text;
+        EXPECT_EQ(text.replace(last_or, 4, ", "), all + ")");
     }
 }
 

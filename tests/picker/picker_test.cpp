@@ -205,7 +205,8 @@ TEST_F(picker_case, the_chooser_is_started_without_a_shell_and_cancel_keeps_the_
     std::string odd = game_disc("Vasko \"CD\" $(touch hacked); 'x'.iso");
     const std::string home = root.file("home") + "/";
     const std::string zenity_filters[] = {
-        "--file-filter=Disc image (*.cue, *.chd, *.iso, *.ccd) | *.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD",
+        "--file-filter=Disc image (*.cue, *.chd, *.iso, *.ccd, *.bin, *.img) | "
+        "*.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD *.bin *.BIN *.img *.IMG",
         "--file-filter=All files | *",
     };
     rig::install_chooser(bin, "zenity");
@@ -237,7 +238,8 @@ TEST_F(picker_case, the_chooser_is_started_without_a_shell_and_cancel_keeps_the_
     EXPECT_EQ(picker_browse(), picker_pick);
     EXPECT_EQ(rig::chooser_args(bin, "kdialog"),
               (std::vector<std::string>{"--title", "Copper Kettle", "--getopenfilename", home,
-                                        "*.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD|Disc image (*.cue, *.chd, *.iso, *.ccd)",
+                                        "*.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD *.bin *.BIN *.img *.IMG|"
+                                        "Disc image (*.cue, *.chd, *.iso, *.ccd, *.bin, *.img)",
                                         "*|All files"}));
     rig::install_chooser(bin, "zenity");
     std::filesystem::remove(bin + "/kdialog.args");
