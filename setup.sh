@@ -13,6 +13,8 @@ set -e
 # X11 with its test extension to play the user in the disc picker's window test;
 # X11 also tells the key names SDL leaves out (dead accents), and setxkbmap
 # switches keyboard layouts on the test display.
+# zenity: the desktop's file chooser, the first one the disc picker's Browse calls
+# (without one a disc image can only be dropped on its window).
 # FFmpeg: the movie player's headers (its libraries are loaded at run time) and
 # the command-line tool that makes the test videos.
 packages="
@@ -25,6 +27,7 @@ clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb xfonts-base libgl1-mesa-dri libglx-mesa0
 libcurl4-openssl-dev libcjson-dev libssl-dev openssl git
 libx11-dev libxtst-dev x11-xkb-utils
+zenity
 ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
 "
 

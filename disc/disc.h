@@ -71,6 +71,16 @@ struct disc_image {
 };
 extern disc_image disc;  // the one open image
 
+// The file of the image the last failed disc_open could not use (a track file
+// a sheet names that is missing, unreadable or refused by its decoder) and why
+// ("missing", "not a readable Ogg Vorbis file"), so that a page can name the
+// track at fault. Both empty when the open failed elsewhere.
+struct disc_open_fault {
+    char path[1024];
+    char why[256];
+};
+extern disc_open_fault disc_fault;
+
 // Public calls.
 bool disc_open(const char* path, char* err, size_t err_size);  // false + text; leaves the layer closed
 void disc_close();                                             // releases files, decoders, the CHD
@@ -83,6 +93,11 @@ disc_read_status disc_read_data_status(int32_t lba, uint8_t* out2048);
 bool disc_read_audio(int32_t lba, uint8_t* out2352);           // 588 LE stereo frames; false + zeros where none
 const disc_toc& disc_get_toc();                                // TOC of the open image
 int disc_list_files(const char* path, char (*names)[1024], int max_count);  // files a copy must hold
+// The sheet beside a track file that makes it part of a disc: a cue sheet in its
+// folder whose FILE lines name it (the one of its own name first, else the first
+// by name), or for a CloneCD image the .ccd of its name. False for a sheet or
+// CHD, and for a file no sheet claims.
+bool disc_sheet_for(const char* path, char* out, size_t out_size);
 
 // For the format readers.
 void disc_add_span(int32_t start_lba, int32_t sector_count, int32_t file, int64_t offset,
@@ -99,6 +114,13 @@ bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t o
 bool cue_file_name(const char* line, const char** name, size_t* length, const char** rest);  // a FILE line's name as written, and what follows it
 bool disc_open_ccd(const char* path, char* err, size_t err_size);
 bool disc_open_chd(const char* path, char* err, size_t err_size);
+
+// The kinds of image disc_open takes by extension, named once for every text
+// that lists them (its error, the file chooser's filter, the picker's pages).
+extern const char* const disc_image_kinds[];   // "cue", "chd", ... then null
+// The kinds as one text: each after prefix, separated by sep, the last by last_sep
+// ("." ", " " or " gives ".cue, .chd, ... or .img").
+void disc_image_kinds_text(char* out, size_t out_size, const char* prefix, const char* sep, const char* last_sep);
 
 // Shared text helpers of the readers.
 void disc_error(char* err, size_t err_size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

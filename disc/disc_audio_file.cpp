@@ -41,6 +41,33 @@ static bool find_wav_data(disc_file& f, int64_t file_size)
     return false;
 }
 
+// A file of the image that cannot be used: the text for the caller, and the
+// file and the reason kept for a page that names the track at fault.
+static void file_refused(char* err, size_t err_size, const char* path, input_status status, const char* why)
+{
+    snprintf(disc_fault.path, sizeof disc_fault.path, "%s", path);
+    if (status == input_missing) snprintf(disc_fault.why, sizeof disc_fault.why, "missing");
+    else snprintf(disc_fault.why, sizeof disc_fault.why, "%s", why && why[0] ? why : "unreadable");
+    if (status == input_ok) disc_error(err, err_size, "can't read track file %s: %s", path, disc_fault.why);
+    else disc_open_failed(err, err_size, path, status, why);
+}
+
+// A track file that opened but whose decoder refused it, or that decodes to
+// no sound at all (audio pages damaged or cut off behind sound headers).
+static int audio_refused(disc_file& f, char* err, size_t err_size, const char* path, const char* format)
+{
+    char why[128];
+    if (f.flac || f.mp3 || f.vorbis || f.kind == disc_kind_wav) snprintf(why, sizeof why, "no sound in it can be decoded");
+    else snprintf(why, sizeof why, "not a readable %s file", format);
+    if (f.flac) flac_track_close(f.flac);
+    if (f.mp3) mp3_track_close(f.mp3);
+    if (f.vorbis) ogg_track_close(f.vorbis);
+    if (f.fp) fclose(f.fp);
+    memset(&f, 0, sizeof f);
+    file_refused(err, err_size, path, input_ok, why);
+    return -1;
+}
+
 int disc_open_file(const char* path, char* err, size_t err_size)
 {
     if (disc.file_count >= disc_max_files) return -1;
@@ -52,55 +79,55 @@ int disc_open_file(const char* path, char* err, size_t err_size)
     input_status status = input_ok;
     if (disc_ext_is(path, "flac")) {
         f.fp = fopen_input_utf8(path, why, sizeof why, &status);
-        f.flac = f.fp ? flac_track_open(f.fp) : nullptr;
-        if (!f.flac) {
-            if (f.fp) fclose(f.fp);
-            f.fp = nullptr;
-            disc_open_failed(err, err_size, path, status, why);
+        if (!f.fp) {
+            file_refused(err, err_size, path, status, why);
             return -1;
         }
+        f.flac = flac_track_open(f.fp);
+        if (!f.flac) return audio_refused(f, err, err_size, path, "FLAC");
         f.kind = disc_kind_flac;
         f.length = flac_track_length(f.flac);
         f.channels = flac_track_channels(f.flac);
     } else if (disc_ext_is(path, "mp3")) {
         int fd = open_input_utf8(path, why, sizeof why, &status);
-        f.mp3 = fd >= 0 ? mp3_track_open(fd) : nullptr;
-        if (!f.mp3) {
-            disc_open_failed(err, err_size, path, status, why);
+        if (fd < 0) {
+            file_refused(err, err_size, path, status, why);
             return -1;
         }
+        f.mp3 = mp3_track_open(fd);
+        if (!f.mp3) return audio_refused(f, err, err_size, path, "MP3");
         f.kind = disc_kind_mp3;
         f.length = mp3_track_length(f.mp3);
         f.channels = mp3_track_channels(f.mp3);
     } else if (disc_ext_is(path, "ogg")) {
         FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
-        f.vorbis = fp ? ogg_track_open(fp) : nullptr;
-        if (!f.vorbis) {
-            disc_open_failed(err, err_size, path, status, why);
+        if (!fp) {
+            file_refused(err, err_size, path, status, why);
             return -1;
         }
+        f.vorbis = ogg_track_open(fp);
+        if (!f.vorbis) return audio_refused(f, err, err_size, path, "Ogg Vorbis");
         f.kind = disc_kind_vorbis;
         f.length = ogg_track_length(f.vorbis);
         f.channels = ogg_track_channels(f.vorbis);
     } else {
         f.fp = fopen_input_utf8(path, why, sizeof why, &status);
         if (!f.fp) {
-            disc_open_failed(err, err_size, path, status, why);
+            file_refused(err, err_size, path, status, why);
             return -1;
         }
         f.kind = disc_kind_raw;
         uint8_t head[12];
         if (fread(head, 1, 12, f.fp) == 12 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0) {
             if (!find_wav_data(f, file_size(f.fp))) {
-                fclose(f.fp);
-                memset(&f, 0, sizeof f);
-                disc_error(err, err_size, "bad wav file %s", path);
-                return -1;
+                f.kind = disc_kind_raw;
+                return audio_refused(f, err, err_size, path, "WAV");
             }
         } else {
             f.length = file_size(f.fp);
         }
     }
+    if (f.kind != disc_kind_raw && f.length <= 0) return audio_refused(f, err, err_size, path, "");
     disc.file_count++;
     return index;
 }

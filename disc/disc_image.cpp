@@ -13,6 +13,22 @@
 #include "disc/path_utf8.h"
 
 disc_image disc = {{}, 0, {}, 0, {}, -1, {nullptr, nullptr, nullptr, 0, -1, -1}};
+disc_open_fault disc_fault;
+
+const char* const disc_image_kinds[] = {"cue", "chd", "iso", "ccd", "bin", "img", nullptr};
+
+void disc_image_kinds_text(char* out, size_t out_size, const char* prefix, const char* sep, const char* last_sep)
+{
+    if (!out || out_size == 0) return;
+    out[0] = 0;
+    size_t used = 0;
+    for (int i = 0; disc_image_kinds[i] && used < out_size; i++) {
+        const char* between = i == 0 ? "" : disc_image_kinds[i + 1] ? sep : last_sep;
+        int n = snprintf(out + used, out_size - used, "%s%s%s", between, prefix, disc_image_kinds[i]);
+        if (n < 0) break;
+        used += size_t(n);
+    }
+}
 
 void disc_error(char* err, size_t err_size, const char* fmt, ...)
 {
@@ -124,6 +140,8 @@ static bool open_single_file(const char* path, char* err, size_t err_size)
 bool disc_open(const char* path, char* err, size_t err_size)
 {
     disc_close();
+    disc_fault.path[0] = 0;
+    disc_fault.why[0] = 0;
     if (!path) path = "";
     bool ok;
     if (disc_ext_is(path, "cue")) {
@@ -145,7 +163,9 @@ bool disc_open(const char* path, char* err, size_t err_size)
             ok = open_single_file(path, err, err_size);
         }
     } else {
-        disc_error(err, err_size, "unsupported disc image type .%s (use cue, iso, chd or ccd)", disc_extension(path));
+        char kinds[96];
+        disc_image_kinds_text(kinds, sizeof kinds, "", ", ", " or ");
+        disc_error(err, err_size, "unsupported disc image type .%s (use %s)", disc_extension(path), kinds);
         ok = false;
     }
     if (!ok) {

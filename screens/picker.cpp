@@ -20,12 +20,14 @@ struct page_text {
 };
 
 const page_text texts[] = {
-    {"Pick your Vasko CD disc image.", ".cue, .chd, .iso or .ccd. The Japanese release is tested."},
+    {"Pick your Vasko CD disc image.", ""},   // the body lists the kinds: kinds()
     {"That's not Vasko CD.", "Try another file."},
     {"That's not a known Vasko CD release.", "It might still work, but it's untested."},
     {"Couldn't copy the disc.", "Check the disk space and try again."},
-    {"No file picker found.", "Drop the disc image (.cue/.chd) on this window."},
+    {"No file picker found.", ""},
     {"Copying the disc...", ""},
+    {"The copied disc doesn't open any more.", ""},
+    {"A track of this disc can't be read.", ""},
 };
 
 // The copy-failed page's body by picker_failure.
@@ -35,11 +37,29 @@ const char* const failure_bodies[] = {
     "The copy doesn't open as a disc image.",
 };
 
-// "All files" is "*" here: a name need not have a dot.
-const win_file_filter filters[] = {
-    {"Disc image (*.cue, *.chd, *.iso, *.ccd)", "*.cue;*.chd;*.iso;*.ccd"},
-    {"All files", "*"},
+// The texts that list the image kinds, made from the disc layer's one list so
+// that the chooser offers, and the page names, what opens.
+struct kind_texts {
+    char filter_name[128];
+    char patterns[96];
+    char pick_body[160];
+    char drop_body[160];
 };
+
+const kind_texts& kinds()
+{
+    static kind_texts k;
+    if (!k.patterns[0]) {
+        char list[96];
+        disc_image_kinds_text(list, sizeof list, "*.", ", ", ", ");
+        snprintf(k.filter_name, sizeof k.filter_name, "Disc image (%s)", list);
+        disc_image_kinds_text(k.patterns, sizeof k.patterns, "*.", ";", ";");
+        disc_image_kinds_text(list, sizeof list, ".", ", ", " or ");
+        snprintf(k.pick_body, sizeof k.pick_body, "%s. The Japanese release is tested.", list);
+        snprintf(k.drop_body, sizeof k.drop_body, "Drop the disc image (%s) on this window.", list);
+    }
+    return k;
+}
 
 // The game's disc carries both texts in its first sector.
 const char system_text[] = "ORVADISCSYSTEM";
@@ -58,6 +78,53 @@ void draw_progress()
     char line[64];
     snprintf(line, sizeof line, "%lld of %lld MB", (long long)(picker.copied >> 20), (long long)(picker.total >> 20));
     gfx_label(18, 84, 2, 0x606060, line);
+}
+
+// Why the last disc_open failed, as the page says it: the file at fault by
+// its name and the reason, else the disc layer's text. Said on standard error too.
+void keep_reason(const char* err, const char* after)
+{
+    fprintf(stderr, "copperkettle: %s\n", err);
+    if (disc_fault.path[0]) {
+        const char* name = disc_fault.path;
+        for (const char* p = disc_fault.path; *p; p++)
+            if (*p == '/' || *p == '\\') name = p + 1;
+        snprintf(picker.reason, sizeof picker.reason, "%.255s: %.200s. %s", name, disc_fault.why, after);
+    } else {
+        snprintf(picker.reason, sizeof picker.reason, "%s. %s", err, after);
+    }
+}
+
+// The body of a page, broken after a space or a '/' (anywhere in a word with
+// neither) where it is too long for a line, over at most four lines; the last
+// keeps the end of what is left.
+void draw_body(const char* text)
+{
+    const int32_t max_width = gfx.width - 36;
+    const char* p = text;
+    for (int line = 0; line < 4 && *p; line++) {
+        const int32_t y = 64 + line * 12;
+        if (line == 3 || gfx_text_width(2, p) <= max_width) {
+            gfx_label_clipped(18, y, max_width, 2, 0x606060, p);
+            return;
+        }
+        char piece[512];
+        size_t fit = 0, soft = 0;
+        for (size_t n = 1; p[n - 1] && n < sizeof piece; n++) {
+            if ((uint8_t(p[n]) & 0xC0) == 0x80) continue;   // inside a UTF-8 character
+            memcpy(piece, p, n);
+            piece[n] = 0;
+            if (gfx_text_width(2, piece) > max_width) break;
+            fit = n;
+            if (p[n - 1] == ' ' || p[n - 1] == '/') soft = n;
+        }
+        size_t cut = soft ? soft : fit ? fit : 1;
+        memcpy(piece, p, cut);
+        piece[cut] = 0;
+        gfx_label(18, y, 2, 0x606060, piece);
+        p += cut;
+        while (*p == ' ') p++;
+    }
 }
 
 }  // namespace
@@ -90,8 +157,20 @@ bool disc_txt_read(char* out, size_t out_size)
 
 int disc_path_get(char* out, size_t out_size)
 {
-    if (disc_txt_read(out, out_size)) return 1;
     picker.state = win_file_chooser_available() ? picker_pick : picker_no_chooser;
+    if (disc_txt_read(out, out_size)) {
+        char err[512];
+        if (disc_open(out, err, sizeof err)) {
+            disc_close();
+            return 1;
+        }
+        // A track deleted or moved, a damaged copy: the picker says so and
+        // offers a new copy. "disc/disc.txt" stays; only a copy that opens
+        // takes its place.
+        keep_reason(err, "Pick the disc image again.");
+        picker.state = picker_stored_unopened;
+        out[0] = 0;
+    }
     int32_t r = gfx_run("Copper Kettle", 320, 160, picker_frame);
     // Closed while copying: the partial file must not stay behind.
     picker_copy_abort();
@@ -103,9 +182,20 @@ int disc_path_get(char* out, size_t out_size)
 int32_t picker_check(const char* path)
 {
     if (!path || !utf8_path_valid(path, 1024) || strlen(path) >= sizeof picker.image_path) return picker.state;
+    // Copied alone, a track file would leave the rest of its disc behind (the
+    // data without its music): the sheet beside it that names it is the image.
+    char sheet[1024];
+    if (disc_sheet_for(path, sheet, sizeof sheet)) path = sheet;
     memcpy(picker.image_path, path, strlen(path) + 1);
-    char err[256];
+    char err[512];
     if (!disc_open(path, err, sizeof err)) {
+        // A sheet that reads but names a file that cannot be used: the disc is
+        // most likely the game with one track damaged or gone, and the page
+        // names it.
+        if (disc_fault.path[0] && strcmp(disc_fault.path, path) != 0) {
+            keep_reason(err, "Try another copy of the disc.");
+            return picker_track_unreadable;
+        }
         fprintf(stderr, "copperkettle: %s\n", err);
         return picker_not_the_game;
     }
@@ -126,6 +216,11 @@ int32_t picker_check(const char* path)
 
 int32_t picker_browse()
 {
+    // "All files" is "*" here: a name need not have a dot.
+    const win_file_filter filters[] = {
+        {kinds().filter_name, kinds().patterns},
+        {"All files", "*"},
+    };
     char path[1024];
     int r = win_pick_file("Copper Kettle", filters, 2, path, sizeof path, gfx_modal_idle, nullptr);
     if (r == WIN_PICK_NO_CHOOSER) return picker_no_chooser;
@@ -141,7 +236,7 @@ int32_t picker_frame()
     if (dropped && picker.state != picker_copying) picker.state = picker_check(dropped);
 
     const int32_t state = picker.state;
-    const page_text& text = texts[state >= 0 && state <= picker_copying ? state : picker_pick];
+    const page_text& text = texts[state >= 0 && state <= picker_track_unreadable ? state : picker_pick];
     gfx_title_badge(8, 2);
     gfx_panel(8, 36, gfx.width - 16, h - 44, 0xFFFFFF, 0);
     gfx_tag(16, 30, "DISC");
@@ -163,7 +258,10 @@ int32_t picker_frame()
     const char* body = text.body;
     if (state == picker_copy_failed && picker.failure >= 0 && picker.failure <= picker_failed_copy_unopened)
         body = failure_bodies[picker.failure];
-    gfx_label(18, 64, 2, 0x606060, body);
+    if (state == picker_pick) body = kinds().pick_body;
+    if (state == picker_no_chooser) body = kinds().drop_body;
+    if (state == picker_stored_unopened || state == picker_track_unreadable) body = picker.reason;
+    draw_body(body);
     if (state == picker_unknown_release) {
         if (gfx_button(18, h - 30, 84, "Use it")) picker.state = picker_begin_copy() ? picker_copying : picker_copy_failed;
         if (gfx_button(108, h - 30, 84, "Pick another")) picker.state = picker_browse();

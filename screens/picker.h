@@ -20,6 +20,8 @@ enum picker_page : int32_t {
     picker_copy_failed = 3,
     picker_no_chooser = 4,     // no file chooser: the image is dropped on the window instead
     picker_copying = 5,
+    picker_stored_unopened = 6,  // the disc copied earlier no longer opens: picker.reason says why
+    picker_track_unreadable = 7, // a track file of the chosen disc cannot be used: picker.reason names it
 };
 
 // Why a copy failed: the body of the "Couldn't copy the disc." page.
@@ -45,18 +47,23 @@ struct picker_state {
     char image_name[256];                    // the image's base name
     int32_t failure;                         // picker_failure of the last failed copy
     const known_release* releases;           // the table of known releases
+    char reason[512];                        // the body of pages 6 and 7
 };
 extern picker_state picker;
 
 // The disc of the working folder: "disc/<name>" from "disc/disc.txt" when that
-// names a file that opens, else the picker's window decides. 1 with a path,
-// 0 when the user left without one, -1 when no window could be shown.
+// names a disc that opens, else the picker's window decides (saying why the
+// stored disc no longer opens; "disc/disc.txt" stays until a good copy replaces
+// it). 1 with a path, 0 when the user left without one, -1 when no window could
+// be shown.
 int disc_path_get(char* out, size_t out_size);
 bool disc_txt_read(char* out, size_t out_size);   // out holds at least 600 bytes
 
 int32_t picker_frame();                           // kit page: 0 stay, 1 done, 2 quit
 int32_t picker_browse();                          // the file chooser, then picker_check; the next state
-int32_t picker_check(const char* path);           // a chosen or dropped image: the next state
+// A chosen or dropped image: the next state. A track file a cue sheet beside it
+// names stands for that sheet's whole disc.
+int32_t picker_check(const char* path);
 bool picker_begin_copy();                         // lists and measures the files of picker.image_path
 int32_t picker_copy_step();                       // up to eight steps: 1 finished, 0 more, negative failed
 int32_t picker_copy_one();                        // one step of the same; the last opens the copy

@@ -226,7 +226,7 @@ TEST_F(window_modes, a_disc_that_cannot_be_opened_is_said_at_start)
         {"a folder", "folder.iso", false,
          "Vasko CD: can't open folder.iso: Is a directory\n"},
         {"no disc image type", "--wav", false,
-         "Vasko CD: unsupported disc image type . (use cue, iso, chd or ccd)\n"},
+         "Vasko CD: unsupported disc image type . (use cue, chd, iso, ccd, bin or img)\n"},
         {"--apptest with a missing disc", "--apptest at --frames 40 missing.iso", true, "can't open missing.iso\n"},
         {"--apptest without a disc", "--apptest at --frames 40", false, "--apptest: no disc image given\n"},
     };

@@ -64,7 +64,7 @@ const char* one_track_bin = "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    I
 
 const error_case cases[] = {
     {"unknown extension", "game.txt",
-     [](const scratch_dir& d) { d.text("game.txt", "x"); return std::string("unsupported disc image type .txt (use cue, iso, chd or ccd)"); }},
+     [](const scratch_dir& d) { d.text("game.txt", "x"); return std::string("unsupported disc image type .txt (use cue, chd, iso, ccd, bin or img)"); }},
     {"missing cue sheet", "none.cue",
      [](const scratch_dir& d) { return "can't open " + d.file("none.cue"); }},
     {"missing track file", "a.cue",
@@ -116,28 +116,42 @@ const error_case cases[] = {
                                 d.text("t.wav", file_prefix(d.file("t.wav"), 36));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
                                 d.text("a.bin", sectors_of(4, 0));
-                                return "bad wav file " + d.file("t.wav"); }},
+                                return "can't read track file " + d.file("t.wav") + ": not a readable WAV file"; }},
     {"WAV cut inside its header", "a.cue",
      [](const scratch_dir& d) { d.text("t.wav", std::string("RIFF\x10\0\0\0WAVEfm", 14));
                                 d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "bad wav file " + d.file("t.wav"); }},
+                                return "can't read track file " + d.file("t.wav") + ": not a readable WAV file"; }},
     {"corrupt FLAC track", "a.cue",
      [](const scratch_dir& d) { d.text("t.flac", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.flac"); }},
+                                return "can't read track file " + d.file("t.flac") + ": not a readable FLAC file"; }},
     {"corrupt Ogg track", "a.cue",
      [](const scratch_dir& d) { d.text("t.ogg", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.ogg"); }},
+                                return "can't read track file " + d.file("t.ogg") + ": not a readable Ogg Vorbis file"; }},
     {"corrupt MP3 track", "a.cue",
      [](const scratch_dir& d) { d.text("t.mp3", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.mp3\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.mp3"); }},
+                                return "can't read track file " + d.file("t.mp3") + ": not a readable MP3 file"; }},
     {"MP3 cut inside its first frame", "a.cue",
      [](const scratch_dir& d) { d.text("t.mp3", fixture("track2.mp3").substr(0, 200)); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.mp3\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't open " + d.file("t.mp3"); }},
+                                return "can't read track file " + d.file("t.mp3") + ": not a readable MP3 file"; }},
+    {"WAV whose data chunk holds no sound", "a.cue",
+     [](const scratch_dir& d) { write_wav(d.file("t.wav"), nullptr, 0, 2);
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't read track file " + d.file("t.wav") + ": no sound in it can be decoded"; }},
+    {"Ogg whose sound pages are cut off behind sound headers", "a.cue",
+     [](const scratch_dir& d) { std::string ogg = fixture("short.ogg");
+                                // The headers end where the first page of sound begins: the third page.
+                                size_t third = ogg.find("OggS", ogg.find("OggS", 4) + 4);
+                                EXPECT_NE(std::string::npos, third);
+                                d.text("t.ogg", ogg.substr(0, third));
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't read track file " + d.file("t.ogg") + ": no sound in it can be decoded"; }},
     {"PREGAP seconds out of range", "a.cue",
      [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 MODE1/2352\n    PREGAP 00:99:00\n    INDEX 01 00:00:02\n");
@@ -244,6 +258,35 @@ TEST(disc_errors_misc, track_files_that_are_fifos_are_refused_without_waiting)
     }
 }
 
+// The kinds the texts name are the kinds that open: each is read by its own
+// reader (a missing file is missing, not of an unknown kind), and the refusal
+// of any other names them all.
+TEST(disc_errors_misc, the_kinds_named_are_the_kinds_that_open)
+{
+    scratch_dir d;
+    char err[1024];
+    std::string all;
+    for (int i = 0; disc_image_kinds[i]; i++) {
+        SCOPED_TRACE(disc_image_kinds[i]);
+        const std::string gone = d.file(std::string("gone.") + disc_image_kinds[i]);
+        EXPECT_FALSE(disc_open(gone.c_str(), err, sizeof err));
+        EXPECT_EQ(std::string(err).find("unsupported"), std::string::npos) << err;
+        EXPECT_NE(std::string(err).find(gone), std::string::npos) << err;
+        all += std::string(i ? ", " : "") + disc_image_kinds[i];
+    }
+    for (const char* other : {"wav", "ogg", "mds", "nrg", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(disc_open(d.file(std::string("game.") + other).c_str(), err, sizeof err));
+        std::string text = err;
+        const size_t use = text.find("(use ");
+        ASSERT_NE(use, std::string::npos) << text;
+        text = text.substr(use + 5);
+        const size_t last_or = text.rfind(" or ");
+        ASSERT_NE(last_or, std::string::npos) << text;
+        EXPECT_EQ(text.replace(last_or, 4, ", "), all + ")");
+    }
+}
+
 // Ogg tracks whose headers lie, each page's checksum right: refused as any file that
 // does not decode, the layer closed, and no crash, leak or giant allocation on the way.
 TEST(disc_errors_misc, ogg_tracks_with_lying_headers_are_refused)
@@ -261,7 +304,7 @@ TEST(disc_errors_misc, ogg_tracks_with_lying_headers_are_refused)
         ASSERT_EQ(sound.size(), damaged.size());
         write_bytes(d.file("t.ogg"), damaged);
         EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
-        EXPECT_EQ("can't open " + d.file("t.ogg"), std::string(err));
+        EXPECT_EQ("can't read track file " + d.file("t.ogg") + ": not a readable Ogg Vorbis file", std::string(err));
         EXPECT_EQ(0, disc.file_count);
         EXPECT_EQ(0, disc_get_toc().track_count);
     }

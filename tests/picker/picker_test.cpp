@@ -205,7 +205,8 @@ TEST_F(picker_case, the_chooser_is_started_without_a_shell_and_cancel_keeps_the_
     std::string odd = game_disc("Vasko \"CD\" $(touch hacked); 'x'.iso");
     const std::string home = root.file("home") + "/";
     const std::string zenity_filters[] = {
-        "--file-filter=Disc image (*.cue, *.chd, *.iso, *.ccd) | *.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD",
+        "--file-filter=Disc image (*.cue, *.chd, *.iso, *.ccd, *.bin, *.img) | "
+        "*.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD *.bin *.BIN *.img *.IMG",
         "--file-filter=All files | *",
     };
     rig::install_chooser(bin, "zenity");
@@ -237,7 +238,8 @@ TEST_F(picker_case, the_chooser_is_started_without_a_shell_and_cancel_keeps_the_
     EXPECT_EQ(picker_browse(), picker_pick);
     EXPECT_EQ(rig::chooser_args(bin, "kdialog"),
               (std::vector<std::string>{"--title", "Copper Kettle", "--getopenfilename", home,
-                                        "*.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD|Disc image (*.cue, *.chd, *.iso, *.ccd)",
+                                        "*.cue *.CUE *.chd *.CHD *.iso *.ISO *.ccd *.CCD *.bin *.BIN *.img *.IMG|"
+                                        "Disc image (*.cue, *.chd, *.iso, *.ccd, *.bin, *.img)",
                                         "*|All files"}));
     rig::install_chooser(bin, "zenity");
     std::filesystem::remove(bin + "/kdialog.args");
@@ -571,6 +573,263 @@ TEST_F(picker_case, a_file_the_sheet_names_twice_is_copied_once)
     EXPECT_EQ(disc_summary("disc/two.cue"), disc_summary(images + "/two.cue"));
 }
 
+// A WAV file of 16-bit stereo samples at 44.1 kHz holding the given bytes.
+std::string wav_of(const std::string& pcm)
+{
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    return "RIFF" + le32(uint32_t(36 + pcm.size())) + "WAVEfmt " + le32(16) + std::string("\1\0\2\0", 4) + le32(44100) +
+           le32(44100 * 4) + std::string("\4\0\20\0", 4) + "data" + le32(uint32_t(pcm.size())) + pcm;
+}
+
+// What the copied disc plays at the start of its second track, or why not.
+std::string first_music_sector(const std::string& image)
+{
+    char err[512];
+    if (!disc_open(image.c_str(), err, sizeof err)) return std::string("no disc: ") + err;
+    const disc_toc& toc = disc_get_toc();
+    std::string got = "no second track";
+    if (toc.track_count >= 2 && toc.tracks[1].mode == 0) {
+        uint8_t sector[2352];
+        got = disc_read_audio(toc.tracks[1].lba, sector) ? std::string(reinterpret_cast<char*>(sector), sizeof sector)
+                                                          : "unreadable";
+    }
+    disc_close();
+    return got;
+}
+
+struct track_pick_case {
+    const char* name;
+    const char* chosen;              // the file the user picks
+    bool dropped;                    // dropped on the window instead of chosen in the chooser
+    std::vector<std::pair<std::string, std::string>> sheets;   // name, text; IMAGES for the folder
+    const char* want_disc;           // what "disc/disc.txt" names
+    std::vector<std::string> want_files;   // "disc/" afterwards
+};
+
+// A track file picked alone stands for the disc its sheet describes: the copy
+// goes through the sheet and takes every track, so the music comes along.
+TEST_F(picker_case, a_track_file_is_copied_through_the_sheet_that_names_it)
+{
+    const std::string data_bin = raw_bin_of(game_disc(), 0);
+    const std::string pcm = rig::pattern(4 * 2352, 11);
+    const std::string music = wav_of(pcm);
+    const std::string data_track = "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+    const std::string music_track = "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    const track_pick_case cases[] = {
+        {"the data track, beside a sheet of its name", "game.bin", false,
+         {{"game.cue", "FILE \"game.bin\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
+         "game.cue", {"disc.txt", "game.bin", "game.cue", "music.wav"}},
+        {"the music, named by a sheet of another name", "music.wav", false,
+         {{"Vasko CD.cue", "FILE \"game.bin\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
+         "Vasko CD.cue", {"Vasko CD.cue", "disc.txt", "game.bin", "music.wav"}},
+        {"an IMG the sheet names by its full path", "game.img", false,
+         {{"disc.CUE", "FILE \"IMAGES/game.img\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
+         "disc.CUE", {"disc.CUE", "disc.txt", "game.img", "music.wav"}},
+        {"dropped on the window", "game.bin", true,
+         {{"game.cue", "FILE \"game.bin\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
+         "game.cue", {"disc.txt", "game.bin", "game.cue", "music.wav"}},
+        {"of two sheets naming it, the one of its own name", "game.bin", false,
+         {{"a.cue", "FILE \"game.bin\" BINARY\n" + data_track},
+          {"game.cue", "FILE \"game.bin\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
+         "game.cue", {"disc.txt", "game.bin", "game.cue", "music.wav"}},
+        {"a lone BIN beside a sheet of other files is copied alone", "game.bin", false,
+         {{"other.cue", "FILE \"other.bin\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
+         "game.bin", {"disc.txt", "game.bin"}},
+    };
+    int n = 0;
+    for (const track_pick_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = images + "/pick" + std::to_string(n++);
+        write_file(folder + "/" + c.chosen, std::string(c.chosen) == "music.wav" ? music : data_bin);
+        write_file(folder + "/game.bin", data_bin);
+        write_file(folder + "/game.img", data_bin);
+        write_file(folder + "/music.wav", music);
+        for (const auto& [name, text] : c.sheets) {
+            std::string t = text;
+            for (size_t p; (p = t.find("IMAGES")) != std::string::npos;) t.replace(p, 6, folder);
+            write_file(folder + "/" + name, t);
+        }
+        std::filesystem::remove_all(data + "/disc");
+        page_headless_begin(1920, 1080);
+        const std::string chosen = folder + "/" + c.chosen;
+        page_event drop = {PAGE_DROP, 0, 0, 0, chosen.c_str()};
+        if (c.dropped) {
+            rig::install_chooser(bin, "zenity");
+            std::filesystem::remove(bin + "/zenity.answer");
+            at(2, drop);
+        } else {
+            chooser_picks(chosen);
+            at(2, key(13));   // Browse...
+        }
+        at(3, key(13));       // Use it
+        at(12, key(27));      // leaves a window that did not close by itself
+        road r = run_picker();
+        EXPECT_EQ(r.got, 1);
+        EXPECT_EQ(r.path, "disc/" + std::string(c.want_disc));
+        EXPECT_EQ(read_file(data + "/disc/disc.txt"), std::string(c.want_disc) + "\n");
+        EXPECT_EQ(rig::names_in(data + "/disc"), c.want_files);
+        if (c.want_files.size() > 2) {
+            // The copy plays its music, and the sheet's folder is left as it was.
+            EXPECT_EQ(first_music_sector(r.path), pcm.substr(0, 2352));
+            EXPECT_EQ(disc_summary(r.path), disc_summary(folder + "/" + c.want_disc));
+        } else {
+            EXPECT_EQ(read_file(data + "/disc/game.bin"), data_bin);
+        }
+    }
+}
+
+struct stored_damage_case {
+    const char* name;
+    void (*damage)(const std::string& disc_folder);
+    const char* want_reason;
+};
+
+// A copy that stopped opening (a track deleted, the sheet spoiled) leads back
+// to the picker, whose page says why; "disc/disc.txt" keeps naming it until a
+// copy that opens takes its place, so a failed or abandoned pick loses nothing.
+TEST_F(picker_case, a_stored_disc_that_no_longer_opens_leads_back_to_the_picker)
+{
+    ASSERT_EQ(copy_all(game_cue("game.cue", 3 * 2352)), 1);
+    const std::string good = root.file("good");
+    std::filesystem::copy(data + "/disc", good);
+    const stored_damage_case cases[] = {
+        {"a track deleted", [](const std::string& d) { std::filesystem::remove(d + "/music.bin"); },
+         "music.bin: missing. Pick the disc image again."},
+        {"a track moved into a folder of its own",
+         [](const std::string& d) {
+             std::filesystem::create_directories(d + "/moved");
+             std::filesystem::rename(d + "/music.bin", d + "/moved/music.bin");
+         },
+         "music.bin: missing. Pick the disc image again."},
+        {"a track emptied", [](const std::string& d) { write_file(d + "/music.bin", ""); },
+         "bad cue sheet disc/game.cue: track 2 has no sectors. Pick the disc image again."},
+        {"the sheet spoiled", [](const std::string& d) { write_file(d + "/game.cue", "FILE \"game.iso\" BINARY\n"); },
+         "no tracks in disc/game.cue. Pick the disc image again."},
+    };
+    rig::install_chooser(bin, "zenity");
+    for (const stored_damage_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data + "/disc");
+        std::filesystem::copy(good, data + "/disc", std::filesystem::copy_options::recursive);
+        c.damage(data + "/disc");
+        const std::vector<std::string> before = rig::names_in(data + "/disc");
+        page_headless_begin(1920, 1080);
+        at(2, key(27));
+        testing::internal::CaptureStderr();
+        road r = run_picker();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.got, 0);
+        EXPECT_EQ(r.path, "");
+        EXPECT_EQ(page_headless_state().opens, 1);
+        ASSERT_FALSE(r.states.empty());
+        EXPECT_EQ(r.states[0], picker_stored_unopened);
+        EXPECT_EQ(std::string(picker.reason), c.want_reason);
+        EXPECT_NE(said.find("copperkettle: "), std::string::npos) << said;
+        EXPECT_EQ(read_file(data + "/disc/disc.txt"), "game.cue\n");
+        EXPECT_EQ(rig::names_in(data + "/disc"), before);
+    }
+
+    // A pick that is not the game leaves the stored disc named as it was.
+    const std::string other = game_disc("other.iso", "ANOTHER GAME");
+    chooser_picks(other);
+    page_headless_begin(1920, 1080);
+    at(2, key(13));
+    at(3, key(27));
+    road r = run_picker();
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(r.states, (std::vector<int32_t>{picker_stored_unopened, picker_not_the_game, picker_not_the_game}));
+    EXPECT_EQ(read_file(data + "/disc/disc.txt"), "game.cue\n");
+
+    // A good copy replaces it, and the next start needs no window.
+    const std::string fresh = game_cue("Vasko CD.cue", 3 * 2352, 2);
+    chooser_picks(fresh);
+    page_headless_begin(1920, 1080);
+    at(2, key(13));   // Browse...
+    at(3, key(13));   // Use it
+    r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(r.path, "disc/Vasko CD.cue");
+    EXPECT_EQ(read_file(data + "/disc/disc.txt"), "Vasko CD.cue\n");
+    page_headless_begin(1920, 1080);
+    r = run_picker();
+    EXPECT_EQ(r.got, 1);
+    EXPECT_EQ(page_headless_state().opens, 0);
+}
+
+// The first Ogg Vorbis encoder on the PATH the tests started with, or "".
+std::string find_oggenc(const std::string& path_list)
+{
+    for (size_t at = 0; at <= path_list.size();) {
+        size_t end = path_list.find(':', at);
+        if (end == std::string::npos) end = path_list.size();
+        const std::string tool = path_list.substr(at, end - at) + "/oggenc";
+        if (end > at && access(tool.c_str(), X_OK) == 0) return tool;
+        at = end + 1;
+    }
+    return "";
+}
+
+struct bad_track_case {
+    const char* name;
+    const char* track;       // the sheet's second file
+    std::string bytes;       // its bytes; empty for a missing file
+    const char* want_reason;
+    const char* want_said;   // what standard error says of it ("" for nothing checked)
+};
+
+// A disc whose track file cannot be used: the page names the file and the reason
+// instead of calling the disc another game's.
+TEST_F(picker_case, a_track_that_cannot_be_read_is_named_with_the_reason)
+{
+    const std::string oggenc = find_oggenc(old_path);
+    ASSERT_NE(oggenc, "") << "oggenc (vorbis-tools) is needed to make the Ogg track";
+    write_file(images + "/tone.wav", wav_of(rig::pattern(20 * 2352, 3)));
+    ASSERT_EQ(rig::run({oggenc, "-Q", images + "/tone.wav", "-o", images + "/tone.ogg"}), 0);
+    const std::string ogg = read_file(images + "/tone.ogg");
+    // The sound starts on the third page: behind the headers, nothing is left to decode.
+    const size_t third = ogg.find("OggS", ogg.find("OggS", 4) + 4);
+    ASSERT_NE(third, std::string::npos);
+
+    game_disc();
+    const bad_track_case cases[] = {
+        {"an Ogg cut off after its headers", "music.ogg", ogg.substr(0, third),
+         "music.ogg: no sound in it can be decoded. Try another copy of the disc.",
+         "can't read track file IMAGES/music.ogg: no sound in it can be decoded"},
+        {"an Ogg whose headers are gone", "music.ogg", ogg.substr(third),
+         "music.ogg: not a readable Ogg Vorbis file. Try another copy of the disc.",
+         "can't read track file IMAGES/music.ogg: not a readable Ogg Vorbis file"},
+        {"a WAV without its data", "music.wav", wav_of("").substr(0, 36),
+         "music.wav: not a readable WAV file. Try another copy of the disc.", ""},
+        {"a track that is not there", "music.bin", "", "music.bin: missing. Try another copy of the disc.",
+         "can't open IMAGES/music.bin"},
+    };
+    for (const bad_track_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"music.ogg", "music.wav", "music.bin"}) std::filesystem::remove(images + "/" + name);
+        if (!c.bytes.empty()) write_file(images + "/" + c.track, c.bytes);
+        write_file(images + "/game.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                         "FILE \"" + std::string(c.track) + "\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        picker.state = picker_pick;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(picker_check((images + "/game.cue").c_str()), picker_track_unreadable);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(picker.reason), c.want_reason);
+        std::string want_said = c.want_said;
+        for (size_t p; (p = want_said.find("IMAGES")) != std::string::npos;) want_said.replace(p, 6, images);
+        EXPECT_NE(said.find(want_said), std::string::npos) << said;
+        EXPECT_EQ(disc_get_toc().track_count, 0) << "nothing left open";
+    }
+
+    // Through the window: the chooser's pick shows the page, and nothing is copied.
+    chooser_picks(images + "/game.cue");
+    at(2, key(13));
+    at(3, key(27));
+    road r = run_picker();
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(r.states, (std::vector<int32_t>{picker_pick, picker_track_unreadable, picker_track_unreadable}));
+    EXPECT_FALSE(std::filesystem::exists(data + "/disc"));
+}
+
 // A NUL byte inside a FILE line: the disc layer reads the line whole, and so must
 // the copy, or the next line joins it and the copied sheet loses a track.
 TEST_F(picker_case, a_sheet_line_holding_a_nul_byte_is_copied_whole)
@@ -712,6 +971,35 @@ TEST_F(picker_case, pictures_of_every_state)
             blue += r.pixels[size_t(72 * 3) * size_t(r.pixel_width) + size_t(x)] == 0xFF0B4FCF;
         EXPECT_EQ(blue, want);
         picker_copy_abort();
+    }
+
+    // The pages that say why a disc does not open (build/pictures/picker_state_6.png and
+    // _7.png): a reason too long for a line is broken over lines that stay inside the panel.
+    const struct {
+        int32_t state;
+        const char* reason;
+    } reasons[] = {
+        {picker_stored_unopened, "bad cue sheet disc/Vasko the Thimblor CD (Japan) (Track 1 of 2) (the copy from the "
+                                 "shelf).cue: track 2 lies past the end of its file. Pick the disc image again."},
+        // A name with nowhere to break it is broken where the line ends.
+        {picker_track_unreadable, "Vasko_the_Thimblor_CD_(Japan)_(Track_02_of_02)_remastered_by_the_fans_of_the_game.ogg: "
+                                  "no sound in it can be decoded. Try another copy of the disc."},
+    };
+    for (const auto& c : reasons) {
+        SCOPED_TRACE(c.state);
+        page_headless_begin(1920, 1080);
+        picker.state = c.state;
+        snprintf(picker.reason, sizeof picker.reason, "%s", c.reason);
+        const page_headless_record& r = draw_page("picker_state_" + std::to_string(c.state));
+        auto ink_in = [&](int x0, int x1, int y0, int y1) {
+            int ink = 0;
+            for (int y = y0 * 3; y < y1 * 3; y++)
+                for (int x = x0 * 3; x < x1 * 3; x++) ink += r.pixels[size_t(y) * size_t(r.pixel_width) + size_t(x)] != 0xFFFFFFFF;
+            return ink;
+        };
+        EXPECT_EQ(ink_in(303, 310, 62, 118), 0) << "text runs into the panel's edge";
+        for (int line = 0; line < 3; line++) EXPECT_GT(ink_in(18, 300, 64 + 12 * line, 74 + 12 * line), 0) << "line " << line;
+        EXPECT_EQ(ink_in(10, 310, 112, 124), 0) << "text runs down into the buttons";
     }
 
     // The failed copy's page says why (build/pictures/picker_state_3_why_N.png): each

@@ -66,4 +66,31 @@ TEST(road, the_windowed_program_starts_on_the_stored_or_given_disc)
     }
 }
 
+// A stored disc that no longer opens (its track deleted) is no error of the
+// program's: the start goes back to the picker, which says why, instead of a box
+// that would come back at every start. Here there is no display for the picker,
+// and that is what the start says; "disc/disc.txt" is left as it was.
+TEST(road, a_stored_disc_that_no_longer_opens_goes_back_to_the_picker)
+{
+    rig::scratch root;
+    const std::string data = root.file("xdg"), disc = data + "/copperkettle/disc";
+    rig::write_file(disc + "/game.iso", std::string(16 * 2048, '\0'));
+    rig::write_file(disc + "/game.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                        "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    rig::write_file(disc + "/disc.txt", "game.cue\n");
+    std::vector<std::string> env = rig::environment_with({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
+                                                          {"XDG_DATA_HOME", data.c_str()},
+                                                          {"XDG_RUNTIME_DIR", root.path.c_str()},
+                                                          {"PATH", root.path.c_str()}});
+    rig::program p;
+    const std::string err = root.file("stderr.txt");
+    ASSERT_TRUE(p.start({CK_PROGRAM}, env, err));
+    EXPECT_EQ(p.wait(30), 1);
+    const std::string said = rig::read_file(err);
+    EXPECT_NE(said.find("can't open disc/music.bin"), std::string::npos) << said;
+    EXPECT_NE(said.find("No window for the disc picker could be opened."), std::string::npos) << said;
+    EXPECT_EQ(said.find("no window for disc/game.cue"), std::string::npos) << said;
+    EXPECT_EQ(rig::read_file(disc + "/disc.txt"), "game.cue\n");
+}
+
 }  // namespace
