@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chd_craft.h"
 #include "disc_fixtures.h"
 #include "disc_fuzz_target.h"
 #include "ogg_craft.h"
@@ -66,5 +67,8 @@ int main(int argc, char** argv)
     d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     make_chd(d.file("small.cue"), d.file("small.chd"), "none");
     seed(out, "chd_none", fuzz_chd, read_bytes(d.file("small.chd")));
+    // Headers that claim 2^24 hunks, which once cost seconds and hundreds of MB to refuse.
+    for (const char* codec : {"cdzl", "none"})
+        seed(out, std::string("chd_claims_2_24_hunks_") + codec, fuzz_chd, chd_claiming_hunks(chd_small_cd(codec), 1u << 24));
     return 0;
 }
