@@ -74,9 +74,11 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         f.channels = mp3_track_channels(f.mp3);
     } else if (disc_ext_is(path, "ogg")) {
         FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
-        f.vorbis = fp ? ogg_track_open(fp) : nullptr;
+        char pages[160] = "";
+        f.vorbis = fp ? ogg_track_open(fp, pages, sizeof pages) : nullptr;
         if (!f.vorbis) {
-            disc_open_failed(err, err_size, path, status, why);
+            if (pages[0]) disc_error(err, err_size, "can't open %s: %s", path, pages);
+            else disc_open_failed(err, err_size, path, status, why);
             return -1;
         }
         f.kind = disc_kind_vorbis;

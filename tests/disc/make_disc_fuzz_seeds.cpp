@@ -39,6 +39,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < ogg_craft_count; i++)
             seed(tracks, "track_ogg_damaged_" + std::to_string(i), (uint8_t)(fuzz_ogg - fuzz_flac),
                  ogg_damaged(ogg, ogg_crafts[i].damage));
+        // Damaged pages that once made the decoder's seek loop, in the shortest track with
+        // pages of sound enough for them.
+        std::vector<uint8_t> trap = ogg_seek_trap(read_bytes(fixtures + "/track3.ogg"));
+        if (!trap.empty()) seed(tracks, "track_ogg_seek_trap", (uint8_t)(fuzz_ogg - fuzz_flac), trap);
     }
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
