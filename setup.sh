@@ -9,7 +9,8 @@ set -e
 # libcurl for the update check and cJSON to read its replies; OpenSSL (library and
 # command) for its tests' HTTPS server;
 # git gives the build its commit id.
-# libvorbis-dev: the reference Ogg Vorbis decoder (vorbisfile) for Ogg audio tracks of a disc image.
+# libvorbis-dev: the reference Ogg Vorbis decoder (vorbisfile) for Ogg audio tracks of a disc image;
+# libogg-dev: the Ogg page framing, with which a track's pages are checked before the decoder sees them.
 # X11 with its test extension to play the user in the disc picker's window test;
 # X11 also tells the key names SDL leaves out (dead accents), and setxkbmap
 # switches keyboard layouts on the test display.
@@ -20,7 +21,7 @@ set -e
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libvorbis-dev libstb-dev
+zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libogg-dev libvorbis-dev libstb-dev
 flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "disc/audio_tracks.h"
+#include "disc/ogg_pages.h"
 
 struct ogg_track {
     OggVorbis_File vf;
@@ -48,11 +49,15 @@ static bool links_decode_ready(OggVorbis_File* vf)
     return true;
 }
 
-ogg_track* ogg_track_open(FILE* fp)
+ogg_track* ogg_track_open(FILE* fp, char* why, size_t why_size)
 {
-    ogg_track* t = (ogg_track*)calloc(1, sizeof(ogg_track));
-    if (!t) {
+    if (why_size) why[0] = 0;
+    // The library's seek is only safe over pages that form clean streams: checked
+    // here once, so that no later jump in the track can hang on a damaged page.
+    ogg_track* t = ogg_pages_check(fp, why, why_size) ? (ogg_track*)calloc(1, sizeof(ogg_track)) : nullptr;
+    if (!t || fseeko(fp, 0, SEEK_SET) != 0) {
         fclose(fp);
+        free(t);
         return nullptr;
     }
     t->fp = fp;

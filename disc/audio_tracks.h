@@ -22,7 +22,9 @@ int64_t mp3_track_read(mp3_track* t, int16_t* out, int64_t frames);
 void mp3_track_close(mp3_track* t);
 
 struct ogg_track;
-ogg_track* ogg_track_open(FILE* fp);            // takes fp over, also on failure
+// Takes fp over, also on failure. A file refused for its pages gets the reason in why
+// (empty when the decoder refused it).
+ogg_track* ogg_track_open(FILE* fp, char* why, size_t why_size);
 int64_t ogg_track_length(const ogg_track* t);
 int ogg_track_channels(const ogg_track* t);
 bool ogg_track_seek(ogg_track* t, int64_t frame);

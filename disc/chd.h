@@ -19,6 +19,8 @@ enum chd_error : int {
     CHDERR_DECOMPRESSION_ERROR,
     CHDERR_METADATA_NOT_FOUND,
     CHDERR_HUNK_CHECKSUM,      // the hunk decoded, but not to the bytes the map's checksum names
+    CHDERR_TOO_LARGE,          // the header claims more hunks than any CD fills
+    CHDERR_TRUNCATED,          // the header places its map or metadata past the file's end
 };
 
 struct chd_header {

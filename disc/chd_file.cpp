@@ -5,6 +5,33 @@
 
 #include "disc/chd_internal.h"
 
+uint32_t chd_max_hunks(uint32_t hunk_bytes)
+{
+    // A hunk smaller than a frame counts as one: such a file is no CD, and is refused
+    // as one later, but its map is still kept small.
+    uint32_t frames_per_hunk = hunk_bytes / chd_cd_frame_bytes;
+    if (frames_per_hunk == 0) frames_per_hunk = 1;
+    return (chd_max_cd_frames + frames_per_hunk - 1) / frames_per_hunk;
+}
+
+// Uncompressed: a table of block numbers, 0 for a hunk of zeros, read in one go.
+static chd_error read_raw_map(chd_file* chd)
+{
+    const chd_header& h = chd->header;
+    size_t bytes = (size_t)h.hunk_count * 4;
+    chd->raw_map = (uint32_t*)malloc(bytes + 4);
+    if (!chd->raw_map) return CHDERR_OUT_OF_MEMORY;
+    uint8_t* raw = (uint8_t*)chd->raw_map;
+    if (!chd_read_at(chd->fp, h.map_offset, raw, bytes)) return CHDERR_READ_ERROR;
+    for (uint32_t i = 0; i < h.hunk_count; i++) {
+        uint32_t block = chd_be32(raw + 4 * (size_t)i);
+        chd->raw_map[i] = block;
+        uint64_t at = (uint64_t)block * h.hunk_bytes;
+        if (block != 0 && (at > chd->file_size || chd->file_size - at < h.hunk_bytes)) return CHDERR_TRUNCATED;
+    }
+    return CHDERR_NONE;
+}
+
 chd_error chd_open_file(FILE* fp, chd_file** out)
 {
     *out = nullptr;
@@ -31,35 +58,31 @@ chd_error chd_open_file(FILE* fp, chd_file** out)
     memcpy(h.parent_sha1, raw + 104, 20);
     if (h.hunk_bytes == 0 || h.hunk_bytes > chd_max_hunk_bytes || h.unit_bytes == 0 || h.hunk_bytes % h.unit_bytes != 0)
         return CHDERR_INVALID_FILE;
+    // Everything the map costs follows from the hunk count, so it is bounded before
+    // anything is allocated or read: a few bytes of header cannot buy a long open.
     uint64_t hunks = (h.logical_bytes + h.hunk_bytes - 1) / h.hunk_bytes;
-    if (hunks > chd_max_hunks) return CHDERR_INVALID_FILE;
+    if (hunks > chd_max_hunks(h.hunk_bytes)) return CHDERR_TOO_LARGE;
     h.hunk_count = (uint32_t)hunks;
     static const uint8_t no_parent[20] = {};
     if (memcmp(h.parent_sha1, no_parent, 20) != 0) return CHDERR_REQUIRES_PARENT;
+    // The map (an uncompressed one whole, a compressed one's 16-byte head) and the first
+    // metadata item's head lie inside the file.
+    uint64_t file_size = (uint64_t)size;
+    uint64_t map_bytes = h.compressors[0] == 0 ? 4ull * h.hunk_count : 16;
+    if (h.map_offset > file_size || map_bytes > file_size - h.map_offset) return CHDERR_TRUNCATED;
+    if (h.meta_offset != 0 && (h.meta_offset > file_size || file_size - h.meta_offset < 16)) return CHDERR_TRUNCATED;
 
     chd_file* chd = (chd_file*)calloc(1, sizeof(chd_file));
     if (!chd) return CHDERR_OUT_OF_MEMORY;
     chd->fp = fp;
-    chd->file_size = (uint64_t)size;
+    chd->file_size = file_size;
     chd->header = h;
     chd_error e = CHDERR_NONE;
     chd->compressed = (uint8_t*)malloc(h.hunk_bytes);
     if (!chd->compressed) e = CHDERR_OUT_OF_MEMORY;
-    if (e == CHDERR_NONE && h.compressors[0] == 0) {
-        // Uncompressed: a table of block numbers, 0 for a hunk of zeros.
-        chd->raw_map = (uint32_t*)malloc((size_t)h.hunk_count * 4 + 4);
-        if (!chd->raw_map) e = CHDERR_OUT_OF_MEMORY;
-        for (uint32_t i = 0; e == CHDERR_NONE && i < h.hunk_count; i++) {
-            uint8_t b[4];
-            if (!chd_read_at(fp, h.map_offset + 4ull * i, b, 4)) e = CHDERR_READ_ERROR;
-            else chd->raw_map[i] = chd_be32(b);
-        }
-    } else if (e == CHDERR_NONE) {
-        chd->map = (chd_map_entry*)calloc((size_t)h.hunk_count + 1, sizeof(chd_map_entry));
-        chd->codecs = chd_codecs_create(h.hunk_bytes);
-        if (!chd->map || !chd->codecs) e = CHDERR_OUT_OF_MEMORY;
-        else e = chd_decode_compressed_map(chd);
-    }
+    else if (h.compressors[0] == 0) e = read_raw_map(chd);
+    else if (!(chd->codecs = chd_codecs_create(h.hunk_bytes))) e = CHDERR_OUT_OF_MEMORY;
+    else e = chd_decode_compressed_map(chd);
     if (e != CHDERR_NONE) {
         chd_close(chd);
         return e;
@@ -179,6 +202,8 @@ const char* chd_error_string(chd_error err)
     case CHDERR_DECOMPRESSION_ERROR: return "decompression error";
     case CHDERR_METADATA_NOT_FOUND: return "metadata not found";
     case CHDERR_HUNK_CHECKSUM: return "hunk checksum mismatch";
+    case CHDERR_TOO_LARGE: return "it claims more hunks than a CD holds";
+    case CHDERR_TRUNCATED: return "the file is shorter than its header says";
     }
     return "unknown error";
 }

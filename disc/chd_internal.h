@@ -18,9 +18,13 @@ struct chd_map_entry {
     uint16_t crc;
 };
 
-// Limits that keep a corrupt header from asking for absurd memory.
+// Limits that keep a corrupt header from asking for absurd memory or time.
 constexpr uint32_t chd_max_hunk_bytes = 16u << 20;
-constexpr uint32_t chd_max_hunks = 1u << 24;
+// The frames of the longest disc any drive addresses (100 minutes: every MSF time,
+// past the 80 to 90 minutes of real discs), and the padding of 99 tracks to four
+// frames each. The file's hunk count is bounded by these frames at its hunk size.
+constexpr uint32_t chd_max_cd_frames = 100 * 60 * 75 + 99 * 3;
+uint32_t chd_max_hunks(uint32_t hunk_bytes);
 constexpr int chd_max_metadata_items = 100000;
 
 inline uint32_t chd_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
@@ -44,4 +48,4 @@ struct chd_file {
     chd_error last_error;
 };
 
-chd_error chd_decode_compressed_map(chd_file* chd);   // fills chd->map from the Huffman-coded map
+chd_error chd_decode_compressed_map(chd_file* chd);   // allocates and fills chd->map from the Huffman-coded map

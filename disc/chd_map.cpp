@@ -16,7 +16,10 @@ chd_error chd_decode_compressed_map(chd_file* chd)
     uint16_t map_crc = (uint16_t)(head[10] << 8 | head[11]);
     int length_bits = head[12], self_bits = head[13], parent_bits = head[14];
     if (length_bits > 32 || self_bits > 32 || parent_bits > 32) return CHDERR_INVALID_DATA;
-    if (map_bytes > chd->file_size || h.map_offset + 16 > chd->file_size - map_bytes) return CHDERR_INVALID_DATA;
+    if (map_bytes > chd->file_size || h.map_offset + 16 > chd->file_size - map_bytes) return CHDERR_TRUNCATED;
+    // Only now, with the map's bytes known to be there, the table they fill.
+    chd->map = (chd_map_entry*)calloc((size_t)h.hunk_count + 1, sizeof(chd_map_entry));
+    if (!chd->map) return CHDERR_OUT_OF_MEMORY;
     uint8_t* packed = (uint8_t*)malloc(map_bytes ? map_bytes : 1);
     if (!packed) return CHDERR_OUT_OF_MEMORY;
     if (!chd_read_at(chd->fp, h.map_offset + 16, packed, map_bytes)) {

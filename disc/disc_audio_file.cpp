@@ -105,7 +105,13 @@ int disc_open_file(const char* path, char* err, size_t err_size)
             file_refused(err, err_size, path, status, why);
             return -1;
         }
-        f.vorbis = ogg_track_open(fp);
+        char pages[160] = "";
+        f.vorbis = ogg_track_open(fp, pages, sizeof pages);
+        if (!f.vorbis && pages[0]) {
+            // Its pages do not form clean streams: the page check's own reason.
+            file_refused(err, err_size, path, input_ok, pages);
+            return -1;
+        }
         if (!f.vorbis) return audio_refused(f, err, err_size, path, "Ogg Vorbis");
         f.kind = disc_kind_vorbis;
         f.length = ogg_track_length(f.vorbis);

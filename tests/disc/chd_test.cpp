@@ -5,6 +5,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "disc/chd.h"
 #include "disc/chd_huffman.h"
 #include "disc/disc.h"
+#include "chd_craft.h"
 #include "disc_fixtures.h"
 
 namespace {
@@ -420,6 +422,82 @@ TEST(chd_reads, a_long_chain_of_repeats_reads_without_exhausting_the_stack)
     pthread_attr_destroy(&attr);
     disc_close();
     EXPECT_EQ((int)r.lbas.size(), r.good);
+}
+
+// Headers that claim more than the file or any CD holds: refused from the header and the
+// file's size alone, before a map is allocated or read. The sparse file is as long as the
+// map its header claims, so only the bound on the hunk count can refuse it quickly.
+struct bound_case {
+    const char* name;
+    const char* codecs;
+    void (*edit)(std::vector<uint8_t>& chd);
+    off_t grow_to;     // the file made this long with a hole, 0 to leave it
+    const char* want;  // after "not a valid CHD: "
+};
+
+const char* too_large = "it claims more hunks than a CD holds";
+const char* truncated = "the file is shorter than its header says";
+
+const bound_case bound_cases[] = {
+    {"a compressed file claiming 2^24 hunks", "cdzl",
+     [](std::vector<uint8_t>& c) { c = chd_claiming_hunks(c, 1u << 24); }, 0, too_large},
+    {"a sparse uncompressed file of 64 MiB claiming 2^24 hunks", "none",
+     [](std::vector<uint8_t>& c) { c = chd_claiming_hunks(c, 1u << 24); }, (off_t)(64u << 20) + 4096, too_large},
+    {"eight-frame hunks for a disc of 110 minutes", "cdzl",
+     [](std::vector<uint8_t>& c) { c = chd_claiming_hunks(c, 110 * 60 * 75 / 8); }, 0, too_large},
+    {"an uncompressed map running past the end of the file", "none",
+     [](std::vector<uint8_t>& c) { c = chd_claiming_hunks(c, 50000); }, 0, truncated},
+    {"a map that starts past the end of the file", "cdzl",
+     [](std::vector<uint8_t>& c) { chd_set_field(c, 40, 8, c.size() + 100); }, 0, truncated},
+    {"a compressed map longer than the file", "cdzl",
+     [](std::vector<uint8_t>& c) { chd_set_field(c, chd_field(c, 40, 8), 4, c.size()); }, 0, truncated},
+    {"metadata that starts in the last bytes of the file", "cdzl",
+     [](std::vector<uint8_t>& c) { chd_set_field(c, 48, 8, c.size() - 8); }, 0, truncated},
+    {"an uncompressed hunk past the end of the file", "none",
+     [](std::vector<uint8_t>& c) { chd_set_field(c, chd_field(c, 40, 8) + 4, 4, 1000); }, 0, truncated},
+};
+
+TEST(chd_bounds, headers_claiming_more_than_the_file_or_a_cd_holds_are_refused)
+{
+    for (const bound_case& c : bound_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> chd = chd_small_cd(c.codecs);
+        c.edit(chd);
+        scratch_dir d;
+        write_bytes(d.file("a.chd"), chd);
+        if (c.grow_to) {
+            ASSERT_EQ(0, truncate(d.file("a.chd").c_str(), c.grow_to));
+        }
+        char err[256] = "";
+        EXPECT_FALSE(disc_open(d.file("a.chd").c_str(), err, sizeof err));
+        EXPECT_EQ(std::string("not a valid CHD: ") + c.want, err);
+        EXPECT_EQ(0, disc.file_count);
+    }
+}
+
+// The bound leaves room for every real disc: one of 100 minutes in one-frame hunks (the
+// most hunks a CD can need) opens and reads to its last sector; 110 minutes do not.
+TEST(chd_bounds, a_disc_of_100_minutes_in_one_frame_hunks_opens)
+{
+    std::vector<uint8_t> user(2048, 0x3C);
+    struct length_case { const char* name; uint32_t frames; bool opens; };
+    const length_case cases[] = {{"100 minutes", 100 * 60 * 75, true}, {"110 minutes", 110 * 60 * 75, false}};
+    for (const length_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir d;
+        write_bytes(d.file("long.chd"), chd_with_repeat_chain(c.frames, user.data()));
+        char err[256] = "";
+        ASSERT_EQ(c.opens, disc_open(d.file("long.chd").c_str(), err, sizeof err)) << err;
+        if (!c.opens) {
+            EXPECT_EQ(std::string("not a valid CHD: ") + too_large, err);
+            continue;
+        }
+        EXPECT_EQ((int32_t)c.frames, disc_get_toc().lead_out);
+        uint8_t data[2048];
+        EXPECT_TRUE(disc_read_data((int32_t)c.frames - 1, data));
+        EXPECT_EQ(0, memcmp(data, user.data(), sizeof data));
+        disc_close();
+    }
 }
 
 }  // namespace

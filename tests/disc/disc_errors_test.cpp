@@ -220,10 +220,11 @@ const error_case cases[] = {
     {"not a CHD", "a.chd",
      [](const scratch_dir& d) { d.text("a.chd", std::string(4096, 'q')); return std::string("not a valid CHD: invalid file"); }},
     {"CHD cut after its header", "a.chd",
-     [](const scratch_dir& d) { d.text("a.chd", fixture("image_cdzl.chd").substr(0, 130)); return std::string("not a valid CHD: read error"); }},
+     [](const scratch_dir& d) { d.text("a.chd", fixture("image_cdzl.chd").substr(0, 130));
+                                return std::string("not a valid CHD: the file is shorter than its header says"); }},
     {"CHD cut in half", "a.chd",
      [](const scratch_dir& d) { std::string c = fixture("image_cdzl.chd"); d.text("a.chd", c.substr(0, c.size() / 2));
-                                return std::string("not a valid CHD: read error"); }},
+                                return std::string("not a valid CHD: the file is shorter than its header says"); }},
     {"CHD whose map points past its end", "a.chd",
      [](const scratch_dir& d) { std::string c = fixture("image_cdzl.chd");
                                 // Keep header, metadata and map; drop hunk data between: offsets now point beyond the file.

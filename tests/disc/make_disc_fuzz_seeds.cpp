@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chd_craft.h"
 #include "disc_fixtures.h"
 #include "disc_fuzz_target.h"
 #include "ogg_craft.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < ogg_craft_count; i++)
             seed(tracks, "track_ogg_damaged_" + std::to_string(i), (uint8_t)(fuzz_ogg - fuzz_flac),
                  ogg_damaged(ogg, ogg_crafts[i].damage));
+        // Damaged pages that once made the decoder's seek loop, in the shortest track with
+        // pages of sound enough for them.
+        std::vector<uint8_t> trap = ogg_seek_trap(read_bytes(fixtures + "/track3.ogg"));
+        if (!trap.empty()) seed(tracks, "track_ogg_seek_trap", (uint8_t)(fuzz_ogg - fuzz_flac), trap);
     }
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
@@ -66,5 +71,8 @@ int main(int argc, char** argv)
     d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     make_chd(d.file("small.cue"), d.file("small.chd"), "none");
     seed(out, "chd_none", fuzz_chd, read_bytes(d.file("small.chd")));
+    // Headers that claim 2^24 hunks, which once cost seconds and hundreds of MB to refuse.
+    for (const char* codec : {"cdzl", "none"})
+        seed(out, std::string("chd_claims_2_24_hunks_") + codec, fuzz_chd, chd_claiming_hunks(chd_small_cd(codec), 1u << 24));
     return 0;
 }

@@ -27,9 +27,7 @@ uint32_t page_crc(const uint8_t* p, size_t n)
     return crc;
 }
 
-struct page {
-    size_t at, header_bytes, body_bytes;
-};
+using page = ogg_page_span;
 
 std::vector<page> pages_of(const std::vector<uint8_t>& f)
 {
@@ -141,4 +139,31 @@ void ogg_fix_checksums(std::vector<uint8_t>& file)
         uint32_t crc = page_crc(h, p.header_bytes + p.body_bytes);
         for (int i = 0; i < 4; i++) h[22 + i] = (uint8_t)(crc >> (8 * i));
     }
+}
+
+std::vector<ogg_page_span> ogg_pages_of(const std::vector<uint8_t>& file) { return pages_of(file); }
+
+void ogg_set_granule(std::vector<uint8_t>& file, const ogg_page_span& page, int64_t granule)
+{
+    for (int i = 0; i < 8; i++) file[page.at + 6 + (size_t)i] = (uint8_t)((uint64_t)granule >> (8 * i));
+}
+
+int64_t ogg_granule(const std::vector<uint8_t>& file, const ogg_page_span& page)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; i--) v = v << 8 | file[page.at + 6 + (size_t)i];
+    return (int64_t)v;
+}
+
+std::vector<uint8_t> ogg_seek_trap(const std::vector<uint8_t>& sound)
+{
+    std::vector<uint8_t> f = sound;
+    std::vector<page> pages = pages_of(f);
+    // Pages 0 and 1 hold the headers; the edited pair lies among the pages of sound.
+    if (pages.size() < 4) return {};
+    size_t bad = pages.size() / 2;
+    f[pages[bad].at + 4] = 1;
+    ogg_set_granule(f, pages[bad + 1], (int64_t)1 << 60);
+    ogg_fix_checksums(f);
+    return f;
 }

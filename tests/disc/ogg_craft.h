@@ -2,6 +2,7 @@
 // and each changed page given its checksum again, so that only the damage is
 // wrong and a decoder must deal with it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,3 +29,16 @@ std::vector<uint8_t> ogg_damaged(const std::vector<uint8_t>& sound, ogg_damage d
 // Gives every whole page from the start of the file on its right checksum, so that
 // a change inside a page reaches the decoder instead of making the page unreadable.
 void ogg_fix_checksums(std::vector<uint8_t>& file);
+
+// Where each whole page of an Ogg file lies, from the start of the file on.
+struct ogg_page_span {
+    size_t at, header_bytes, body_bytes;
+};
+std::vector<ogg_page_span> ogg_pages_of(const std::vector<uint8_t>& file);
+void ogg_set_granule(std::vector<uint8_t>& file, const ogg_page_span& page, int64_t granule);  // checksum not redone
+int64_t ogg_granule(const std::vector<uint8_t>& file, const ogg_page_span& page);
+
+// The damage that made the reference decoder's seek loop for ever: at page count / 2
+// (among the pages of sound), a page of version 1 and after it a page whose sample position is 2^60, both on
+// their right checksums. Empty when the file has too few pages for it.
+std::vector<uint8_t> ogg_seek_trap(const std::vector<uint8_t>& sound);

@@ -253,8 +253,9 @@ bool check_options(const chd_write_options& o, size_t data_size, const std::vect
         snprintf(err, err_size, "no data to write");
         return false;
     }
-    if ((data_size + o.hunk_bytes - 1) / o.hunk_bytes > chd_max_hunks) {
-        snprintf(err, err_size, "%zu bytes are too many hunks of %u bytes", data_size, o.hunk_bytes);
+    // The reader takes no more hunks than the longest CD fills: the writer makes no file it refuses.
+    if ((data_size + o.hunk_bytes - 1) / o.hunk_bytes > chd_max_hunks(o.hunk_bytes)) {
+        snprintf(err, err_size, "%zu bytes are more hunks of %u bytes than a CD holds", data_size, o.hunk_bytes);
         return false;
     }
     for (uint32_t codec : o.codecs) {

@@ -1,0 +1,14 @@
+// disc/ogg_pages.h — a check of an Ogg file's pages, made once before a decoder sees them.
+// The reference decoder's seek bisects over pages and trusts what it finds: a page it
+// cannot take, followed by one whose position in the stream is absurd, makes it loop.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// Reads fp from its start to its end and says whether its pages form clean streams, one
+// after another: each page whole, with its capture pattern, its checksum and version 0;
+// every page of a stream under the serial number of its first; each stream's sample
+// positions never falling and never rising by more than its packets can hold. False with
+// the reason in why, which names the byte where it found the fault; why is left empty
+// when the file does not begin with a page (no Ogg file at all). Leaves fp anywhere.
+bool ogg_pages_check(FILE* fp, char* why, size_t why_size);
