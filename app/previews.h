@@ -28,7 +28,7 @@ constexpr int32_t PREVIEW_CLIP_START = 240;
 constexpr int32_t PREVIEW_TITLE_FRAMES = 1440;
 
 constexpr const char* PREVIEW_CACHE_FILE = "preview_cache.bin";
-constexpr size_t PREVIEW_CACHE_BYTES = 3583008;
+constexpr size_t PREVIEW_CACHE_BYTES = 3583012;
 
 struct preview_buffers {
     uint32_t* scene[2];           // 320 x 224 slots, rows packed at scene_width
@@ -60,8 +60,8 @@ extern preview_state previews;
 bool previews_allocate();
 void previews_free();
 
-// Loads the cache file into the buffers; false when it does not open, is short
-// or holds a value no capture can give (the buffers may then be partly
+// Loads the cache file into the buffers; false when it does not open, is short,
+// fails its CRC or holds a value no capture can give (the buffers may then be partly
 // overwritten; a new capture refills them).
 bool preview_cache_load(const char* path);
 // Writes the buffers to "<path>.tmp", flushes it to disk and renames it over
