@@ -1,11 +1,11 @@
 // app/app_run.cpp — the windowed program: start-up, the loop with its menu
 // step and the drawing of the game step, and the exit.
 #include "app/app_run.h"
+#include "app/game_boot.h"
 #include "app/previews.h"
 #include "app/test_modes.h"
 #include "console/bram.h"
 #include "console/save_state.h"
-#include "console/sys_boot.h"
 #include "console/vdp.h"
 #include "disc/disc.h"
 #include "disc/path_utf8.h"
@@ -73,14 +73,35 @@ void follow_fullscreen_setting()
     }
 }
 
+// What the menu says in place of its previews' placeholder: the start that
+// waits, or a disc the capture already found will not start.
+const char* menu_note()
+{
+    if (app.start_pending) return "Starting\u2026";
+    switch (previews.boot_failure.load(std::memory_order_acquire)) {
+    case GAME_NOT_A_DISC: return NOT_A_GAME_NOTE;
+    case GAME_NO_IMAGE: return NO_IMAGE_NOTE;   // opened at start-up, gone or unreadable since
+    default: return nullptr;
+    }
+}
+
 void menu_step()
 {
+    menu.note = menu_note();
     int32_t result = test_menu_hook(menu_frame(app.booted));
     audio_out_clip_step();
     gl_swap();
     if (result == MENU_QUIT) app.quit = true;
+    else if (app.start_pending) {}   // asked already; a second press changes nothing
     else if ((result == MENU_START || result == MENU_RESUME) && app.booted) app_resume_game();
-    else if (result == MENU_START || result == MENU_RESET) app_start_game();
+    else if (result == MENU_START || result == MENU_RESET) app.start_pending = true;
+    // The first run's capture owns the console until it ends. Until then the
+    // menu keeps drawing and the window keeps answering (its close box too);
+    // the boot follows in the first iteration that finds the capture done.
+    if (app.start_pending && !app.quit && !previews_capture_running()) {
+        app.start_pending = false;
+        app_start_game();
+    }
 }
 
 void game_step()
@@ -218,9 +239,12 @@ void app_start_game()
     previews_join_capture();
     char err[512];
     if (app.booted && bram_is_dirty() && !bram_save(BRAM_FILE, err, sizeof err)) toast_show("%s", err);
-    if (!sys_boot_disc(app.disc_path, err, sizeof err)) {
-        if (uitest_active()) fprintf(stderr, "%s\n", err);
-        else win_error_box(err);
+    if (game_boot(app.disc_path, err, sizeof err) != GAME_BOOTED) {
+        // A test run must not wait on a box no one will close; a box shown is
+        // said on standard error as well (without a display the box is that
+        // line already).
+        if (test_mode_active() || win_error_box(err)) fprintf(stderr, "%s\n", err);
+        app.boot_failed = true;
         app.quit = true;
         return;
     }
@@ -296,5 +320,5 @@ int app_run(const char* disc_path)
     }
     exit_program();
     win_shutdown();
-    return test_modes.failed ? 1 : 0;
+    return test_modes.failed || app.boot_failed ? 1 : 0;
 }

@@ -29,6 +29,8 @@ struct app_state {
     bool quit = false;
     bool fullscreen = false;        // the window's mode; settings.fullscreen is the wanted one
     bool in_game = false, booted = false, paused = false;
+    bool start_pending = false;     // Start was chosen; the boot waits for the preview capture to end
+    bool boot_failed = false;       // a start found no game to boot: the exit code is 1
     bool was_paused = false;        // the previous game iteration ran no frame for a pause
     bool start_mask = false;        // Start is kept from the game until it is released once
     int32_t slot = 0;        // save-state slot 0..9
@@ -61,8 +63,8 @@ struct app_state {
 extern app_state app;
 
 // The windowed program for a disc image; the exit code (1 when the disc image
-// cannot be opened, said on stderr and in a box, or when the window or OpenGL
-// cannot be made).
+// cannot be opened, said on stderr and in a box, when a start finds no game on
+// it, said in a box, or when the window or OpenGL cannot be made).
 int app_run(const char* disc_path);
 
 // One console frame (or, while the intro movie plays, only its sound), its

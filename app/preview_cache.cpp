@@ -3,16 +3,21 @@
 //
 // Layout, integers 32-bit least significant byte first, pixels 0xAARRGGBB,
 // samples signed 16-bit left then right:
-//   "CKP3"
+//   "CKP4"
 //   per scene: width (1-320), 320 x 224 pixel slots, wide width (0 or up to
 //              448), x offset, 448 x 224 pixel slots, 240,000 stereo frames
 //   title width (1-320), 320 x 224 pixel slots
-// 3,583,008 bytes in all; slots beyond the packed rows hold whatever the
-// buffer holds.
+//   CRC-32 of everything between the magic and itself
+// 3,583,012 bytes in all; slots beyond the packed rows hold whatever the
+// buffer holds. The widths alone cannot tell a damaged picture or clip from a
+// good one; the CRC can, so a file with changed bytes is captured again
+// instead of shown. Files of the earlier layout ("CKP3", no CRC) have another
+// magic and size: they are simply captured again.
 #include "app/previews.h"
 #include "disc/path_utf8.h"
 #include "disc/safe_write.h"
 #include <cstdio>
+#include <zlib.h>
 #include <cstring>
 #include <vector>
 
@@ -64,7 +69,13 @@ struct cache_reader {
     }
 };
 
-constexpr uint32_t CACHE_MAGIC = 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24;
+constexpr uint32_t CACHE_MAGIC = 'C' | 'K' << 8 | 'P' << 16 | uint32_t('4') << 24;
+
+// The CRC-32 of the bytes between the magic and the CRC itself.
+uint32_t cache_crc(const uint8_t* bytes)
+{
+    return uint32_t(crc32_z(crc32_z(0, nullptr, 0), bytes + 4, PREVIEW_CACHE_BYTES - 8));
+}
 
 bool width_valid(uint32_t w, uint32_t max) { return w >= 1 && w <= max; }
 
@@ -85,6 +96,8 @@ bool preview_cache_load(const char* path)
     preview_buffers& b = previews.buf;
     cache_reader r{bytes.data(), bytes.data() + n};
     if (r.u32() != CACHE_MAGIC) return false;
+    cache_reader crc{bytes.data() + n - 4, bytes.data() + n};
+    if (crc.u32() != cache_crc(bytes.data())) return false;
     for (int s = 0; s < 2; s++) {
         uint32_t width = r.u32();
         if (!width_valid(width, PREVIEW_WIDTH)) return false;
@@ -119,6 +132,7 @@ bool preview_cache_save(const char* path, char* err, size_t err_size)
     }
     w.u32(uint32_t(b.title_width));
     w.pixels(b.title, PREVIEW_PIXELS);
+    w.u32(cache_crc(w.bytes.data()));
 
     // A new file beside the old one, complete on disk before it takes the
     // name: a crash leaves either the old cache or the new one.

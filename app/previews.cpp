@@ -1,12 +1,12 @@
 // app/previews.cpp — the preview-capture and movie-preview threads and the
 // buffers they fill.
 #include "app/previews.h"
+#include "app/game_boot.h"
 #include "console/argb_image.h"
 #include "console/bram.h"
 #include "console/io_pads.h"
 #include "console/mixer.h"
 #include "console/scheduler.h"
-#include "console/sys_boot.h"
 #include "console/vdp.h"
 #include "game/wide_patch.h"
 #include "movie/movie_hooks.h"
@@ -43,6 +43,9 @@ bool previews_allocate()
     b.title_width = 0;
     previews.ready.store(0);
     previews.movie_ready.store(0);
+    previews.capture_done.store(0);
+    previews.boot_failure.store(0);
+    previews.cancel.store(0);
     return ok;
 }
 
@@ -100,14 +103,18 @@ static void drain_into(int (*read)(stereo_frame*, int), stereo_frame* clip, int3
     }
 }
 
+static bool cancelled() { return previews.cancel.load(std::memory_order_relaxed) != 0; }
+
 static bool capture_run(const char* disc_path, const char* cache_path, void (*after_boot)())
 {
     static uint32_t capture[ARGB_MAX_WIDTH * ARGB_MAX_HEIGHT];
     static stereo_frame chunk[4096];
     char err[256];
     preview_buffers& b = previews.buf;
-    if (!sys_boot_disc(disc_path, err, sizeof err)) {
+    int32_t booted = game_boot(disc_path, err, sizeof err);
+    if (booted != GAME_BOOTED) {
         fprintf(stderr, "previews: %s\n", err);
+        previews.boot_failure.store(booted, std::memory_order_release);
         return false;
     }
     if (after_boot) after_boot();
@@ -117,6 +124,7 @@ static bool capture_run(const char* disc_path, const char* cache_path, void (*af
     wide_set_enabled(1);
     int32_t counts[2] = {0, 0};
     for (int32_t f = 0; f <= PREVIEW_SCENE_FRAMES[1]; f++) {
+        if (cancelled()) break;
         io_set_pad(0, preview_script_pad(f));
         sys_run_frame();
         bool record = f >= PREVIEW_CLIP_START;
@@ -128,12 +136,14 @@ static bool capture_run(const char* disc_path, const char* cache_path, void (*af
     wide_set_enabled(0);
     mixer.accurate_filter = accurate;
     mixer.dual_output = 0;
+    if (cancelled()) return false;
 
     // The title from a fresh boot left alone.
-    if (sys_boot_disc(disc_path, err, sizeof err)) {
+    if (game_boot(disc_path, err, sizeof err) == GAME_BOOTED) {
         if (after_boot) after_boot();
         io_set_pad(0, 0);
         for (int32_t f = 0; f < PREVIEW_TITLE_FRAMES; f++) {
+            if (cancelled()) return false;
             sys_run_frame();
             drain_into(mix_read_main, nullptr, counts[0], false, chunk);
         }
@@ -163,7 +173,9 @@ bool preview_capture(const char* disc_path, const char* cache_path, void (*after
 
 static int capture_thread(void*)
 {
-    if (preview_capture(previews.disc_path, previews.cache_path)) previews.ready.exchange(1, std::memory_order_release);
+    if (preview_capture(previews.disc_path, previews.cache_path, previews.after_boot))
+        previews.ready.exchange(1, std::memory_order_release);
+    previews.capture_done.exchange(1, std::memory_order_release);
     return 0;
 }
 
@@ -189,6 +201,11 @@ void previews_start_capture(const char* disc_path, const char* cache_path)
 
 void previews_start_movie() { previews.movie_thread = win_thread_start(movie_thread, nullptr); }
 
+bool previews_capture_running()
+{
+    return previews.capture_thread && !previews.capture_done.load(std::memory_order_acquire);
+}
+
 void previews_join_capture()
 {
     win_thread_join(previews.capture_thread);
@@ -197,6 +214,7 @@ void previews_join_capture()
 
 void previews_join_all()
 {
+    previews.cancel.store(1, std::memory_order_relaxed);
     previews_join_capture();
     win_thread_join(previews.movie_thread);
     previews.movie_thread = nullptr;

@@ -28,7 +28,7 @@ constexpr int32_t PREVIEW_CLIP_START = 240;
 constexpr int32_t PREVIEW_TITLE_FRAMES = 1440;
 
 constexpr const char* PREVIEW_CACHE_FILE = "preview_cache.bin";
-constexpr size_t PREVIEW_CACHE_BYTES = 3583008;
+constexpr size_t PREVIEW_CACHE_BYTES = 3583012;
 
 struct preview_buffers {
     uint32_t* scene[2];           // 320 x 224 slots, rows packed at scene_width
@@ -48,6 +48,18 @@ struct preview_state {
     preview_buffers buf;
     std::atomic<int32_t> ready{0};         // scenes, clips and title complete
     std::atomic<int32_t> movie_ready{0};   // the movie picture complete
+    // Set by the capture thread as its last act, previews or not: a start
+    // waiting for the console may join it now without blocking.
+    std::atomic<int32_t> capture_done{0};
+    // The capture's first boot failed: a game_boot_result, so the menu can say
+    // at once that the disc will not start (0 while none failed).
+    std::atomic<int32_t> boot_failure{0};
+    // Set before joining at exit: a capture still running stops at its next
+    // frame and stores nothing, so quitting never waits for it.
+    std::atomic<int32_t> cancel{0};
+    // Tests: runs on the capture thread after each of its boots (a test holds
+    // the capture there to play a slow one).
+    void (*after_boot)() = nullptr;
     win_thread* capture_thread;            // null when the cache loaded, and once joined
     win_thread* movie_thread;
     const char* disc_path;                 // the capture thread boots this
@@ -60,8 +72,8 @@ extern preview_state previews;
 bool previews_allocate();
 void previews_free();
 
-// Loads the cache file into the buffers; false when it does not open, is short
-// or holds a value no capture can give (the buffers may then be partly
+// Loads the cache file into the buffers; false when it does not open, is short,
+// fails its CRC or holds a value no capture can give (the buffers may then be partly
 // overwritten; a new capture refills them).
 bool preview_cache_load(const char* path);
 // Writes the buffers to "<path>.tmp", flushes it to disk and renames it over
@@ -74,7 +86,8 @@ uint16_t preview_script_pad(int32_t frame);
 
 // The capture itself (runs on the capture thread; tests call it directly):
 // boots disc_path, records the scenes and clips, boots again for the title,
-// saves the cache when cache_path is set. False when the first boot fails.
+// saves the cache when cache_path is set. False when the first boot fails
+// (its game_boot_result in previews.boot_failure) or the capture is cancelled.
 // after_boot, when given, runs after each boot (tests choose a scene with it).
 // What the game saves meanwhile goes to a backup-RAM store of the capture's
 // own, empty at each capture: the player's store and file never see it.
@@ -85,8 +98,11 @@ bool preview_capture(const char* disc_path, const char* cache_path, void (*after
 void previews_start_capture(const char* disc_path, const char* cache_path);
 // Starts the movie-preview thread (after the movie libraries were looked for).
 void previews_start_movie();
+// True while a started capture thread has not finished: joining it would
+// block until it does.
+bool previews_capture_running();
 // Joins the capture thread if it still runs (before the main thread touches
 // the console).
 void previews_join_capture();
-// Joins both threads (exit).
+// Joins both threads (exit), stopping a capture that still runs.
 void previews_join_all();

@@ -140,7 +140,11 @@ int32_t test_menu_hook(int32_t menu_result)
     if (!uitest_active()) return menu_result;
     uitest_shot();
     if (test_modes.pending_shot || test_modes.ui_step >= MENU_STEPS) return menu_result;
-    if (previews.ready.load(std::memory_order_acquire) == 0) return menu_result;   // the pictures need the previews
+    if (previews.ready.load(std::memory_order_acquire) == 0) {
+        // The pictures need the previews; a disc that did not boot for the
+        // capture never gives them, and its start says why and ends the run.
+        return previews.boot_failure.load(std::memory_order_acquire) ? MENU_START : menu_result;
+    }
     apply(menu_steps[test_modes.ui_step]);
     return test_modes.pending_shot ? menu_result : MENU_START;
 }

@@ -79,6 +79,10 @@ struct menu_state {
     const uint32_t* images[2] = {};            // 0 the title picture, 1 the intro movie picture
     int32_t image_width[2] = {}, image_height[2] = {};
 
+    // A short word from the main loop shown where the previews' placeholder
+    // says "Warming up…" ("Starting…", a disc that will not start); null: none.
+    const char* note = nullptr;
+
     double (*now)();                 // seconds, monotonic
     bool ui_test = false;            // the UI-test mode: the highlight never eases
 };

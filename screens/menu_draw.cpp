@@ -388,7 +388,8 @@ void menu_compose(bool booted)
         if (booted) pause_banner();
         int32_t preview = menu.items[menu.selected].preview;
         bool scenes = menu.scenes[0] && menu.scenes[1];
-        if (preview == PREVIEW_INTRO ? !menu.images[0] : !scenes) preview_placeholder("Warming up\u2026");
+        if (preview == PREVIEW_INTRO ? !menu.images[0] : !scenes)
+            preview_placeholder(menu.note ? menu.note : "Warming up\u2026");
         if (preview != PREVIEW_INTRO && scenes) {
             menu_draw.magnifier = magnifier_box();
             menu_draw.magnifier_shown = true;

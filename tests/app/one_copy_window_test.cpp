@@ -51,52 +51,6 @@ std::vector<std::string> changed(const folder_state& a, const folder_state& b)
     return names;
 }
 
-// The error box: a window captioned as the game's own (in UTF-8, which the
-// rig's lookup does not read), but not the game's size.
-bool captioned(Display* d, Window w, const char* caption)
-{
-    XTextProperty name;
-    if (!XGetWMName(d, w, &name) || !name.value) return false;
-    bool same = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == caption;
-    XFree(name.value);
-    return same;
-}
-
-bool find_box(Display* d, Window parent, Window& box)
-{
-    Window root, up, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, parent, &root, &up, &children, &n)) return false;
-    for (unsigned i = 0; i < n && !box; i++) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width < 1280 &&
-            captioned(d, children[i], "Vasko CD"))
-            box = children[i];
-        else
-            find_box(d, children[i], box);
-    }
-    if (children) XFree(children);
-    return box != 0;
-}
-
-// A window as it shows on the screen.
-bool grab_window(Display* d, Window w, frame_grab& g)
-{
-    XWindowAttributes a;
-    Window child;
-    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child))
-        return false;
-    XImage* img = XGetImage(d, DefaultRootWindow(d), g.x, g.y, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!img) return false;
-    g.w = a.width;
-    g.h = a.height;
-    g.pixels.clear();
-    for (int y = 0; y < g.h; y++)
-        for (int x = 0; x < g.w; x++) g.pixels.push_back(0xFF000000u | uint32_t(XGetPixel(img, x, y)));
-    XDestroyImage(img);
-    return true;
-}
-
 struct run_end {
     int exit_code;
     std::string err;
@@ -133,7 +87,7 @@ TEST(one_copy_window, a_second_copy_on_the_folder_is_refused_and_changes_nothing
         rig::program second;
         ASSERT_TRUE(second.start({CK_PROGRAM, CK_TEST_DISC}, env, root + "/second.txt", dir));
         Window box = 0;
-        ASSERT_TRUE(within(20, [&] { return find_box(x.d, DefaultRootWindow(x.d), box); }))
+        ASSERT_TRUE(within(20, [&] { return find_box(x.d, DefaultRootWindow(x.d), "Vasko CD", 1280, box); }))
             << rig::read_file(root + "/second.txt");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         frame_grab g;

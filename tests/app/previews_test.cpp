@@ -1,5 +1,6 @@
 // The menu previews: "preview_cache.bin" written and read back, every refusal
-// of a damaged file and the new capture it starts, and the capture run on the
+// of a damaged file (values no capture gives, and changed bytes its CRC
+// catches) and the new capture it starts, and the capture run on the
 // test disc (scenes equal to what the headless runner draws under the same
 // script, both clips, the title, the cache it leaves; backup RAM it saves kept
 // from the player's).
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <zlib.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +58,14 @@ uint32_t get32(const std::vector<uint8_t>& b, size_t at)
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
 }
 
+// A file's CRC made to fit its bytes again, as if the capture had stored them.
+void seal(std::vector<uint8_t>& b)
+{
+    put32(b, b.size() - 4, uint32_t(crc32_z(crc32_z(0, nullptr, 0), b.data() + 4, b.size() - 8)));
+}
+
+constexpr uint32_t magic(char version) { return 'C' | 'K' << 8 | 'P' << 16 | uint32_t(version) << 24; }
+
 // Buffers full of values that tell every slot apart.
 void fill_pattern(uint32_t seed)
 {
@@ -79,6 +89,8 @@ constexpr size_t SCENE_BYTES = 4 + PREVIEW_PIXELS * 4 + 4 + 4 + PREVIEW_WIDE_PIX
 constexpr size_t SCENE0 = 4, SCENE1 = 4 + SCENE_BYTES;
 constexpr size_t WIDE_WIDTH = 4 + PREVIEW_PIXELS * 4;   // within a scene
 constexpr size_t TITLE = 4 + 2 * SCENE_BYTES;
+constexpr size_t CRC = TITLE + 4 + PREVIEW_PIXELS * 4;
+constexpr size_t CLIP = WIDE_WIDTH + 8 + PREVIEW_WIDE_PIXELS * 4;   // within a scene
 
 class preview_cache : public ::testing::Test {
 protected:
@@ -104,7 +116,10 @@ TEST_F(preview_cache, round_trip_in_the_documented_layout)
 
     std::vector<uint8_t> f = read_file(path);
     ASSERT_EQ(f.size(), PREVIEW_CACHE_BYTES);
-    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "CKP3");
+    ASSERT_EQ(CRC + 4, PREVIEW_CACHE_BYTES) << "the CRC ends the file";
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "CKP4");
+    EXPECT_EQ(get32(f, CRC), uint32_t(crc32_z(crc32_z(0, nullptr, 0), f.data() + 4, CRC - 4)))
+        << "the CRC covers everything after the magic";
     EXPECT_EQ(get32(f, SCENE0), 320u);
     EXPECT_EQ(get32(f, SCENE0 + 4), previews.buf.scene[0][0]);
     EXPECT_EQ(get32(f, SCENE0 + WIDE_WIDTH), 428u);
@@ -148,36 +163,53 @@ TEST_F(preview_cache, refusals)
     const std::vector<uint8_t> good = read_file(path);
     ASSERT_TRUE(preview_cache_load(path.c_str()));
 
-    struct row { const char* name; size_t at; uint32_t value; long resize; };
+    // Values no capture gives, with a CRC that fits them: the checks of the
+    // values themselves. Changed bytes whose CRC no longer fits: the size and
+    // every value still look right, only the CRC tells.
+    struct row { const char* name; size_t at; uint32_t value; long resize; bool sealed; };
     const long keep = -1;
     const row rows[] = {
-        {"another magic", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('2') << 24, keep},
-        {"scene 0 width 0", SCENE0, 0, keep},
-        {"scene 0 width 321", SCENE0, 321, keep},
-        {"scene 0 width negative", SCENE0, 0xFFFFFFFFu, keep},
-        {"scene 1 width 0", SCENE1, 0, keep},
-        {"scene 0 wide width 449", SCENE0 + WIDE_WIDTH, 449, keep},
-        {"scene 1 wide width 449", SCENE1 + WIDE_WIDTH, 449, keep},
-        {"title width 0 (the title was not taken)", TITLE, 0, keep},
-        {"title width 321", TITLE, 321, keep},
-        {"one byte short", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24, long(PREVIEW_CACHE_BYTES) - 1},
-        {"cut in the first scene", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24, 1000},
-        {"empty", 0, 0, 0},
-        {"a byte too many", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('3') << 24, long(PREVIEW_CACHE_BYTES) + 1},
+        {"another magic", 0, magic('2'), keep, true},
+        {"the earlier layout's magic", 0, magic('3'), keep, true},
+        {"scene 0 width 0", SCENE0, 0, keep, true},
+        {"scene 0 width 321", SCENE0, 321, keep, true},
+        {"scene 0 width negative", SCENE0, 0xFFFFFFFFu, keep, true},
+        {"scene 1 width 0", SCENE1, 0, keep, true},
+        {"scene 0 wide width 449", SCENE0 + WIDE_WIDTH, 449, keep, true},
+        {"scene 1 wide width 449", SCENE1 + WIDE_WIDTH, 449, keep, true},
+        {"title width 0 (the title was not taken)", TITLE, 0, keep, true},
+        {"title width 321", TITLE, 321, keep, true},
+        {"a changed pixel of scene 0", SCENE0 + 4 + 1000 * 4, 0x12345678, keep, false},
+        {"a changed pixel of the wide scene 1", SCENE1 + WIDE_WIDTH + 8 + 5 * 4, 0, keep, false},
+        {"a changed sample of clip 1", SCENE1 + CLIP + 4 * 123456, 0x7FFF8000, keep, false},
+        {"the last title pixel", CRC - 4, 0xFFFFFFFFu, keep, false},
+        {"a width changed to another good one", SCENE1, 300, keep, false},
+        {"a changed CRC", CRC, 0, keep, false},
+        {"the earlier layout (no CRC)", 0, magic('3'), long(PREVIEW_CACHE_BYTES) - 4, false},
+        {"one byte short", 0, magic('4'), long(PREVIEW_CACHE_BYTES) - 1, false},
+        {"cut in the first scene", 0, magic('4'), 1000, false},
+        {"empty", 0, 0, 0, false},
+        {"a byte too many", 0, magic('4'), long(PREVIEW_CACHE_BYTES) + 1, false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::vector<uint8_t> bad = good;
         if (r.resize != keep) bad.resize(size_t(r.resize));
         if (bad.size() >= r.at + 4) put32(bad, r.at, r.value);
+        ASSERT_NE(bad, good);
+        if (r.sealed) seal(bad);
         write_file(path, bad);
+        ASSERT_TRUE(previews_allocate());
         EXPECT_FALSE(preview_cache_load(path.c_str()));
+        if (!r.sealed && bad.size() == good.size() && get32(bad, 0) == magic('4'))
+            EXPECT_EQ(previews.buf.scene_width[0], 0) << "a file its CRC refuses is not read into the buffers";
     }
     // The edges that are allowed.
     std::vector<uint8_t> edge = good;
     put32(edge, SCENE0, 1);
     put32(edge, SCENE1 + WIDE_WIDTH, 448);
     put32(edge, TITLE, 1);
+    seal(edge);
     write_file(path, edge);
     EXPECT_TRUE(preview_cache_load(path.c_str()));
     EXPECT_FALSE(preview_cache_load((dir + "/missing.bin").c_str()));
@@ -193,19 +225,22 @@ TEST_F(preview_cache, a_refused_file_starts_a_new_capture)
     // without previews; what matters is whether it was started.
     const std::string no_disc = dir + "/no_such_disc.iso";
 
-    struct row { const char* name; size_t at; uint32_t value; size_t size; bool capture; };
+    struct row { const char* name; size_t at; uint32_t value; size_t size; bool sealed; bool capture; };
     const row rows[] = {
-        {"a good file is used as it is", 0, get32(good, 0), good.size(), false},
-        {"another magic", 0, 'C' | 'K' << 8 | 'P' << 16 | uint32_t('2') << 24, good.size(), true},
-        {"scene 1 width 0", SCENE1, 0, good.size(), true},
-        {"scene 0 wide width 449", SCENE0 + WIDE_WIDTH, 449, good.size(), true},
-        {"title width 0", TITLE, 0, good.size(), true},
-        {"short by a byte", 0, get32(good, 0), good.size() - 1, true},
+        {"a good file is used as it is", 0, get32(good, 0), good.size(), true, false},
+        {"another magic", 0, magic('2'), good.size(), true, true},
+        {"scene 1 width 0", SCENE1, 0, good.size(), true, true},
+        {"scene 0 wide width 449", SCENE0 + WIDE_WIDTH, 449, good.size(), true, true},
+        {"title width 0", TITLE, 0, good.size(), true, true},
+        {"short by a byte", 0, get32(good, 0), good.size() - 1, false, true},
+        {"a changed pixel, size and header intact", SCENE0 + 4 + 4 * 777, 0xFF00FF00, good.size(), false, true},
+        {"the earlier layout", 0, magic('3'), good.size() - 4, false, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::vector<uint8_t> bytes = good;
         put32(bytes, r.at, r.value);
+        if (r.sealed) seal(bytes);
         bytes.resize(r.size);
         write_file(path, bytes);
         ASSERT_TRUE(previews_allocate());
@@ -336,6 +371,34 @@ TEST_F(preview_cache, capture_on_the_test_disc)
     ASSERT_TRUE(preview_cache_load(path.c_str()));
     EXPECT_EQ(std::vector<uint32_t>(b.scene[0], b.scene[0] + PREVIEW_PIXELS), scene0);
     EXPECT_EQ(std::vector<uint32_t>(b.title, b.title + PREVIEW_PIXELS), title);
+}
+
+// A cache with changed bytes at start-up: refused, captured again from the
+// disc, and replaced by the new capture's file, which the next start uses.
+TEST_F(preview_cache, a_damaged_file_is_captured_again_and_replaced)
+{
+    game_attach();
+    fill_pattern(17);
+    char err[256] = "";
+    ASSERT_TRUE(preview_cache_save(path.c_str(), err, sizeof err)) << err;
+    std::vector<uint8_t> damaged = read_file(path);
+    damaged[SCENE0 + 4 + 4 * 2000] ^= 0x40;   // one bit of one pixel
+    write_file(path, damaged);
+
+    ASSERT_TRUE(previews_allocate());
+    previews_start_capture(CK_TEST_DISC, path.c_str());
+    ASSERT_NE(previews.capture_thread, nullptr) << "the damaged file was used";
+    previews_join_capture();
+    ASSERT_EQ(previews.ready.load(), 1);
+    const std::vector<uint32_t> captured(previews.buf.scene[0], previews.buf.scene[0] + PREVIEW_PIXELS);
+    const std::vector<uint8_t> stored = read_file(path);
+    ASSERT_EQ(stored.size(), PREVIEW_CACHE_BYTES);
+    EXPECT_NE(get32(stored, SCENE0 + 4), get32(damaged, SCENE0 + 4)) << "the test disc's picture, not the pattern";
+
+    ASSERT_TRUE(previews_allocate());
+    previews_start_capture(CK_TEST_DISC, path.c_str());
+    EXPECT_EQ(previews.capture_thread, nullptr) << "the new file is good";
+    EXPECT_EQ(std::vector<uint32_t>(previews.buf.scene[0], previews.buf.scene[0] + PREVIEW_PIXELS), captured);
 }
 
 // Scene 7 of the test disc counts its runs in a backup-RAM save file.

@@ -7,7 +7,8 @@
 // capture; a run without --frames that is closed from outside still leaves a
 // complete WAV. --uitest: twelve pictures and one speed line. A disc that
 // cannot be opened is said at start; the preview capture's runs of the game
-// leave the player's backup RAM alone.
+// leave the player's backup RAM alone. A disc that holds no game fails the
+// run of either mode.
 #include "app/media_files.h"
 #include "app/previews.h"
 #include "tests/scenes/bram_host_image.h"
@@ -236,6 +237,36 @@ TEST_F(window_modes, a_disc_that_cannot_be_opened_is_said_at_start)
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.err, k.err);
         EXPECT_FALSE(exists(path("copperkettle.ini"))) << "nothing started";
+        EXPECT_FALSE(exists(path(PREVIEW_CACHE_FILE)));
+    }
+}
+
+TEST_F(window_modes, a_disc_that_holds_no_game_fails_the_run)
+{
+    // The image opens, so the window comes up; the start says on standard
+    // error (no box in a test mode) which file holds no game, and the run
+    // ends with 1, the UI test too rather than waiting for previews that
+    // never come.
+    std::string noise(300 * 2048, 0);
+    uint32_t x = 5;
+    for (char& c : noise) c = char((x = x * 1664525u + 1013904223u) >> 24);
+    FILE* f = fopen(path("noise.iso").c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(fwrite(noise.data(), 1, noise.size(), f), noise.size());
+    fclose(f);
+    const std::string said = "Can't start noise.iso: this file is not a game disc for the Tarn-CD.\n";
+    struct row { const char* name; const char* args; const char* picture; };
+    const row rows[] = {
+        {"--apptest", "--apptest at --frames 40 --shot 5 noise.iso", "at_00005.bmp"},
+        {"--uitest", "--uitest ui noise.iso", "ui_01_filter_smooth.bmp"},
+    };
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        run_result r = run(k.args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("\n" + said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("previews: " + said), std::string::npos) << "the capture found out first: " << r.err;
+        EXPECT_FALSE(exists(path(k.picture)));
         EXPECT_FALSE(exists(path(PREVIEW_CACHE_FILE)));
     }
 }

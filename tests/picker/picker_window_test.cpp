@@ -92,7 +92,11 @@ TEST(picker_window, a_first_start_picks_copies_and_starts_the_game)
     EXPECT_EQ(rig::read_file(s.disc_folder() + "/vasko.iso"), rig::read_file(s.images + "/vasko.iso"));
     EXPECT_EQ(rig::read_file(s.disc_folder() + "/tone.bin"), rig::read_file(s.images + "/tone.bin"));
     EXPECT_EQ(rig::read_file(s.disc_folder() + "/Vasko CD.cue").find(s.images), std::string::npos);
-    // Closing the game's window ends the program normally, in the data folder.
+    // Closing the game's window ends the program normally, in the data folder
+    // (once the first run's preview capture has stored its file: a close
+    // before that stops the capture instead).
+    const std::string cache = s.data + "/copperkettle/preview_cache.bin";
+    ASSERT_TRUE(within(300, [&] { return std::filesystem::exists(cache); })) << rig::read_file(s.err);
     ask_to_close(x.d, find_window(x.d, DefaultRootWindow(x.d), game_title));
     EXPECT_EQ(s.program.wait(60), 0) << rig::read_file(s.err);
     const std::string home = s.data + "/copperkettle";

@@ -83,26 +83,60 @@ struct frame_grab {
     std::vector<uint32_t> pixels;         // 0xFFRRGGBB
 };
 
-// The window of that name as it shows on the screen (a window may be made
-// anew while it opens, so it is looked up each time).
-inline bool grab(Display* d, const char* name, frame_grab& g)
+// A window as it shows on the screen.
+inline bool grab_window(Display* d, Window w, frame_grab& g)
 {
-    Window win = find_window(d, DefaultRootWindow(d), name);
-    if (!win) return false;
     XWindowAttributes a;
     Window child;
-    if (!XGetWindowAttributes(d, win, &a) || !XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child))
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child))
         return false;
-    g.w = a.width;
-    g.h = a.height;
     // Read from the screen, as the user sees it.
     XImage* img = XGetImage(d, DefaultRootWindow(d), g.x, g.y, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
     if (!img) return false;
+    g.w = a.width;
+    g.h = a.height;
     g.pixels.resize(size_t(g.w) * size_t(g.h));
     for (int y = 0; y < g.h; y++)
         for (int x = 0; x < g.w; x++) g.pixels[size_t(y) * size_t(g.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
     XDestroyImage(img);
     return true;
+}
+
+// The window of that name as it shows on the screen (a window may be made
+// anew while it opens, so it is looked up each time).
+inline bool grab(Display* d, const char* name, frame_grab& g)
+{
+    Window win = find_window(d, DefaultRootWindow(d), name);
+    return win && grab_window(d, win, g);
+}
+
+// A window captioned so in UTF-8, which find_window's lookup does not read.
+inline bool captioned(Display* d, Window w, const char* caption)
+{
+    XTextProperty name;
+    if (!XGetWMName(d, w, &name) || !name.value) return false;
+    bool same = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == caption;
+    XFree(name.value);
+    return same;
+}
+
+// An error box: a mapped window with the program's caption, narrower than the
+// program's own window.
+inline bool find_box(Display* d, Window parent, const char* caption, int narrower_than, Window& box)
+{
+    Window root, up, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, parent, &root, &up, &children, &n)) return false;
+    for (unsigned i = 0; i < n && !box; i++) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width < narrower_than &&
+            captioned(d, children[i], caption))
+            box = children[i];
+        else
+            find_box(d, children[i], caption, narrower_than, box);
+    }
+    if (children) XFree(children);
+    return box != 0;
 }
 
 // A page window at factor 3 (the private display's screen is 1080 high): the
