@@ -67,6 +67,10 @@ void test_game_hook(int32_t frames_run);
 // a failure is said on stderr and fails the run.
 void apptest_finish_wav();
 
+// The name of the UI-test mode's index-th picture ("01_filter_smooth"), null
+// past the last: the files PREFIX_NAME.bmp a run writes.
+const char* uitest_picture_name(int32_t index);
+
 // A picture of the window's back buffer as a 32-bit BMP, placed whole. A
 // failure is said on stderr and fails the run.
 bool test_window_shot(const char* path);

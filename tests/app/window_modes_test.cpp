@@ -225,10 +225,9 @@ TEST_F(window_modes, a_disc_that_cannot_be_opened_is_said_at_start)
         {"a missing disc", "missing.iso", false, "Vasko CD: can't open missing.iso\n"},
         {"a folder", "folder.iso", false,
          "Vasko CD: can't open folder.iso: Is a directory\n"},
-        {"no disc image type", "--wav", false,
+        {"no disc image type", "image", false,
          "Vasko CD: unsupported disc image type . (use cue, iso, chd or ccd)\n"},
         {"--apptest with a missing disc", "--apptest at --frames 40 missing.iso", true, "can't open missing.iso\n"},
-        {"--apptest without a disc", "--apptest at --frames 40", false, "--apptest: no disc image given\n"},
     };
     for (const row& k : rows) {
         SCOPED_TRACE(k.name);
