@@ -139,7 +139,7 @@ void exit_program()
     // leaves a sound file with a header that fits its length.
     apptest_finish_wav();
     char err[256];
-    if (!settings_save(SETTINGS_FILE, err, sizeof err)) fprintf(stderr, "%s\n", err);
+    if (!test_mode_active() && !settings_save(SETTINGS_FILE, err, sizeof err)) fprintf(stderr, "%s\n", err);
     if (app.booted && !uitest_active() && bram_is_dirty() && !bram_save(BRAM_FILE, err, sizeof err))
         fprintf(stderr, "%s\n", err);
 }
@@ -197,8 +197,10 @@ bool app_toggle_fullscreen()
 
 void app_resume_game()
 {
+    // The test modes change settings for their pictures; the player's file
+    // is the player's.
     char err[256];
-    if (!settings_save(SETTINGS_FILE, err, sizeof err)) toast_show("%s", err);
+    if (!test_mode_active() && !settings_save(SETTINGS_FILE, err, sizeof err)) toast_show("%s", err);
     audio_out_stop_clip();
     // The frames to come each bring about as much sound as the device plays
     // meanwhile: without a queue to start from, the device would run dry.

@@ -4,8 +4,8 @@
 // the app-test mode (--apptest PREFIX with --frames, --shot, --state) starts
 // the game at once, saves pictures of the window at frame counts, records all
 // sound to PREFIX.wav and quits after the given frames. Both hook into the
-// main loop (app_run.h). Neither starts the update check: a test run makes no
-// network requests.
+// main loop (app_run.h). Neither starts the update check (a test run makes no
+// network requests) nor writes the settings file (the player's stays as it was).
 #pragma once
 #include <cstdint>
 #include <cstdio>
