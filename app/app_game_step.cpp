@@ -20,6 +20,7 @@
 #include "screens/overlays.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -89,10 +90,22 @@ void app_run_frame(bool output)
 
 void app_save_slot()
 {
+    // A failure names the folder and the system's reason, as a screenshot's
+    // does; the safe writer's "can't write PATH: why" gives the reason.
+    char why[4400];
+    if (!win_make_dir(SAVES_FOLDER, why, sizeof why)) {
+        toast_show("Couldn't save state %d: %s: %s", app.slot, SAVES_FOLDER, why);
+        return;
+    }
     char path[64];
-    slot_path(path, sizeof path);
-    if (state_save_file(path)) toast_show("Saved state %d", app.slot);
-    else toast_show("Couldn't save state %d", app.slot);
+    snprintf(path, sizeof path, "%s/slot%d.state", SAVES_FOLDER, app.slot);
+    if (state_save_file(path, why, sizeof why)) {
+        toast_show("Saved state %d", app.slot);
+        return;
+    }
+    const char* prefix = "can't write ";
+    const char* colon = strncmp(why, prefix, strlen(prefix)) == 0 ? strstr(why, ": ") : nullptr;
+    toast_show("Couldn't save state %d: %s: %s", app.slot, SAVES_FOLDER, colon ? colon + 2 : why);
 }
 
 void app_load_slot()
