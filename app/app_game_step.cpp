@@ -57,6 +57,8 @@ void drain_mixer(bool to_output)
 
 }  // namespace
 
+bool app_hotkey_down(int vk) { return key_down(vk) && binding_slot_of_key(vk) < 0; }
+
 void app_run_frame(bool output)
 {
     if (movie_playing()) {
@@ -161,11 +163,11 @@ int32_t app_game_update()
     if (!start) app.start_mask = false;
     if (newly(binding_pressed(SLOT_SAVE_STATE), app.prev_save)) app_save_slot();
     if (newly(binding_pressed(SLOT_LOAD_STATE), app.prev_load)) app_load_slot();
-    if (newly(key_down(VK_F3), app.prev_f3)) {
+    if (newly(app_hotkey_down(VK_F3), app.prev_f3)) {
         app.slot = (app.slot + 1) % SAVE_SLOTS;
         toast_show("State slot %d", app.slot);
     }
-    if (newly(key_down(VK_P) || key_down(VK_PAUSE_KEY), app.prev_pause)) {
+    if (newly(app_hotkey_down(VK_P) || app_hotkey_down(VK_PAUSE_KEY), app.prev_pause)) {
         toast_show(app.paused ? "Resumed" : "Paused");
         app.paused = !app.paused;
     }

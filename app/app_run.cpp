@@ -66,7 +66,7 @@ void hand_over_previews()
 
 void follow_fullscreen_setting()
 {
-    if (newly(key_down(VK_F11), app.prev_f11)) settings.fullscreen = !app.fullscreen;
+    if (newly(app_hotkey_down(VK_F11), app.prev_f11)) settings.fullscreen = !app.fullscreen;
     if ((settings.fullscreen != 0) != app.fullscreen) {
         app.fullscreen = settings.fullscreen != 0;
         win_set_fullscreen(app.fullscreen);
@@ -88,7 +88,7 @@ void game_step()
     int32_t frames = app_game_update();
     if (frames < 0) return;   // the menu opened: no picture this iteration
     app_capture_frame();
-    if (newly(key_down(VK_F12), app.prev_f12)) app_screenshot();
+    if (newly(app_hotkey_down(VK_F12), app.prev_f12)) app_screenshot();
 
     app.bram_frames += frames;
     if (app.bram_frames >= BRAM_AUTOSAVE_FRAMES && !uitest_active()) {
