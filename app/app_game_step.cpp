@@ -20,6 +20,7 @@
 #include "screens/overlays.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -56,6 +57,8 @@ void drain_mixer(bool to_output)
 
 }  // namespace
 
+bool app_hotkey_down(int vk) { return key_down(vk) && binding_slot_of_key(vk) < 0; }
+
 void app_run_frame(bool output)
 {
     if (movie_playing()) {
@@ -89,10 +92,22 @@ void app_run_frame(bool output)
 
 void app_save_slot()
 {
+    // A failure names the folder and the system's reason, as a screenshot's
+    // does; the safe writer's "can't write PATH: why" gives the reason.
+    char why[4400];
+    if (!win_make_dir(SAVES_FOLDER, why, sizeof why)) {
+        toast_show("Couldn't save state %d: %s: %s", app.slot, SAVES_FOLDER, why);
+        return;
+    }
     char path[64];
-    slot_path(path, sizeof path);
-    if (state_save_file(path)) toast_show("Saved state %d", app.slot);
-    else toast_show("Couldn't save state %d", app.slot);
+    snprintf(path, sizeof path, "%s/slot%d.state", SAVES_FOLDER, app.slot);
+    if (state_save_file(path, why, sizeof why)) {
+        toast_show("Saved state %d", app.slot);
+        return;
+    }
+    const char* prefix = "can't write ";
+    const char* colon = strncmp(why, prefix, strlen(prefix)) == 0 ? strstr(why, ": ") : nullptr;
+    toast_show("Couldn't save state %d: %s: %s", app.slot, SAVES_FOLDER, colon ? colon + 2 : why);
 }
 
 void app_load_slot()
@@ -148,11 +163,11 @@ int32_t app_game_update()
     if (!start) app.start_mask = false;
     if (newly(binding_pressed(SLOT_SAVE_STATE), app.prev_save)) app_save_slot();
     if (newly(binding_pressed(SLOT_LOAD_STATE), app.prev_load)) app_load_slot();
-    if (newly(key_down(VK_F3), app.prev_f3)) {
+    if (newly(app_hotkey_down(VK_F3), app.prev_f3)) {
         app.slot = (app.slot + 1) % SAVE_SLOTS;
         toast_show("State slot %d", app.slot);
     }
-    if (newly(key_down(VK_P) || key_down(VK_PAUSE_KEY), app.prev_pause)) {
+    if (newly(app_hotkey_down(VK_P) || app_hotkey_down(VK_PAUSE_KEY), app.prev_pause)) {
         toast_show(app.paused ? "Resumed" : "Paused");
         app.paused = !app.paused;
     }

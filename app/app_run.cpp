@@ -66,7 +66,7 @@ void hand_over_previews()
 
 void follow_fullscreen_setting()
 {
-    if (newly(key_down(VK_F11), app.prev_f11)) settings.fullscreen = !app.fullscreen;
+    if (newly(app_hotkey_down(VK_F11), app.prev_f11)) settings.fullscreen = !app.fullscreen;
     if ((settings.fullscreen != 0) != app.fullscreen) {
         app.fullscreen = settings.fullscreen != 0;
         win_set_fullscreen(app.fullscreen);
@@ -109,7 +109,7 @@ void game_step()
     int32_t frames = app_game_update();
     if (frames < 0) return;   // the menu opened: no picture this iteration
     app_capture_frame();
-    if (newly(key_down(VK_F12), app.prev_f12)) app_screenshot();
+    if (newly(app_hotkey_down(VK_F12), app.prev_f12)) app_screenshot();
 
     app.bram_frames += frames;
     if (app.bram_frames >= BRAM_AUTOSAVE_FRAMES && !uitest_active()) {
@@ -160,7 +160,7 @@ void exit_program()
     // leaves a sound file with a header that fits its length.
     apptest_finish_wav();
     char err[256];
-    if (!settings_save(SETTINGS_FILE, err, sizeof err)) fprintf(stderr, "%s\n", err);
+    if (!test_mode_active() && !settings_save(SETTINGS_FILE, err, sizeof err)) fprintf(stderr, "%s\n", err);
     if (app.booted && !uitest_active() && bram_is_dirty() && !bram_save(BRAM_FILE, err, sizeof err))
         fprintf(stderr, "%s\n", err);
 }
@@ -218,8 +218,10 @@ bool app_toggle_fullscreen()
 
 void app_resume_game()
 {
+    // The test modes change settings for their pictures; the player's file
+    // is the player's.
     char err[256];
-    if (!settings_save(SETTINGS_FILE, err, sizeof err)) toast_show("%s", err);
+    if (!test_mode_active() && !settings_save(SETTINGS_FILE, err, sizeof err)) toast_show("%s", err);
     audio_out_stop_clip();
     // The frames to come each bring about as much sound as the device plays
     // meanwhile: without a queue to start from, the device would run dry.

@@ -23,6 +23,9 @@ constexpr int32_t MOVIE_AUDIO_FRAMES = 4096;
 
 // Windows virtual keys the loop reads directly (the rest are bindings).
 constexpr int VK_PAUSE_KEY = 19, VK_P = 80, VK_F3 = 114, VK_F11 = 122, VK_F12 = 123;
+// One of those keys is down and no action is bound to it (a key the player
+// bound does that action alone).
+bool app_hotkey_down(int vk);
 
 struct app_state {
     const char* disc_path = nullptr;

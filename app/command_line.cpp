@@ -1,7 +1,10 @@
 // app/command_line.cpp — option parsing for the game program. Options match
-// whole arguments; a value option takes the next argument whatever it looks
-// like, and one that stands last falls through to the disc-path rule.
+// whole arguments; a value option takes the next argument, which must be a
+// value of its kind: a missing value, an empty one or another option's word
+// in its place is refused rather than swallowed (a forgotten value would
+// otherwise make the disc image an output).
 #include "app/command_line.h"
+#include "app/command_check.h"
 #include "console/machine.h"
 #include "cpu/m68k_run.h"
 #include "disc/disc.h"
@@ -15,30 +18,131 @@
 script_entry script_table[max_script_entries];
 int script_count;
 
-static const char* const version_text = "Copper Kettle 1.1";
+namespace {
+
+const char* const version_text = "Copper Kettle 1.1";
+
+const char* const usage_text =
+    "usage: copperkettle [DISC] | --frames N [OPTION...] DISC | --uitest PREFIX DISC | --apptest PREFIX DISC"
+    " (copperkettle --help lists the options)";
+
+enum value_kind { FRAME_COUNT, FRAME_LIST, FILE_NAME, FILE_PREFIX };
+
+struct value_option {
+    const char* name;
+    value_kind kind;
+};
+
+const value_option value_options[] = {
+    {"--frames", FRAME_COUNT}, {"--shot", FRAME_LIST},    {"--shotprefix", FILE_PREFIX}, {"--script", FILE_NAME},
+    {"--wav", FILE_NAME},      {"--dump", FILE_PREFIX},   {"--hashlog", FILE_NAME},      {"--state", FILE_NAME},
+    {"--bram", FILE_NAME},     {"--savestate", FILE_NAME}, {"--uitest", FILE_PREFIX},    {"--apptest", FILE_PREFIX},
+    {"--cov", FILE_NAME},
+};
+
+const char* const flag_options[] = {"--version", "--rc-info", "--movie-check", "--help", "-h",
+                                    "--debug",   "--wide",    "--interp",      "--rcstats"};
+
+const char* kind_text(value_kind k)
+{
+    switch (k) {
+    case FRAME_COUNT: return "a frame count";
+    case FRAME_LIST: return "frame numbers";
+    case FILE_PREFIX: return "a file prefix";
+    default: return "a file name";
+    }
+}
+
+const value_option* find_value_option(const char* arg)
+{
+    for (const value_option& o : value_options)
+        if (strcmp(arg, o.name) == 0) return &o;
+    return nullptr;
+}
+
+bool is_option_word(const char* arg)
+{
+    if (find_value_option(arg)) return true;
+    for (const char* f : flag_options)
+        if (strcmp(arg, f) == 0) return true;
+    return false;
+}
+
+// Stores a checked value into its place in opts; false with the problem.
+bool take_value(const value_option& o, const char* value, game_options& opts, char* problem, size_t size)
+{
+    const char* n = o.name;
+    if (o.kind == FRAME_COUNT) {
+        if (parse_frame_count(value, &opts.frames)) return true;
+        snprintf(problem, size, "%s: \"%s\" is not a frame count (a whole number from 0 to %d)", n, value, INT32_MAX);
+        return false;
+    }
+    if (o.kind == FRAME_LIST) return shot_list_add(opts, value, problem, size);
+    if (!strcmp(n, "--script")) {
+        if (opts.script_path_count == max_script_files) {
+            snprintf(problem, size, "--script: more than %d script files", max_script_files);
+            return false;
+        }
+        opts.script_paths[opts.script_path_count++] = value;
+        script_read(value);
+    }
+    else if (!strcmp(n, "--shotprefix")) opts.shot_prefix = value;
+    else if (!strcmp(n, "--wav")) opts.wav_path = value;
+    else if (!strcmp(n, "--dump")) opts.dump_prefix = value;
+    else if (!strcmp(n, "--hashlog")) opts.hash_log_path = value;
+    else if (!strcmp(n, "--state")) opts.state_path = value;
+    else if (!strcmp(n, "--bram")) opts.bram_path = value;
+    else if (!strcmp(n, "--savestate")) opts.savestate_path = value;
+    else if (!strcmp(n, "--uitest")) opts.uitest_prefix = value;
+    else if (!strcmp(n, "--apptest")) opts.apptest_prefix = value;
+    else if (!strcmp(n, "--cov")) opts.coverage_path = value;
+    return true;
+}
+
+}  // namespace
 
 bool parse_frame_count(const char* text, int32_t* out)
 {
-    errno = 0;
-    long long v = strtoll(text, nullptr, 10);
-    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+    if (!text[0]) return false;
+    int64_t v = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + (*p - '0');
+        if (v > INT32_MAX) return false;
+    }
     *out = int32_t(v);
     return true;
 }
 
-void shot_list_add(game_options& opts, const char* list)
+bool shot_list_add(game_options& opts, const char* list, char* problem, size_t problem_size)
 {
-    const char* p = list;
-    if (!*p) return;
-    while (opts.shot_count < max_shots) {
-        char* end;
-        long v = strtol(p, &end, 10);
-        opts.shots[opts.shot_count++] = int32_t(v);
-        p = end;
-        // Go on only past a comma that is not the last character.
-        if (*p != ',' || p[1] == 0) break;
-        p++;
+    // Checked whole before any value is kept.
+    int32_t values[max_shots];
+    int n = 0;
+    for (const char* p = list;;) {
+        const char* comma = strchr(p, ',');
+        size_t len = comma ? size_t(comma - p) : strlen(p);
+        char item[16];
+        bool ok = len > 0 && len < sizeof item;
+        if (ok) {
+            memcpy(item, p, len);
+            item[len] = 0;
+        }
+        int32_t v = 0;
+        if (!ok || !parse_frame_count(item, &v)) {
+            snprintf(problem, problem_size, "--shot: \"%s\" is not a list of frame numbers like 10,20,30", list);
+            return false;
+        }
+        if (opts.shot_count + n == max_shots) {
+            snprintf(problem, problem_size, "--shot: more than %d frames", max_shots);
+            return false;
+        }
+        values[n++] = v;
+        if (!comma) break;
+        p = comma + 1;
     }
+    for (int i = 0; i < n; i++) opts.shots[opts.shot_count++] = values[i];
+    return true;
 }
 
 void script_read(const char* path)
@@ -70,15 +174,52 @@ void script_read(const char* path)
     fclose(f);
 }
 
+parse_result command_line_refuse(const char* problem)
+{
+    fprintf(stderr, "copperkettle: %s\n%s\n", problem, usage_text);
+    return {true, COMMAND_LINE_REFUSED};
+}
+
+void command_line_help(FILE* out)
+{
+    fprintf(out,
+            "usage: copperkettle [DISC]\n"
+            "         play; without DISC, the disc chosen at the first start\n"
+            "       copperkettle --frames N [OPTION...] DISC\n"
+            "         run N frames without a window\n"
+            "       copperkettle --uitest PREFIX DISC\n"
+            "         walk through the menu's looks and the game: pictures PREFIX_01_filter_smooth.bmp ...\n"
+            "       copperkettle --apptest PREFIX [--frames N] [--shot LIST] [--state FILE] DISC\n"
+            "         start the game at once: pictures PREFIX_00060.bmp ..., sound PREFIX.wav\n"
+            "options of --frames:\n"
+            "  --shot 10,20      pictures of these frames (PREFIX_00010.bmp)\n"
+            "  --shotprefix P    their file prefix (default: shot)\n"
+            "  --script FILE     pad input and memory writes by frame\n"
+            "  --wav FILE        the sound, 48 kHz stereo\n"
+            "  --hashlog FILE    a memory hash per frame\n"
+            "  --dump PREFIX     the memories at the end\n"
+            "  --state FILE      start from a saved state\n"
+            "  --savestate FILE  save the state at the end\n"
+            "  --bram FILE       backup RAM, loaded and saved\n"
+            "  --cov FILE        a log of the interpreted code\n"
+            "  --interp, --rcstats, --debug, --wide\n"
+            "other options: --version, --rc-info, --movie-check, --help\n"
+            "No output may be the disc image or another option's input.\n");
+}
+
 parse_result parse_command_line(int argc, char** argv, game_options& opts)
 {
+    char problem[1200];
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
-        bool has_value = i + 1 < argc;
         auto is = [arg](const char* name) { return strcmp(arg, name) == 0; };
 
         if (is("--version")) {
             printf("%s\n", version_text);
+            return {true, 0};
+        }
+        if (is("--help") || is("-h")) {
+            command_line_help(stdout);
             return {true, 0};
         }
         if (is("--rc-info")) {
@@ -109,46 +250,31 @@ parse_result parse_command_line(int argc, char** argv, game_options& opts)
             rc_hotspots_enable();
             continue;
         }
-        if (has_value) {
-            const char* value = argv[i + 1];
-            bool matched = true;
-            if (is("--frames")) {
-                if (!parse_frame_count(value, &opts.frames)) {
-                    fprintf(stderr, "--frames: %s is out of range (at most %d)\n", value, INT32_MAX);
-                    return {true, 1};
-                }
+        if (const value_option* o = find_value_option(arg)) {
+            const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+            if (!value || !value[0]) {
+                snprintf(problem, sizeof problem, "%s needs %s", o->name, kind_text(o->kind));
+                return command_line_refuse(problem);
             }
-            else if (is("--shot")) shot_list_add(opts, value);
-            else if (is("--shotprefix")) opts.shot_prefix = value;
-            else if (is("--script")) script_read(value);
-            else if (is("--wav")) opts.wav_path = value;
-            else if (is("--dump")) opts.dump_prefix = value;
-            else if (is("--hashlog")) {
-                // Every file named is created; the last one is the log, and when
-                // it can't be opened the log is off and the run will say it failed.
-                if (opts.hash_log) fclose(opts.hash_log);
-                char why[128];
-                opts.hash_log_path = value;
-                opts.hash_log = fopen_log_utf8(value, why, sizeof why);
-                if (!opts.hash_log) {
-                    fprintf(stderr, "--hashlog: can't write %s: %s\n", value, why);
-                    opts.output_failed = true;
-                }
+            if (is_option_word(value)) {
+                snprintf(problem, sizeof problem, "%s needs %s, not the option %s", o->name, kind_text(o->kind), value);
+                return command_line_refuse(problem);
             }
-            else if (is("--state")) opts.state_path = value;
-            else if (is("--bram")) opts.bram_path = value;
-            else if (is("--savestate")) opts.savestate_path = value;
-            else if (is("--uitest")) opts.uitest_prefix = value;
-            else if (is("--apptest")) opts.apptest_prefix = value;
-            else if (is("--cov")) opts.coverage_path = value;
-            else matched = false;
-            if (matched) {
-                i++;
-                continue;
-            }
+            if (!take_value(*o, value, opts, problem, sizeof problem)) return command_line_refuse(problem);
+            i++;
+            continue;
         }
         if (strncmp(arg, "-psn", 4) == 0) continue;
+        if (arg[0] == '-' && arg[1]) {
+            snprintf(problem, sizeof problem, "unknown option %s", arg);
+            return command_line_refuse(problem);
+        }
+        if (opts.disc_path) {
+            snprintf(problem, sizeof problem, "two disc images given: %s and %s", opts.disc_path, arg);
+            return command_line_refuse(problem);
+        }
         opts.disc_path = arg;
     }
+    if (!command_line_check(opts, problem, sizeof problem)) return command_line_refuse(problem);
     return {false, 0};
 }

@@ -53,6 +53,7 @@ int game_main(int argc, char** argv)
     // Installers from before the install's lock file look only at this lock.
     win_lock_own_program();
     game_attach();
+    // The whole line is read and checked before anything is written.
     static game_options opts;
     parse_result r = parse_command_line(argc, argv, opts);
     if (r.done) return r.exit_code;
@@ -64,10 +65,6 @@ int game_main(int argc, char** argv)
         test_modes.apptest_frames = opts.frames;
         test_modes.apptest_shot_count = opts.shot_count;
         std::copy(opts.shots, opts.shots + max_shots, test_modes.apptest_shots);
-        if (!opts.disc_path) {
-            fprintf(stderr, "--apptest: no disc image given\n");
-            return 1;
-        }
         return hold_install(false) && hold_working_folder(false) ? app_run(opts.disc_path) : 1;
     }
     // The runner writes only the files its command line names: any number may

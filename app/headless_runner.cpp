@@ -123,7 +123,20 @@ static void write_coverage(game_options& opts)
     if (!safe_file_commit(f, err, sizeof err)) output_failed(opts, "--cov", err);
 }
 
-// The hash log was opened by the parse and written frame by frame.
+// The hash log is opened once the disc has booted (a run that cannot start
+// leaves an earlier log as it was), in place, and written frame by frame.
+static void open_hash_log(game_options& opts)
+{
+    if (!opts.hash_log_path) return;
+    char why[128];
+    opts.hash_log = fopen_log_utf8(opts.hash_log_path, why, sizeof why);
+    if (!opts.hash_log) {
+        char err[4400];
+        snprintf(err, sizeof err, "can't write %s: %s", opts.hash_log_path, why);
+        output_failed(opts, "--hashlog", err);
+    }
+}
+
 static void close_hash_log(game_options& opts, bool report)
 {
     if (!opts.hash_log) return;
@@ -152,14 +165,12 @@ int headless_run(game_options& opts)
     }
     if (!disc_open(opts.disc_path, err, sizeof err)) {
         fprintf(stderr, "%s\n", err);
-        close_hash_log(opts, false);
         return 1;
     }
     state_after_load = movie_reset;
     sys_power_on();
     if (!boot_disc(err, sizeof err)) {
         fprintf(stderr, "%s\n", err);
-        close_hash_log(opts, false);
         return 1;
     }
     if (opts.coverage_path) coverage_enable(&main_cpu, &sub_cpu);
@@ -172,9 +183,9 @@ int headless_run(game_options& opts)
     }
     if (opts.state_path && !state_load_file(opts.state_path, err, sizeof err)) {
         fprintf(stderr, "can't load state %s: %s\n", opts.state_path, err);
-        close_hash_log(opts, false);
         return 1;
     }
+    open_hash_log(opts);
     // The WAV file is written beside its path as the frames run and takes its
     // place at the end, header and all.
     static safe_file wav_file;

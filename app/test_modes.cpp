@@ -58,6 +58,19 @@ const ui_step game_steps[] = {
 };
 constexpr int32_t GAME_STEPS_FROM = MENU_STEPS - 1;
 
+}  // namespace
+
+const char* uitest_picture_name(int32_t index)
+{
+    for (const ui_step& s : menu_steps)
+        if (s.shot && index-- == 0) return s.shot;
+    for (const ui_step& s : game_steps)
+        if (index-- == 0) return s.shot;
+    return nullptr;
+}
+
+namespace {
+
 void apply(const ui_step& s)
 {
     if (s.filter != KEEP) settings.filter = s.filter;

@@ -4,8 +4,8 @@
 // the app-test mode (--apptest PREFIX with --frames, --shot, --state) starts
 // the game at once, saves pictures of the window at frame counts, records all
 // sound to PREFIX.wav and quits after the given frames. Both hook into the
-// main loop (app_run.h). Neither starts the update check: a test run makes no
-// network requests.
+// main loop (app_run.h). Neither starts the update check (a test run makes no
+// network requests) nor writes the settings file (the player's stays as it was).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +66,10 @@ void test_game_hook(int32_t frames_run);
 // written, then the file moved into place. Nothing when no capture is open;
 // a failure is said on stderr and fails the run.
 void apptest_finish_wav();
+
+// The name of the UI-test mode's index-th picture ("01_filter_smooth"), null
+// past the last: the files PREFIX_NAME.bmp a run writes.
+const char* uitest_picture_name(int32_t index);
 
 // A picture of the window's back buffer as a 32-bit BMP, placed whole. A
 // failure is said on stderr and fails the run.

@@ -127,6 +127,18 @@ void clamp(settings_block& s)
     }
 }
 
+// Key codes are bytes and pad values the buttons' numbers + 1; anything else
+// in a hand-edited file would test no key, or a button by a wrapped bit.
+constexpr int32_t KEY_CODES = 256;
+
+void clamp_bindings(binding_set& b)
+{
+    for (int i = 0; i < BINDING_SLOTS; i++) {
+        if (b.key[i] < 0 || b.key[i] >= KEY_CODES) b.key[i] = default_bindings[i].key;
+        if (b.pad[i] < 0 || b.pad[i] > PAD_BIT_COUNT) b.pad[i] = default_bindings[i].pad;
+    }
+}
+
 bool pad_bit_set(int32_t value)
 {
     return value > 0 && (pad_bits() >> ((value - 1) & 31) & 1) != 0;
@@ -145,6 +157,32 @@ void bindings_reset_defaults(settings_block& s)
         s.bindings.key[i] = default_bindings[i].key;
         s.bindings.pad[i] = default_bindings[i].pad;
     }
+}
+
+void bindings_set_key(settings_block& s, int slot, int32_t key)
+{
+    if (slot < 0 || slot >= BINDING_SLOTS) return;
+    if (key != 0)
+        for (int32_t& k : s.bindings.key)
+            if (k == key) k = 0;
+    s.bindings.key[slot] = key;
+}
+
+void bindings_set_pad(settings_block& s, int slot, int32_t pad)
+{
+    if (slot < 0 || slot >= BINDING_SLOTS) return;
+    if (pad != 0)
+        for (int32_t& p : s.bindings.pad)
+            if (p == pad) p = 0;
+    s.bindings.pad[slot] = pad;
+}
+
+int binding_slot_of_key(int32_t vk)
+{
+    if (vk == 0) return -1;
+    for (int i = 0; i < BINDING_SLOTS; i++)
+        if (settings.bindings.key[i] == vk) return i;
+    return -1;
 }
 
 setting_range settings_range(int32_t settings_block::*field)
@@ -174,6 +212,7 @@ void settings_load(const char* path)
         if (parse_line(line, key, &value)) apply(settings, key, value);
     fclose(f);
     clamp(settings);
+    clamp_bindings(settings.bindings);
 }
 
 bool settings_save(const char* path, char* err, size_t err_size)

@@ -64,8 +64,16 @@ setting_range settings_range(int32_t settings_block::*field);
 
 void settings_defaults(settings_block& s);           // every option and binding at its default
 void bindings_reset_defaults(settings_block& s);     // the sixteen default keys and pads only
+// Binds a key (a pad value) to a slot; another slot that held it loses it, so
+// one key never does two things. A value of 0 only clears the slot.
+void bindings_set_key(settings_block& s, int slot, int32_t key);
+void bindings_set_pad(settings_block& s, int slot, int32_t pad);
+// The slot whose key is vk, or -1: the program's fixed hotkeys (pause, the
+// slot choice, full screen, screenshots) leave a key bound to an action alone.
+int binding_slot_of_key(int32_t vk);
 // Defaults, then the file's values over them, then each option brought into
-// its range. A missing or unreadable file leaves the defaults; lines that do
+// its range; a key or pad binding that names no key or button keeps its
+// default. A missing or unreadable file leaves the defaults; lines that do
 // not parse are skipped.
 void settings_load(const char* path);
 // Writes the whole block to a temporary file beside the path, flushes it to

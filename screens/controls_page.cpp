@@ -33,7 +33,8 @@ void capture_key()
         settings.bindings.key[menu.controls_row] = 0;
         end_capture();
     } else if (key != 0) {
-        settings.bindings.key[menu.controls_row] = key;
+        // A key another action holds moves here: that row shows "-" at once.
+        bindings_set_key(settings, menu.controls_row, key);
         end_capture();
     }
 }
@@ -47,7 +48,7 @@ void capture_pad()
         settings.bindings.pad[menu.controls_row] = 0;
         end_capture();
     } else if (button >= 0) {
-        settings.bindings.pad[menu.controls_row] = button + 1;
+        bindings_set_pad(settings, menu.controls_row, button + 1);
         end_capture();
     }
 }

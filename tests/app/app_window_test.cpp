@@ -4,9 +4,9 @@
 // the menu, save slot 0 while paused, load it, F3 through all ten slots, an
 // empty slot, pause, fast forward (also at speed 0, and at a hand-edited
 // 20,000 that must not freeze the window), screenshots with their toasts (also
-// where none can be written), full screen, the menu and back, and quitting
-// through the window, after which the settings file and backup RAM have been
-// written.
+// where none can be written), a save where none can be written, full screen,
+// the menu and back, and quitting through the window, after which the
+// settings file and backup RAM have been written.
 #include "app/app_run.h"
 #include "app/previews.h"
 #include "app/screenshot.h"
@@ -171,7 +171,7 @@ TEST_F(app_window, a_scripted_game)
     uint64_t paused_at = 0, before_load = 0;
     std::string shot;
     read_only_folder read_only;
-    std::string unwritable_why;
+    std::string unwritable_why, slot_before;
     auto toast_is = [](const char* text) { return [text] { return toast() == text; }; };
 
     s.steps = {
@@ -286,6 +286,27 @@ TEST_F(app_window, a_scripted_game)
              if (t.rfind("Screenshot not saved: ", 0) != 0) return false;
              EXPECT_EQ(t, "Screenshot not saved: screenshots: " + unwritable_why);
              EXPECT_EQ(names_in(SCREENSHOT_FOLDER).size(), 2u) << "the two pictures, nothing half written";
+             read_only.end();
+             return true;
+         }},
+        {"F2 where no state can be written says why and keeps the slot", [&] {
+             slot_before = read_text("saves/slot0.state");
+             unwritable_why.clear();
+             const char* why = read_only.begin(SAVES_FOLDER);
+             if (!why) {
+                 ADD_FAILURE() << "no way to make a folder read-only here";
+                 return;
+             }
+             unwritable_why = why;
+             tap(SDL_SCANCODE_F2);
+         },
+         [&] {
+             if (unwritable_why.empty()) return true;   // failed above
+             std::string t = toast();
+             if (t.rfind("Couldn't save state ", 0) != 0) return false;
+             EXPECT_EQ(t, "Couldn't save state 0: saves: " + unwritable_why);
+             EXPECT_EQ(names_in(SAVES_FOLDER), std::vector<std::string>{"slot0.state"}) << "nothing half written";
+             EXPECT_EQ(read_text("saves/slot0.state"), slot_before) << "the earlier state kept";
              read_only.end();
              return true;
          }},

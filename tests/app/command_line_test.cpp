@@ -3,6 +3,7 @@
 #include "game/wide_state.h"
 #include "cpu/m68k_run.h"
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ TEST(command_line, informational_options_end_the_parse_where_they_stand)
         EXPECT_TRUE(r.done);
         EXPECT_EQ(r.exit_code, 0);
     }
+    for (const char* help : {"--help", "-h"}) {
+        game_options opts;
+        testing::internal::CaptureStdout();
+        parse_result r = parse({"--frames", "5", help, "--bogus"}, opts);
+        std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(said.rfind("usage: copperkettle [DISC]\n", 0), 0u) << said;
+        EXPECT_NE(said.find("--hashlog FILE"), std::string::npos) << said;
+        EXPECT_TRUE(r.done);
+        EXPECT_EQ(r.exit_code, 0) << "asking for help is no error";
+    }
     game_options opts;
     testing::internal::CaptureStdout();
     parse_result m = parse({"--movie-check"}, opts);
@@ -39,47 +50,70 @@ TEST(command_line, informational_options_end_the_parse_where_they_stand)
     EXPECT_EQ(r.exit_code, 1) << "no recompiled blocks in this build";
 }
 
-TEST(command_line, a_value_option_standing_last_becomes_the_disc_path)
+// Lines the parse takes, and where their values land.
+TEST(command_line, accepted_lines)
 {
-    game_options opts;
-    parse({"game.cue", "--wav"}, opts);
-    EXPECT_STREQ(opts.disc_path, "--wav");
-    EXPECT_EQ(opts.wav_path, nullptr);
+    struct row { const char* name; std::vector<std::string> args; int32_t frames; const char* wav; const char* disc; };
+    static const row rows[] = {
+        {"a disc alone starts the window", {"disc.iso"}, -1, nullptr, "disc.iso"},
+        {"no disc goes to the picker", {}, -1, nullptr, nullptr},
+        {"-psn arguments are ignored", {"-psn_0_1234", "--frames", "12", "disc.iso"}, 12, nullptr, "disc.iso"},
+        {"options after the disc", {"disc.iso", "--frames", "0", "--wav", "run.wav"}, 0, "run.wav", "disc.iso"},
+        {"a value may begin with a dash", {"--wav", "-run.wav", "--frames", "3", "disc.iso"}, 3, "-run.wav", "disc.iso"},
+        {"a later value replaces an earlier one", {"--frames", "3", "--frames", "007", "disc.iso"}, 7, nullptr, "disc.iso"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        game_options opts;
+        testing::internal::CaptureStderr();
+        parse_result p = parse(r.args, opts);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(p.done);
+        EXPECT_EQ(opts.frames, r.frames);
+        EXPECT_STREQ(opts.wav_path, r.wav);
+        EXPECT_STREQ(opts.disc_path, r.disc);
+    }
 }
 
-TEST(command_line, values_are_taken_whatever_they_look_like_and_psn_is_ignored)
-{
-    game_options opts;
-    parse({"--wav", "--frames", "-psn_0_1234", "disc.iso", "--frames", " +12x"}, opts);
-    EXPECT_STREQ(opts.wav_path, "--frames");
-    EXPECT_STREQ(opts.disc_path, "disc.iso");
-    EXPECT_EQ(opts.frames, 12);
-}
-
-struct shot_case { const char* name; std::vector<std::string> values; std::vector<int32_t> want; };
+struct shot_case { const char* name; std::vector<std::string> values; bool ok; std::vector<int32_t> want; };
 
 TEST(command_line, shot_lists)
 {
     static const shot_case cases[] = {
-        {"an empty place counts as 0", {"10,20,,30"}, {10, 20, 0, 30}},
-        {"a trailing comma adds nothing", {"5,"}, {5}},
-        {"a value without digits is 0", {"x"}, {0}},
-        {"options append", {"1,2", "3"}, {1, 2, 3}},
-        {"an empty value adds nothing", {""}, {}},
+        {"a list in any order, repeats kept", {"10,0,10,5"}, true, {10, 0, 10, 5}},
+        {"options append", {"1,2", "3"}, true, {1, 2, 3}},
+        {"an empty place", {"10,20,,30"}, false, {}},
+        {"a trailing comma", {"5,"}, false, {}},
+        {"a value without digits", {"abc,5"}, false, {}},
+        {"a negative frame", {"-5"}, false, {}},
+        {"an exponent", {"1e3"}, false, {}},
+        {"a frame past 32 bits", {"2147483648"}, false, {}},
     };
     for (const shot_case& k : cases) {
         SCOPED_TRACE(k.name);
         game_options opts;
         std::vector<std::string> args;
         for (const std::string& v : k.values) { args.push_back("--shot"); args.push_back(v); }
-        parse(args, opts);
-        EXPECT_EQ(std::vector<int32_t>(opts.shots, opts.shots + opts.shot_count), k.want);
+        testing::internal::CaptureStderr();
+        parse_result r = parse(args, opts);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.done, !k.ok);
+        EXPECT_EQ(r.exit_code, k.ok ? 0 : 2);
+        if (k.ok) EXPECT_EQ(std::vector<int32_t>(opts.shots, opts.shots + opts.shot_count), k.want);
+        else EXPECT_EQ(said.rfind("copperkettle: --shot: \"" + k.values.back() + "\" is not a list of frame numbers", 0), 0u) << said;
     }
-    game_options opts;
     std::string many;
-    for (int i = 0; i < 300; i++) many += std::to_string(i) + ",";
-    parse({"--shot", many}, opts);
-    EXPECT_EQ(opts.shot_count, 256) << "the list stops at 256";
+    for (int i = 0; i < 256; i++) many += std::to_string(i) + ",";
+    many.pop_back();
+    game_options full;
+    EXPECT_FALSE(parse({"--shot", many}, full).done);
+    EXPECT_EQ(full.shot_count, 256) << "256 frames fit";
+    game_options over;
+    testing::internal::CaptureStderr();
+    parse_result r = parse({"--shot", many, "--shot", "7"}, over);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(said.rfind("copperkettle: --shot: more than 256 frames\n", 0), 0u) << said;
 }
 
 TEST(command_line, script_lines)
@@ -105,30 +139,27 @@ TEST(command_line, script_lines)
     script_count = 0;
 }
 
-TEST(command_line, frame_counts_beyond_32_bits_are_refused)
+TEST(command_line, frame_counts_are_plain_numbers_within_32_bits)
 {
     struct row { const char* text; bool ok; int32_t want; };
     static const row rows[] = {
-        {"5", true, 5}, {" +12x", true, 12}, {"x", true, 0}, {"-1", true, -1},
-        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0}, {"-2147483649", false, 0}, {"99999999999", false, 0},
-        {"999999999999999999999999", false, 0},
+        {"5", true, 5}, {"0", true, 0}, {"007", true, 7}, {"2147483647", true, 2147483647},
+        {"", false, 0}, {" 5", false, 0}, {"+12", false, 0}, {"12x", false, 0}, {"x", false, 0},
+        {"-1", false, 0}, {"1e3", false, 0}, {"2147483648", false, 0}, {"999999999999999999999999", false, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
         int32_t got = 77;
         EXPECT_EQ(parse_frame_count(r.text, &got), r.ok);
-        if (r.ok) {
-            EXPECT_EQ(got, r.want);
-        }
+        EXPECT_EQ(got, r.ok ? r.want : 77) << "nothing stored for a refused count";
     }
     game_options opts;
     testing::internal::CaptureStderr();
     parse_result p = parse({"--frames", "99999999999", "disc.iso"}, opts);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(p.done);
-    EXPECT_EQ(p.exit_code, 1);
-    EXPECT_NE(said.find("--frames: 99999999999 is out of range"), std::string::npos) << said;
+    EXPECT_EQ(p.exit_code, 2);
+    EXPECT_EQ(said.rfind("copperkettle: --frames: \"99999999999\" is not a frame count", 0), 0u) << said;
 }
 
 TEST(command_line, a_script_that_cannot_be_read_is_warned_about)
@@ -161,51 +192,43 @@ TEST(command_line, script_lines_are_taken_whole)
     script_count = 0;
 }
 
-TEST(command_line, hashlog_files_are_created_at_once)
+TEST(command_line, the_parse_writes_nothing)
 {
+    // An existing file named as an output keeps its bytes through the parse,
+    // whether the line goes on to a run, ends at an informational option or
+    // is refused: the runner opens its outputs once the disc has booted.
     char path[] = "/tmp/ck_hash_XXXXXX";
     int fd = mkstemp(path);
     FILE* f = fdopen(fd, "w");
     fputs("old", f);
     fclose(f);
-    game_options opts;
-    testing::internal::CaptureStdout();
-    parse({"--hashlog", path, "--version"}, opts);
-    testing::internal::GetCapturedStdout();
-    ASSERT_NE(opts.hash_log, nullptr);
-    fclose(opts.hash_log);
-    f = fopen(path, "rb");
-    fseek(f, 0, SEEK_END);
-    EXPECT_EQ(ftell(f), 0) << "truncated and left behind";
-    fclose(f);
+    static const std::vector<std::string> lines[] = {
+        {"--hashlog", path, "--frames", "1", "disc.iso"},
+        {"--hashlog", path, "--version"},
+        {"--hashlog", path, "--frames", "1", "--bogus", "disc.iso"},
+        {"--hashlog", path, "--hashlog", "/tmp/ck_never_made.txt", "--frames", "1", "disc.iso"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line[2]);
+        game_options opts;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        parse(line, opts);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(opts.hash_log, nullptr);
+        f = fopen(path, "rb");
+        ASSERT_NE(f, nullptr);
+        char got[8] = {};
+        EXPECT_EQ(fread(got, 1, sizeof got, f), 3u);
+        EXPECT_STREQ(got, "old");
+        fclose(f);
+        EXPECT_NE(access("/tmp/ck_never_made.txt", F_OK), 0);
+    }
+    game_options last;
+    parse({"--hashlog", path, "--hashlog", "/tmp/ck_never_made.txt", "--frames", "1", "disc.iso"}, last);
+    EXPECT_STREQ(last.hash_log_path, "/tmp/ck_never_made.txt") << "the last one is the log";
     unlink(path);
-}
-
-TEST(command_line, the_last_hashlog_is_the_log_and_a_failed_one_turns_it_off)
-{
-    char first[] = "/tmp/ck_hash_a_XXXXXX";
-    char second[] = "/tmp/ck_hash_b_XXXXXX";
-    close(mkstemp(first));
-    close(mkstemp(second));
-    game_options opts;
-    parse({"--hashlog", first, "--hashlog", second}, opts);
-    ASSERT_NE(opts.hash_log, nullptr);
-    fputs("x", opts.hash_log);
-    fclose(opts.hash_log);
-    FILE* f = fopen(second, "rb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(fgetc(f), 'x') << "the second file is the log";
-    fclose(f);
-
-    game_options off;
-    testing::internal::CaptureStderr();
-    parse({"--hashlog", first, "--hashlog", "/nonexistent/dir/hash.txt"}, off);
-    std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(off.hash_log, nullptr) << "the last one could not be opened";
-    EXPECT_TRUE(off.output_failed) << "and the run will say so in its exit code";
-    EXPECT_NE(said.find("--hashlog: can't write /nonexistent/dir/hash.txt"), std::string::npos) << said;
-    unlink(first);
-    unlink(second);
 }
 
 TEST(command_line, interp_clears_recompiled_at_once)

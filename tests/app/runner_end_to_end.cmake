@@ -187,15 +187,11 @@ execute_process(COMMAND ${PROGRAM} --frames 1 ${OUT}/short.iso RESULT_VARIABLE r
 string(REPEAT "0123456789abcdef" 4096 zeros)
 file(WRITE ${OUT}/blank.iso "${zeros}")
 execute_process(COMMAND ${PROGRAM} --frames 1 ${OUT}/blank.iso RESULT_VARIABLE rc2 ERROR_VARIABLE e2)
-execute_process(COMMAND ${PROGRAM} --frames 1 RESULT_VARIABLE rc3 ERROR_VARIABLE e3)
 if(NOT rc EQUAL 1 OR e1 STREQUAL "")
     message(FATAL_ERROR "a truncated image: ${rc} '${e1}'")
 endif()
 if(NOT rc2 EQUAL 1 OR NOT e2 STREQUAL "not a Tarn-CD disc\n")
     message(FATAL_ERROR "an image of another console: ${rc2} '${e2}'")
-endif()
-if(NOT rc3 EQUAL 1 OR NOT e3 STREQUAL "no disc image given\n")
-    message(FATAL_ERROR "no image: ${rc3} '${e3}'")
 endif()
 
 # The recompiled code the build made for the test disc runs it exactly as the

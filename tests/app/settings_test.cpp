@@ -1,5 +1,6 @@
 // The settings file and the bindings.
 #include "host/input.h"
+#include "app/app_run.h"
 #include "host/settings.h"
 #include "platform/platform.h"
 
@@ -117,7 +118,7 @@ TEST(settings_file, a_written_file_reads_back_as_the_same_block)
     settings_block s;
     int32_t* fields = &s.filter;
     for (size_t i = 0; i < sizeof s / sizeof(int32_t); i++) fields[i] = int32_t(i * 7 % 5);
-    // Options anywhere in their ranges, bindings any value.
+    // Options anywhere in their ranges, bindings any key or button.
     s.filter = 3;
     s.crt_mask = 2;
     s.crt_curvature = 0;
@@ -129,8 +130,8 @@ TEST(settings_file, a_written_file_reads_back_as_the_same_block)
     s.ff_speed = 7;
     s.six_button = s.intro = 1;
     s.bindings.key[4] = 255;
-    s.bindings.pad[4] = 33;
-    s.bindings.key[15] = -7;
+    s.bindings.pad[4] = 21;
+    s.bindings.key[15] = 0;
     settings = s;
     std::string path = temp_path("round.ini");
     ASSERT_TRUE(settings_save(path.c_str()));
@@ -168,8 +169,15 @@ TEST(settings_file, lines_are_read_as_documented)
         {"comment after the value", "crt_glow = 17 ; glow\n", &settings_block::crt_glow, 0, false, 17},
         {"text after the digits", "crt_glow = 18abc\n", &settings_block::crt_glow, 0, false, 18},
         {"the later of two lines", "crt_glow = 1\ncrt_glow = 2\n", &settings_block::crt_glow, 0, false, 2},
-        {"a huge value saturates", "key_1 = 99999999999999999999\n", nullptr, 1, false, 2147483647},
-        {"a huge negative saturates", "pad_1 = -99999999999\n", nullptr, 1, true, -2147483647 - 1},
+        {"a huge key is no key: Down's default", "key_1 = 99999999999999999999\n", nullptr, 1, false, 40},
+        {"a huge negative pad too", "pad_1 = -99999999999\n", nullptr, 1, true, 15},
+        {"key 256 is past the key codes", "key_4 = 256\n", nullptr, 4, false, 90},
+        {"a negative key", "key_4 = -7\n", nullptr, 4, false, 90},
+        {"key 255 is the last code", "key_4 = 255\n", nullptr, 4, false, 255},
+        {"pad 22 is past the buttons", "pad_4 = 22\n", nullptr, 4, true, 3},
+        {"pad 33 would wrap to South", "pad_4 = 33\n", nullptr, 4, true, 3},
+        {"a negative pad", "pad_4 = -1\n", nullptr, 4, true, 3},
+        {"pad 21 is Stick Right", "pad_4 = 21\n", nullptr, 4, true, 21},
         {"a key binding", "key_3 = 68\n", nullptr, 3, false, 68},
         {"pad 0 unbinds Right", "pad_3 = 0\n", nullptr, 3, true, 0},
         {"slot 15", "pad_15 = 2\n", nullptr, 15, true, 2},
@@ -400,6 +408,68 @@ TEST_F(bindings, default_bindings_reach_the_console_word)
     settings.bindings.pad[SLOT_RIGHT] = 0;
     set_pad_word(1u << PAD_DPAD_RIGHT);
     EXPECT_EQ(bindings_pad_bits(), 0) << "an unbound pad button does nothing";
+}
+
+// Binding a key or button one action holds to another moves it: one input
+// never does two things.
+TEST_F(bindings, a_key_or_button_bound_again_moves)
+{
+    struct move_case {
+        const char* name;
+        bool pad;
+        int slot;
+        int32_t value;
+        int loser;        // the slot that held the value, -1 none
+    };
+    const move_case cases[] = {
+        {"J on A, then on B: A loses it", false, SLOT_B, 74, SLOT_A},
+        {"P on Save state: no action held it", false, SLOT_SAVE_STATE, 80, -1},
+        {"Enter on A: Start loses it", false, SLOT_A, 13, SLOT_START},
+        {"South on C: B loses it", true, SLOT_C, PAD_SOUTH + 1, SLOT_B},
+        {"Home on Load state: Menu loses it", true, SLOT_LOAD_STATE, PAD_HOME + 1, SLOT_MENU},
+    };
+    for (const move_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_block s;
+        settings_defaults(s);
+        if (c.value == 74) s.bindings.key[SLOT_A] = 74;
+        settings_block before = s;
+        if (c.pad) bindings_set_pad(s, c.slot, c.value);
+        else bindings_set_key(s, c.slot, c.value);
+        const int32_t* got = c.pad ? s.bindings.pad : s.bindings.key;
+        const int32_t* had = c.pad ? before.bindings.pad : before.bindings.key;
+        for (int i = 0; i < BINDING_SLOTS; i++) {
+            SCOPED_TRACE(binding_slot_names[i]);
+            int32_t want = i == c.slot ? c.value : i == c.loser ? 0 : had[i];
+            EXPECT_EQ(got[i], want);
+        }
+        EXPECT_EQ(memcmp(c.pad ? s.bindings.key : s.bindings.pad, c.pad ? before.bindings.key : before.bindings.pad,
+                         sizeof s.bindings.key), 0) << "the other column is untouched";
+    }
+    // Clearing a slot takes nothing from the others (many slots hold "none").
+    settings_block s;
+    settings_defaults(s);
+    s.bindings.pad[SLOT_LOAD_STATE] = 0;
+    bindings_set_pad(s, SLOT_UP, 0);
+    EXPECT_EQ(s.bindings.pad[SLOT_UP], 0);
+    EXPECT_EQ(s.bindings.pad[SLOT_DOWN], 15);
+}
+
+// Save state on P saves and nothing else: the loop's fixed pause key (and F3,
+// F11, F12) gives way to a key the player bound to an action.
+TEST_F(bindings, fixed_hotkeys_give_way_to_a_bound_key)
+{
+    press_key(VK_P);
+    press_key(VK_F12);
+    EXPECT_TRUE(app_hotkey_down(VK_P)) << "P pauses by default";
+    EXPECT_TRUE(app_hotkey_down(VK_F12));
+    bindings_set_key(settings, SLOT_SAVE_STATE, VK_P);
+    EXPECT_EQ(binding_slot_of_key(VK_P), SLOT_SAVE_STATE);
+    EXPECT_TRUE(binding_pressed(SLOT_SAVE_STATE));
+    EXPECT_FALSE(app_hotkey_down(VK_P)) << "a bound P no longer pauses";
+    EXPECT_TRUE(app_hotkey_down(VK_F12)) << "the others keep their keys";
+    EXPECT_EQ(binding_slot_of_key(113), -1) << "F2 moved away";
+    EXPECT_EQ(binding_slot_of_key(0), -1) << "an unbound slot holds no key";
 }
 
 TEST_F(bindings, reset_defaults_touches_only_the_bindings)

@@ -5,10 +5,10 @@
 // runner's of the same frames (equal with the Clean sound, not with the
 // Accurate one), --state, and a damaged preview cache replaced by a new
 // capture; a run without --frames that is closed from outside still leaves a
-// complete WAV. --uitest: twelve pictures and one speed line. A disc that
-// cannot be opened is said at start; the preview capture's runs of the game
-// leave the player's backup RAM alone. A disc that holds no game fails the
-// run of either mode.
+// complete WAV. --uitest: twelve pictures and one speed line; neither mode
+// writes the player's settings file. A disc that cannot be opened is said at
+// start; the preview capture's runs of the game leave the player's backup RAM
+// alone. A disc that holds no game fails the run of either mode.
 #include "app/media_files.h"
 #include "app/previews.h"
 #include "tests/scenes/bram_host_image.h"
@@ -226,10 +226,9 @@ TEST_F(window_modes, a_disc_that_cannot_be_opened_is_said_at_start)
         {"a missing disc", "missing.iso", false, "Vasko CD: can't open missing.iso\n"},
         {"a folder", "folder.iso", false,
          "Vasko CD: can't open folder.iso: Is a directory\n"},
-        {"no disc image type", "--wav", false,
+        {"no disc image type", "image", false,
          "Vasko CD: unsupported disc image type . (use cue, chd, iso, ccd, bin or img)\n"},
         {"--apptest with a missing disc", "--apptest at --frames 40 missing.iso", true, "can't open missing.iso\n"},
-        {"--apptest without a disc", "--apptest at --frames 40", false, "--apptest: no disc image given\n"},
     };
     for (const row& k : rows) {
         SCOPED_TRACE(k.name);
@@ -352,11 +351,15 @@ TEST_F(window_modes, apptest_without_frames_runs_until_closed)
     uint8_t header[44];
     wav_header(header, uint32_t(wav.size() - 44));
     EXPECT_TRUE(std::equal(header, header + 44, wav.begin())) << "header for the length written";
-    EXPECT_TRUE(exists(path("copperkettle.ini"))) << "the settings are saved as at any exit";
+    EXPECT_FALSE(exists(path("copperkettle.ini"))) << "a test run writes no settings file";
 }
 
 TEST_F(window_modes, uitest_twelve_pictures_and_a_speed_line)
 {
+    // The player's own settings, in the player's own words: the script's
+    // changes of look and aspect must not reach them.
+    const std::string players = "; mine\nfilter = 1\nscreen   =2\nvolume = 80\n";
+    write_text(path("copperkettle.ini"), players);
     run_result r = run("--uitest ui " + disc);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::smatch m;
@@ -388,10 +391,8 @@ TEST_F(window_modes, uitest_twelve_pictures_and_a_speed_line)
     EXPECT_EQ(shots[0].at(640, 790) & 0xFFFFFF, 0u) << "the menu's black footer";
     EXPECT_EQ(shots[11].at(20, 400) & 0xFFFFFF, 0u) << "Sharp 4:3 in the game: black bars";
 
-    // The settings the script changed are kept; the UI test saves no backup RAM.
+    // The settings file is as the player left it; the UI test saves no backup RAM.
     std::vector<uint8_t> ini = read_file(path("copperkettle.ini"));
-    std::string text(ini.begin(), ini.end());
-    EXPECT_NE(text.find("filter = 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("screen = 0\n"), std::string::npos);
+    EXPECT_EQ(std::string(ini.begin(), ini.end()), players);
     EXPECT_FALSE(exists(path("backup_ram.bin")));
 }

@@ -321,10 +321,10 @@ const fault_case fault_cases[] = {
 
     // The command line.
     {"--frames beyond 32 bits", plain_fs, "", [](const folder&) {},
-     [](const folder& d) { return "--frames 99999999999 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 1,
-     {"--frames: 99999999999 is out of range"}, [](const folder&) {}, {}},
+     [](const folder& d) { return "--frames 99999999999 --savestate " + shq(d.out("s.state")) + " " + disc(); }, 2,
+     {"--frames: \"99999999999\" is not a frame count"}, [](const folder&) {}, {}},
     {"--frames one past the 32-bit range", plain_fs, "", [](const folder&) {},
-     [](const folder& d) { return "--frames 2147483648 " + disc(); }, 1, {"--frames: 2147483648 is out of range"},
+     [](const folder& d) { return "--frames 2147483648 " + disc(); }, 2, {"--frames: \"2147483648\" is not a frame count"},
      [](const folder&) {}, {}},
     {"--script that can't be read", plain_fs, "", [](const folder&) {},
      [](const folder& d) {

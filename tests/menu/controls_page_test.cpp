@@ -1,15 +1,19 @@
-// The controls page: moving, rebinding by key and pad button, clearing, the
-// defaults, and the pads named on the status line.
+// The controls page: moving, rebinding by key and pad button (a key another
+// action holds moves), clearing, the defaults, and the pads named on the
+// status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/input.h"
 #include "host/settings.h"
 #include "tests/menu/menu_rig.h"
 #include "screens/controls_page.h"
 #include "screens/menu.h"
+#include "screens/menu_draw.h"
 
 namespace {
 
@@ -120,6 +124,53 @@ TEST_F(controls_page, cases)
         EXPECT_EQ(settings.bindings.key[c.slot], c.key);
         EXPECT_EQ(settings.bindings.pad[c.slot], c.pad);
     }
+}
+
+// A key another action holds moves to the row it is bound on, and the page
+// shows the loser's "-" in the very frame the capture ends: the picture is
+// the one of a page whose bindings were that way from the start.
+TEST_F(controls_page, rebinding_a_held_key_moves_it_and_shows_at_once)
+{
+    constexpr int VK_Z = 'Z';   // A's key by default
+    struct frame_keys { double t; std::vector<int> keys; };
+    const frame_keys play[] = {{0, {}}, {0.1, {VK_ENTER}}, {0.2, {}}, {0.3, {VK_Z}}, {0.4, {}}};
+    auto page_at_b = [] {
+        rig_reset();
+        menu_set_page(0, PAGE_CONTROLS);
+        menu.controls_row = SLOT_B;
+        menu.controls_column = 0;
+    };
+    auto row_pixels = [](int row) {
+        // The keyboard cell of a row, in window pixels (1280 x 800: one per unit).
+        std::vector<uint32_t> px;
+        int y0 = int(330 + row * 392.0f / CONTROLS_ROWS), y1 = int(330 + (row + 1) * 392.0f / CONTROLS_ROWS);
+        for (int y = y0; y < y1; y++)
+            for (int x = 470; x < 790; x++) px.push_back(menu_draw.frame[size_t(y) * 1280 + size_t(x)]);
+        return px;
+    };
+
+    page_at_b();
+    rig_frame(0, {});
+    menu_compose(false);
+    const std::vector<uint32_t> a_before = row_pixels(SLOT_A);
+    for (const frame_keys& f : play) rig_frame(f.t, f.keys);
+    ASSERT_EQ(menu.capture, CAPTURE_NONE) << "Z ended the capture";
+    EXPECT_EQ(settings.bindings.key[SLOT_B], VK_Z);
+    EXPECT_EQ(settings.bindings.key[SLOT_A], 0) << "A lost Z";
+    for (int i = 0; i < BINDING_SLOTS; i++)
+        if (i != SLOT_A && i != SLOT_B) EXPECT_NE(settings.bindings.key[i], VK_Z) << binding_slot_names[i];
+    menu_compose(false);
+    const std::vector<uint32_t> swapped(menu_draw.frame, menu_draw.frame + size_t(menu_draw.w) * size_t(menu_draw.h));
+    ASSERT_TRUE(rig_save_png("controls_rebind_moves_key.png", swapped.data(), menu_draw.w, menu_draw.h));
+    EXPECT_NE(row_pixels(SLOT_A), a_before) << "A's key cell still shows Z";
+
+    page_at_b();
+    settings.bindings.key[SLOT_A] = 0;
+    settings.bindings.key[SLOT_B] = VK_Z;
+    for (const frame_keys& f : play) rig_frame(f.t, {});
+    menu_compose(false);
+    EXPECT_TRUE(std::equal(swapped.begin(), swapped.end(), menu_draw.frame))
+        << "look at build/pictures/controls_rebind_moves_key.png";
 }
 
 TEST_F(controls_page, reset_to_defaults_restores_all_32_bindings_and_nothing_else)

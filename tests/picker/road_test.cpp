@@ -23,12 +23,11 @@ TEST(road, the_windowed_program_starts_on_the_stored_or_given_disc)
     const road_case cases[] = {
         {"a stored disc reaches the windowed program", {}, true, 1, stored, true},
         {"--uitest without a disc takes the same road", {"--uitest", "ui"}, true, 1, stored, true},
-        {"--frames -1 is the windowed program too", {"--frames", "-1"}, true, 1, stored, true},
         {"a disc on the command line leaves the data folder alone", {"DISC"}, false, 1, "no window for DISC: no display", false},
         {"no stored disc and no display: a failure, said", {}, false, 1,
          "No window for the disc picker could be opened.", true},
-        {"--apptest without a disc ends with 1 and says so", {"--apptest", "app"}, false, 1,
-         "--apptest: no disc image given", false},
+        {"--apptest without a disc is refused and says so", {"--apptest", "app"}, false, 2,
+         "copperkettle: no disc image given\n", false},
     };
     for (const road_case& c : cases) {
         SCOPED_TRACE(c.name);

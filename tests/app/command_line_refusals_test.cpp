@@ -1,0 +1,181 @@
+// Command lines the game program refuses, run as a user runs them: each in a
+// folder holding a copy of the test disc (also under a second name, a hard
+// link and behind a cue sheet), a state and a script. Every refused line ends
+// with exit status 2, one line naming the problem and the usage line, and the
+// folder exactly as it was: every file's bytes the same, no output, no lock
+// file, no settings.
+#include "disc/sha1.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sh_quote(const std::string& s) { return "'" + s + "'"; }
+
+std::string read_file(const fs::path& path)
+{
+    std::string bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    fclose(f);
+    return bytes;
+}
+
+void write_file(const fs::path& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::string sha1_of(const std::string& bytes)
+{
+    sha1_ctx c;
+    sha1_init(c);
+    sha1_update(c, bytes.data(), bytes.size());
+    char hex[41];
+    sha1_final_hex(c, hex);
+    return hex;
+}
+
+// Every file and folder under root with the SHA-1 of its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(e.path(), root).string();
+        files[name] = e.is_regular_file() ? sha1_of(read_file(e.path())) : "folder";
+    }
+    return files;
+}
+
+struct run_result {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+class command_line_refusals : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string t = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ck_cli.XXXXXX";
+        ASSERT_TRUE(mkdtemp(t.data()));
+        root = t;
+        run_dir = root / "run";
+        fs::create_directory(run_dir);
+        fs::copy_file(CK_TEST_DISC, run_dir / "game.iso");
+        fs::copy_file(CK_TEST_DISC, run_dir / "other.iso");
+        fs::create_hard_link(run_dir / "game.iso", run_dir / "same.iso");
+        fs::copy_file(CK_TEST_DISC, run_dir / "track.bin");
+        write_file(run_dir / "disc.cue", "FILE \"track.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+        write_file(run_dir / "s.state", "a state the run would start from");
+        write_file(run_dir / "scene.txt", "0 W fff0ff 1\n");
+        disc_sha1 = sha1_of(read_file(run_dir / "game.iso"));
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // The program in run_dir, without a display, its per-user folders in the
+    // test's own folder, stopped if it ever hangs.
+    run_result run(const std::string& args)
+    {
+        std::string r = sh_quote(root.string());
+        std::string cmd = "cd " + sh_quote(run_dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + r +
+                          " XDG_DATA_HOME=" + r + "/data XDG_CONFIG_HOME=" + r + "/config timeout 120 " +
+                          sh_quote(CK_PROGRAM) + " " + args + " >" + r + "/out.txt 2>" + r + "/err.txt";
+        run_result res;
+        int status = std::system(cmd.c_str());
+        res.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        res.out = read_file(root / "out.txt");
+        res.err = read_file(root / "err.txt");
+        return res;
+    }
+
+    fs::path root, run_dir;
+    std::string disc_sha1;
+};
+
+}  // namespace
+
+TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
+{
+    struct row { const char* name; const char* args; const char* said; };
+    static const row rows[] = {
+        {"a forgotten value makes the disc an output", "--frames 10 --hashlog game.iso",
+         "no disc image given (--hashlog took game.iso as its file name)"},
+        {"no disc at all", "--frames 10", "no disc image given"},
+        {"an unknown option", "--frames 10 --bogus game.iso", "unknown option --bogus"},
+        {"a frame count that is no number", "--frames abc game.iso",
+         "--frames: \"abc\" is not a frame count (a whole number from 0 to 2147483647)"},
+        {"a frame count with an exponent", "--frames 1e3 game.iso",
+         "--frames: \"1e3\" is not a frame count (a whole number from 0 to 2147483647)"},
+        {"a negative frame count", "--frames -1 game.iso",
+         "--frames: \"-1\" is not a frame count (a whole number from 0 to 2147483647)"},
+        {"a frame count past 32 bits", "--frames 2147483648 game.iso",
+         "--frames: \"2147483648\" is not a frame count (a whole number from 0 to 2147483647)"},
+        {"a shot list with a word in it", "--frames 10 --shot abc,5 game.iso",
+         "--shot: \"abc,5\" is not a list of frame numbers like 10,20,30"},
+        {"an empty shot list", "--frames 10 --shot '' game.iso", "--shot needs frame numbers"},
+        {"a value option standing last", "--frames 10 game.iso --wav", "--wav needs a file name"},
+        {"an option where a value belongs", "--frames 10 --wav --hashlog h.txt game.iso",
+         "--wav needs a file name, not the option --hashlog"},
+        {"a second disc", "--frames 10 game.iso other.iso", "two disc images given: game.iso and other.iso"},
+        {"the sound written over the disc", "--frames 10 --wav game.iso game.iso",
+         "--wav would write over game.iso, the disc image"},
+        {"the disc under another name", "--frames 10 --hashlog same.iso game.iso",
+         "--hashlog would write over same.iso, the disc image"},
+        {"a track of a cue sheet", "--frames 10 --cov track.bin disc.cue",
+         "--cov would write over track.bin, a track of the disc image"},
+        {"the state read at the start", "--frames 10 --state s.state --savestate s.state game.iso",
+         "--savestate would write over s.state, the --state file"},
+        {"backup RAM over the script", "--frames 10 --script scene.txt --bram scene.txt game.iso",
+         "--bram would write over scene.txt, a --script file"},
+        {"a dump over the disc", "--frames 10 --dump ./game game_work.bin",
+         "--dump would write over ./game_work.bin, the disc image"},
+        {"--apptest with the disc as its prefix", "--apptest game.iso --frames 10",
+         "no disc image given (--apptest took game.iso as its file prefix)"},
+        {"--uitest with the disc as its prefix", "--uitest game.iso",
+         "no disc image given (--uitest took game.iso as its file prefix)"},
+        {"--apptest without a disc", "--apptest at --frames 10", "no disc image given"},
+        {"both test modes", "--uitest ui --apptest at game.iso", "--uitest and --apptest cannot run together"},
+    };
+    fs::copy_file(run_dir / "game.iso", run_dir / "game_work.bin");
+    const std::map<std::string, std::string> before = snapshot(run_dir);
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        run_result r = run(k.args);
+        EXPECT_EQ(r.exit_code, 2);
+        std::string first = r.err.substr(0, r.err.find('\n') + 1);
+        EXPECT_EQ(first, std::string("copperkettle: ") + k.said + "\n");
+        std::string rest = r.err.substr(first.size());
+        EXPECT_EQ(rest.rfind("usage: copperkettle ", 0), 0u) << "the usage follows: " << r.err;
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << "one line of usage: " << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(sha1_of(read_file(run_dir / "game.iso")), disc_sha1);
+        EXPECT_EQ(snapshot(run_dir), before) << "a file was written, changed or removed";
+        EXPECT_FALSE(fs::exists(root / "data")) << "nothing in the per-user folder either";
+    }
+}
+
+TEST_F(command_line_refusals, help_answers_and_writes_nothing)
+{
+    const std::map<std::string, std::string> before = snapshot(run_dir);
+    run_result r = run("--frames 10 --help --hashlog game.iso");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("usage: copperkettle [DISC]\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--savestate FILE"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(snapshot(run_dir), before);
+}
