@@ -52,15 +52,16 @@ std::vector<int16_t> read_left_channel(const std::string& wav)
     return left;
 }
 
-// Starts the program on its own display in dir; -1 when it cannot start.
-pid_t start_program(const std::string& dir)
+// Runs the program on its own display in dir; true when it ended well.
+bool run_program(const std::string& dir)
 {
     std::string cmd = "cd '" + dir + "' && exec sh '" CK_RUN_ON_DISPLAY "' '" CK_PROGRAM
                       "' --apptest at --frames 480 '" CK_MOVIE_DISC "' >out.txt 2>err.txt";
     const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
     pid_t pid;
-    if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
-    return pid;
+    if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string read_text(const std::string& path)
@@ -95,32 +96,22 @@ bool holds_tone(const std::vector<int16_t>& s, int64_t from, int64_t count, std:
 
 TEST(movie_sound, every_layout_plays_its_tone_without_a_gap)
 {
-    struct run {
-        std::string dir;
-        pid_t pid = -1;
-    };
-    std::vector<run> runs;
-    // The runs go on side by side: each plays in real time.
+    std::vector<std::string> runs;
+    // One run at a time: each plays in real time, and a decoder thread starved
+    // by runs beside it on a busy machine would lose sound of its own accord.
     for (const container_case& c : cases) {
         std::string video = movie_video(c.video);
         ASSERT_FALSE(video.empty()) << "ffmpeg could not make " << c.video;
-        run r;
-        r.dir = movie_temp_dir() + "/sound_" + std::to_string(&c - cases);
-        fs::create_directories(r.dir);
-        fs::create_symlink(video, r.dir + "/intro.mkv");
-        r.pid = start_program(r.dir);
-        ASSERT_GT(r.pid, 0);
-        runs.push_back(r);
-    }
-    for (const run& r : runs) {
-        int status = 0;
-        ASSERT_EQ(waitpid(r.pid, &status, 0), r.pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(r.dir + "/err.txt");
+        std::string dir = movie_temp_dir() + "/sound_" + std::to_string(&c - cases);
+        fs::create_directories(dir);
+        fs::create_symlink(video, dir + "/intro.mkv");
+        EXPECT_TRUE(run_program(dir)) << c.name << ": " << read_text(dir + "/err.txt");
+        runs.push_back(dir);
     }
 
     for (size_t k = 0; k < runs.size(); k++) {
         SCOPED_TRACE(cases[k].name);
-        std::vector<int16_t> left = read_left_channel(runs[k].dir + "/at.wav");
+        std::vector<int16_t> left = read_left_channel(runs[k] + "/at.wav");
         // Where the tone is first and last loud: the movie from its start
         // until the drive leaves the opening stream, 2.66 s in.
         int64_t first = -1, last = -1;
