@@ -43,7 +43,7 @@ struct movie_packet_queue {
     std::deque<AVPacket*> packets;   // owned, oldest first
     int64_t bytes = 0;               // their data plus MOVIE_PACKET_OVERHEAD each
     int64_t peak = 0;                // the most bytes held since the movie was opened
-    int64_t limit;                   // the demuxer stops reading while bytes reaches it
+    int64_t limit;                   // the demuxer stops reading once bytes reaches it
 };
 
 // Where one stream's decoder stands.
