@@ -228,9 +228,12 @@ void app_resume_game()
     audio_out_prime();
     app.in_game = true;
     input_clear_last();
-    // The key that closed the menu must not act again in the game.
+    // The key that closed the menu must not act again in the game, nor skip
+    // the intro movie that the menu paused: every button held now counts as
+    // held before, until it is let go.
     app.prev_menu = app.prev_start = true;
     app.start_mask = true;
+    app.movie_prev_pad = 0xFFFF;
     app.paused = false;
     pacing_restart(app.pacing, app.now());
 }

@@ -1,6 +1,8 @@
-// movie/movie_decoder.cpp — the decoder thread: demuxes and decodes ahead of
-// playback into the picture queue and the audio ring, and carries out seeks.
-// It never holds the lock while it demuxes, seeks or decodes.
+// movie/movie_decoder.cpp — the decoder thread: demuxes ahead of playback into
+// a packet queue per stream, decodes each stream on its own into the picture
+// queue and the audio ring, and carries out seeks. Neither stream waits for
+// the other: sound stored behind seconds of pictures is still read and
+// decoded in time. It never holds the lock while it demuxes, seeks or decodes.
 #include "movie/movie_player_internal.h"
 #include <algorithm>
 #include <cmath>
@@ -120,38 +122,126 @@ void movie_audio_push(const AVFrame* frame)
         ring_put({to_sample(movie.volume, converted[2 * i]), to_sample(movie.volume, converted[2 * i + 1])});
 }
 
-void movie_decode(AVCodecContext* decoder, const AVPacket* packet, AVFrame* frame)
+// A decoded picture into the queue, which the caller found to have room.
+static void queue_picture(AVFrame* frame)
 {
-    // A packet the decoder refuses is skipped; a damaged one never ends playback.
-    if (ff.avcodec_send_packet(decoder, packet) < 0 && packet) return;
-    while (ff.avcodec_receive_frame(decoder, frame) == 0) {
-        if (decoder == movie.video_ctx) {
-            bool missing;
-            double time = movie_frame_time(frame, movie.video_time_base, &missing);
-            std::unique_lock<std::mutex> hold(*movie_lock);
-            movie_cond->wait(hold, [] { return movie.quit || movie.seeking || movie.queue_count < MOVIE_QUEUE_SIZE; });
-            if (movie.quit || movie.seeking) {
-                hold.unlock();
-                ff.av_frame_unref(frame);
-                return;
-            }
-            if (AVFrame* copy = ff.av_frame_clone(frame)) {
-                movie.frame_queue[(movie.queue_read + movie.queue_count) % MOVIE_QUEUE_SIZE] = {copy, time};
-                movie.queue_count++;
-            }
-        } else {
-            movie_audio_push(frame);
-        }
-        ff.av_frame_unref(frame);
+    bool missing;
+    double time = movie_frame_time(frame, movie.video_time_base, &missing);
+    AVFrame* copy = ff.av_frame_clone(frame);
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    // A seek posted meanwhile has emptied the queue for pictures from its target.
+    if (!copy || movie.seeking || movie.quit || movie.queue_count >= MOVIE_QUEUE_SIZE) {
+        ff.av_frame_free(&copy);
+        return;
     }
+    movie.frame_queue[(movie.queue_read + movie.queue_count) % MOVIE_QUEUE_SIZE] = {copy, time};
+    movie.queue_count++;
 }
 
-static bool decoder_has_work()
+// Room in the ring: the decoder keeps at most two seconds of unread audio.
+static bool ring_has_room() { return movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD; }
+
+// Whether a stream's decoder can take a step now: there is room for what it
+// gives, and it has a frame to give or a packet (or the end) to take.
+static bool can_decode(int s)
+{
+    const movie_decoding& d = movie.decoding[s];
+    if (d.finished) return false;
+    bool room = s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room();
+    return room && (!d.wants_input || !movie.packets[s].packets.empty() || movie.demux_done);
+}
+
+// A stream starves: its decoder waits for a packet and none is queued, while
+// there is room for what it would give.
+static bool starves(int s)
+{
+    const movie_decoding& d = movie.decoding[s];
+    bool room = s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room();
+    return !d.finished && d.wants_input && movie.packets[s].packets.empty() && room;
+}
+
+// The demuxer reads on while a stream starves and no queue is full: a stream
+// whose packets lie behind the other's in the file is reached that way, and
+// the other's wait in their queue meanwhile.
+static bool can_read()
+{
+    if (movie.demux_done) return false;
+    for (const movie_packet_queue& q : movie.packets)
+        if (q.bytes >= q.limit) return false;
+    return starves(MOVIE_VIDEO) || starves(MOVIE_AUDIO);
+}
+
+bool movie_decoder_has_work()
 {
     if (movie.quit) return true;
     if (movie.given_up) return false;
-    return movie.seeking || (!movie.at_eof && movie.queue_count < MOVIE_QUEUE_SIZE &&
-                             movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD);
+    return movie.seeking || can_decode(MOVIE_AUDIO) || can_decode(MOVIE_VIDEO) || can_read();
+}
+
+// One step of a stream's decoder, with the lock held on entry and on return
+// but not while FFmpeg works: a frame out when it has one, else a packet in
+// (the end of the input once the demuxer is done and the queue is empty).
+static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* frame)
+{
+    movie_decoding& d = movie.decoding[s];
+    AVCodecContext* ctx = s == MOVIE_VIDEO ? movie.video_ctx : movie.audio_ctx;
+    if (!d.wants_input) {
+        hold.unlock();
+        int r = ff.avcodec_receive_frame(ctx, frame);
+        if (r == 0) {
+            if (s == MOVIE_VIDEO) queue_picture(frame);
+            else movie_audio_push(frame);
+            ff.av_frame_unref(frame);
+        }
+        hold.lock();
+        // Once drained, whatever ends the output ends the stream.
+        if (r != 0 && d.draining) d.finished = true;
+        else if (r != 0) d.wants_input = true;
+        return;
+    }
+    AVPacket* packet = movie_packets_pop(movie.packets[s]);
+    bool end = !packet;
+    hold.unlock();
+    // Null sends the end of the input.
+    int r = ff.avcodec_send_packet(ctx, packet);
+    ff.av_packet_free(&packet);
+    hold.lock();
+    if (end && r < 0 && r != AVERROR_EOF) {
+        d.finished = true;
+        return;
+    }
+    if (end) d.draining = true;
+    // A packet the decoder refuses is skipped; a damaged one never ends playback.
+    d.wants_input = r < 0 && r != AVERROR(EAGAIN) && !d.draining;
+}
+
+// Reads one packet into its stream's queue, without the lock meanwhile.
+static void read_step(std::unique_lock<std::mutex>& hold)
+{
+    hold.unlock();
+    AVPacket* packet = ff.av_packet_alloc();
+    // The end of the file, or a read error, which ends the input the same way.
+    bool read = packet && ff.av_read_frame(movie.format_ctx, packet) >= 0;
+    int s = -1;
+    if (read && packet->stream_index == movie.video_stream) s = MOVIE_VIDEO;
+    else if (read && movie.audio_ctx && packet->stream_index == movie.audio_stream) s = MOVIE_AUDIO;
+    if (s < 0) ff.av_packet_free(&packet);
+    hold.lock();
+    if (!read) movie.demux_done = true;
+    else if (s >= 0) movie_packets_push(movie.packets[s], packet);
+}
+
+// Forgets what was read and decoded before a seek; caller holds the lock.
+static void restart_streams()
+{
+    for (int s = 0; s < 2; s++) {
+        movie_packets_clear(movie.packets[s]);
+        movie.decoding[s] = {true, false, false};
+    }
+    // A movie without sound has nothing to decode there.
+    if (!movie.audio_ctx) movie.decoding[MOVIE_AUDIO].finished = true;
+    movie.demux_done = false;
+    movie.at_eof = false;
 }
 
 static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int index)
@@ -197,16 +287,19 @@ static bool seek_input(double target)
 
 void movie_decoder_thread()
 {
-    AVPacket* packet = ff.av_packet_alloc();
     AVFrame* frame = ff.av_frame_alloc();
     std::unique_lock<std::mutex> hold(*movie_lock);
-    while (packet && frame) {
-        movie_cond->wait(hold, decoder_has_work);
+    while (frame) {
+        while (!movie_decoder_has_work()) {
+            movie.decoder_asleep = true;
+            movie_cond->wait(hold);
+        }
+        movie.decoder_asleep = false;
         if (movie.quit) break;
         if (movie.seeking) {
             movie.seeking = false;
-            movie.at_eof = false;
             movie_flush_queue();
+            restart_streams();
             double target = movie.seek_target;
             movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
             hold.unlock();
@@ -223,23 +316,13 @@ void movie_decoder_thread()
             }
             continue;
         }
-        hold.unlock();
-        if (ff.av_read_frame(movie.format_ctx, packet) < 0) {
-            // The end of the file, or a read error, which ends the input the same way.
-            movie_decode(movie.video_ctx, nullptr, frame);
-            if (movie.audio_ctx) movie_decode(movie.audio_ctx, nullptr, frame);
-            hold.lock();
-            movie.at_eof = true;
-            continue;
-        }
-        if (packet->stream_index == movie.video_stream)
-            movie_decode(movie.video_ctx, packet, frame);
-        else if (movie.audio_ctx && packet->stream_index == movie.audio_stream)
-            movie_decode(movie.audio_ctx, packet, frame);
-        ff.av_packet_unref(packet);
-        hold.lock();
+        // Sound first: it is small and cheap, and late sound is lost.
+        if (can_decode(MOVIE_AUDIO)) decode_step(hold, MOVIE_AUDIO, frame);
+        else if (can_decode(MOVIE_VIDEO)) decode_step(hold, MOVIE_VIDEO, frame);
+        else read_step(hold);
+        movie.at_eof = movie.demux_done && movie.decoding[MOVIE_VIDEO].finished && movie.decoding[MOVIE_AUDIO].finished;
     }
+    movie.decoder_asleep = false;
     hold.unlock();
-    ff.av_packet_free(&packet);
     ff.av_frame_free(&frame);
 }

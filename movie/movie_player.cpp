@@ -106,6 +106,7 @@ bool movie_open(const char* path)
     movie.seeking = true;
     movie.read_pos = 0;
     movie.ring_write = movie.ring_oldest = 0;
+    for (movie_packet_queue& q : movie.packets) q.peak = 0;
     decoder = win_thread_start([](void*) {
         movie_decoder_thread();
         return 0;
@@ -137,6 +138,7 @@ void movie_close()
     if (movie.held_frame) ff.av_frame_free(&movie.held_frame);
     if (movie.format_ctx) {
         movie_flush_queue();
+        for (movie_packet_queue& q : movie.packets) movie_packets_clear(q);
         ff.avcodec_free_context(&movie.video_ctx);
         ff.avcodec_free_context(&movie.audio_ctx);
         ff.swr_free(&movie.audio_converter);

@@ -1,17 +1,20 @@
 // movie/movie_player.h — plays one video file through FFmpeg. A decoder thread
-// demuxes and decodes ahead into a queue of eight pictures and a four-second
-// ring of 48 kHz stereo audio; the main thread drives the movie clock by
-// pulling audio, takes the pictures that are due by that clock and hands each
-// one to the presenter as a description of its planes.
+// demuxes ahead into a queue of packets per stream and decodes each stream on
+// its own into a queue of eight pictures and a four-second ring of 48 kHz
+// stereo audio; the main thread drives the movie clock by pulling audio, takes
+// the pictures that are due by that clock and hands each one to the presenter
+// as a description of its planes.
 #pragma once
 #include "console/mixer.h"
 #include "ui/yuv_frame.h"
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 struct SwrContext;
 
 constexpr int32_t MOVIE_QUEUE_SIZE = 8;
@@ -20,12 +23,37 @@ constexpr int64_t MOVIE_RING_AHEAD = 96000;     // the decoder reads ahead at mo
 constexpr int64_t MOVIE_JUMP_FRAMES = 960;      // audio timestamps closer than 20 ms to the ring count as continuous
 constexpr double MOVIE_RATE = 48000.0;
 
+// A file may store one stream's packets seconds ahead of the other's: a
+// fragmented MP4 holds a whole fragment of pictures (up to the next keyframe,
+// often 10 s) before that fragment's sound. The packets read on the way to the
+// stream that is needed wait in their stream's queue, bounded by bytes: room
+// for ten seconds of a 4K picture stream at 70 Mbit/s, and minutes of sound.
+constexpr int64_t MOVIE_VIDEO_PACKET_BYTES = int64_t(96) << 20;
+constexpr int64_t MOVIE_AUDIO_PACKET_BYTES = int64_t(4) << 20;
+constexpr int64_t MOVIE_PACKET_OVERHEAD = 256;   // what a queued packet costs beside its data
+enum { MOVIE_VIDEO = 0, MOVIE_AUDIO = 1 };
+
 struct movie_queue_entry {
     AVFrame* frame;     // owned
     double time;        // presentation time in seconds
 };
 
-// movie_lock guards the queue, the ring and its positions, seek_target,
+// Demuxed packets of one stream waiting for its decoder.
+struct movie_packet_queue {
+    std::deque<AVPacket*> packets;   // owned, oldest first
+    int64_t bytes = 0;               // their data plus MOVIE_PACKET_OVERHEAD each
+    int64_t peak = 0;                // the most bytes held since the movie was opened
+    int64_t limit;                   // the demuxer stops reading once bytes reaches it
+};
+
+// Where one stream's decoder stands.
+struct movie_decoding {
+    bool wants_input;   // it gives no frame until it gets a packet
+    bool draining;      // the end of the input was sent to it
+    bool finished;      // drained: nothing more comes out
+};
+
+// movie_lock guards the queues, the ring and its positions, seek_target,
 // seeking, at_eof, quit, given_up and volume. clock, read_pos and held_frame
 // belong to the main thread (movie_seek writes the first two under the lock).
 // While the decoder thread runs, the input (format_ctx) is its alone: it may
@@ -43,6 +71,13 @@ struct movie_player_state {
     movie_queue_entry frame_queue[MOVIE_QUEUE_SIZE];
     int32_t queue_read, queue_count;
 
+    // The decoder thread's alone, except that others read the counters under
+    // the lock.
+    movie_packet_queue packets[2] = {{{}, 0, 0, MOVIE_VIDEO_PACKET_BYTES}, {{}, 0, 0, MOVIE_AUDIO_PACKET_BYTES}};
+    movie_decoding decoding[2];
+    bool demux_done;        // the demuxer has read its last packet
+    bool decoder_asleep;    // the decoder thread waits for work
+
     // Absolute positions (time x 48,000), negative allowed; position p lives
     // in slot p mod MOVIE_RING_FRAMES.
     stereo_frame audio_ring[MOVIE_RING_FRAMES];
@@ -52,7 +87,8 @@ struct movie_player_state {
 
     double clock;           // seconds
     double seek_target;
-    bool seeking, at_eof, quit, thread_running;
+    bool seeking, quit, thread_running;
+    bool at_eof;            // the demuxer is done and every decoder drained
     bool given_up;          // a seek failed even on the file opened again: nothing more comes
     char problem[160];      // why the last open failed or the movie was given up, in a few words
 

@@ -21,10 +21,15 @@ inline int64_t movie_ring_slot(int64_t p)
 
 AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded);   // null on any failure
 void movie_decoder_thread();
-// Sends a packet (null drains) and handles every frame that comes out.
-void movie_decode(AVCodecContext* decoder, const AVPacket* packet, AVFrame* frame);
 void movie_audio_push(const AVFrame* frame);   // converts and writes into the ring; takes the lock
 void movie_flush_queue();                      // frees the queued pictures; caller holds the lock
+// True when the decoder thread has something to do now; caller holds the lock.
+bool movie_decoder_has_work();
+
+// A stream's packet queue; the caller holds the lock.
+void movie_packets_push(movie_packet_queue& q, AVPacket* packet);   // takes the packet
+AVPacket* movie_packets_pop(movie_packet_queue& q);                 // the oldest, or null
+void movie_packets_clear(movie_packet_queue& q);                    // frees every packet
 
 // A frame's time in seconds: best-effort timestamp, else pts, times the time
 // base; `missing` says neither was there (the time is then 0).

@@ -201,32 +201,113 @@ TEST_F(movie_player, a_read_larger_than_the_buffer_skips_the_oldest_frames)
     }
 }
 
-TEST_F(movie_player, the_decoder_stops_at_eight_pictures_and_goes_on_when_one_is_taken)
+// Counts the left channel's rising zero crossings and its RMS level.
+void measure_tone(const std::vector<stereo_frame>& audio, int* crossings, double* rms)
 {
-    open("tone.mkv");
+    *crossings = 0;
+    double sum = 0;
+    for (size_t i = 0; i < audio.size(); i++) {
+        if (i > 0 && audio[i - 1].left < 0 && audio[i].left >= 0) ++*crossings;
+        sum += double(audio[i].left) * audio[i].left;
+    }
+    *rms = std::sqrt(sum / double(audio.size()));
+}
+
+TEST_F(movie_player, the_decoder_holds_eight_pictures_and_two_seconds_of_sound_then_sleeps)
+{
+    // Four seconds of H.264 and AAC: more than the decoder reads ahead.
+    open("h264_4s.mkv");
     ASSERT_TRUE(movie_settle(false));
     int32_t serial = movie.frame_serial;
     int64_t written;
+    size_t waiting;
     {
         std::lock_guard<std::mutex> hold(*movie_lock);
         EXPECT_EQ(movie.queue_count, MOVIE_QUEUE_SIZE);
         written = movie.ring_write;
+        // The sound goes on past the queued pictures, up to two seconds ahead;
+        // the pictures read on the way wait as packets.
+        EXPECT_GT(written - movie.ring_oldest, MOVIE_RING_AHEAD);
+        EXPECT_LE(written - movie.ring_oldest, MOVIE_RING_AHEAD + 2048);
+        waiting = movie.packets[MOVIE_VIDEO].packets.size();
+        EXPECT_GT(waiting, 0u);
+        EXPECT_TRUE(movie.packets[MOVIE_AUDIO].packets.empty());
+        EXPECT_FALSE(movie.at_eof);
     }
     usleep(100000);
     {
         std::lock_guard<std::mutex> hold(*movie_lock);
+        EXPECT_TRUE(movie.decoder_asleep);
         EXPECT_EQ(movie.queue_count, MOVIE_QUEUE_SIZE);
-        EXPECT_EQ(movie.ring_write, written) << "nothing is decoded while the queue is full";
+        EXPECT_EQ(movie.ring_write, written) << "nothing is decoded while both are full";
+        EXPECT_EQ(movie.packets[MOVIE_VIDEO].packets.size(), waiting) << "nor read";
     }
-    // Two pictures become due (0.0 and 0.04): the decoder fills their places.
+    // Two pictures become due (0.021 and 0.061 s) and 0.07 s of sound is read:
+    // the decoder fills their places.
     static stereo_frame buffer[4096];
-    movie_read_audio(0.05, buffer, 4096);
+    movie_read_audio(0.07, buffer, 4096);
     ASSERT_NE(movie_current_frame(), nullptr);
     ASSERT_TRUE(movie_settle(false));
     std::lock_guard<std::mutex> hold(*movie_lock);
     EXPECT_EQ(movie.queue_count, MOVIE_QUEUE_SIZE);
     EXPECT_GT(movie.ring_write, written);
     EXPECT_EQ(movie.frame_serial, serial + 2);
+}
+
+// Plays big_frames.mp4 by the clock to its end: a picture always shown, and
+// the sound kept from 0.1 s to 1.9 s.
+void play_big_frames(std::vector<stereo_frame>& heard)
+{
+    static stereo_frame buffer[4096];
+    while (movie_clock() < 2.2) {
+        ASSERT_TRUE(movie_settle());
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        if (movie_clock() > 0.1 && movie_clock() < 1.9) heard.insert(heard.end(), buffer, buffer + n);
+        ASSERT_NE(movie_current_frame(), nullptr) << "clock " << movie_clock();
+    }
+    EXPECT_TRUE(movie.at_eof);
+}
+
+TEST_F(movie_player, big_pictures_stored_ahead_of_their_sound_wait_within_the_queue_bound)
+{
+    struct bound_case {
+        const char* name;
+        int64_t limit;     // of the picture stream's packet queue
+        bool whole_tone;   // the sound is all there (else the bound cuts it)
+    };
+    const bound_case cases[] = {
+        {"the usual bound holds the second of pictures: the sound comes in time", MOVIE_VIDEO_PACKET_BYTES, true},
+        {"a bound of half a MiB is kept, and the pictures still go on", int64_t(512) << 10, false},
+    };
+    for (const bound_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        movie.packets[MOVIE_VIDEO].limit = c.limit;
+        open("big_frames.mp4");
+        std::vector<stereo_frame> heard;
+        play_big_frames(heard);
+        movie.packets[MOVIE_VIDEO].limit = MOVIE_VIDEO_PACKET_BYTES;
+        if (HasFatalFailure()) return;
+        int64_t peak;
+        {
+            std::lock_guard<std::mutex> hold(*movie_lock);
+            peak = movie.packets[MOVIE_VIDEO].peak;
+        }
+        // A picture is about 70 KB: the queue stops within one of its bound.
+        EXPECT_LT(peak, c.limit + (int64_t(128) << 10));
+        // A second of pictures lies ahead of the sound in the file.
+        EXPECT_GT(peak, std::min(c.limit, int64_t(1) << 20)) << "the pictures waited as packets";
+        if (c.whole_tone) {
+            int crossings;
+            double rms;
+            measure_tone(heard, &crossings, &rms);
+            EXPECT_NEAR(crossings * 48000.0 / double(heard.size()), 1000, 10);
+            EXPECT_NEAR(rms, 0.25 * 32767 / std::sqrt(2.0), 0.25 * 32767 * 0.1);
+            int64_t silent = 0;
+            for (stereo_frame f : heard) silent += f.left == 0 && f.right == 0;
+            EXPECT_LT(silent, 200) << "no stretch of the sound is lost";
+        }
+        movie_close();
+    }
 }
 
 TEST_F(movie_player, a_movie_without_audio_shows_its_pictures_by_the_clock_over_silence)
@@ -243,18 +324,6 @@ TEST_F(movie_player, a_movie_without_audio_shows_its_pictures_by_the_clock_over_
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(first_luma(f), tone_frame_luma(due_frame(movie_clock(), 25, 49))) << movie_clock();
     }
-}
-
-// Counts the left channel's rising zero crossings and its RMS level.
-void measure_tone(const std::vector<stereo_frame>& audio, int* crossings, double* rms)
-{
-    *crossings = 0;
-    double sum = 0;
-    for (size_t i = 0; i < audio.size(); i++) {
-        if (i > 0 && audio[i - 1].left < 0 && audio[i].left >= 0) ++*crossings;
-        sum += double(audio[i].left) * audio[i].left;
-    }
-    *rms = std::sqrt(sum / double(audio.size()));
 }
 
 TEST_F(movie_player, lossy_formats_play_their_pictures_and_tone)

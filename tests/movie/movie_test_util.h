@@ -14,9 +14,10 @@
 // The console's frame period: the main loop reads movie audio once per frame.
 constexpr double FRAME_PERIOD = 896040.0 / 53693175.0;
 
-// Waits until the decoder thread has nothing left to do for now: its queue of
-// pictures is full or the input is at its end (and no seek is pending), so
-// what is due next is in the queue and the ring; or it has given the movie up.
+// Waits until the decoder thread has nothing left to do for now: it sleeps
+// with its queue of pictures full and the ring two seconds ahead, or the input
+// at its end (and no seek is pending), so what is due next is in the queue and
+// the ring; or it has given the movie up.
 // Pictures already due are taken meanwhile, as the main loop would, so after a
 // seek the decoder gets past what it decodes on its way from the keyframe to
 // the target.
@@ -31,7 +32,7 @@ inline bool movie_settle(bool take_due = true)
             bool due = take_due && movie.queue_count > 0 &&
                        movie.frame_queue[movie.queue_read].time <= movie.clock + 0.001;
             if (movie.given_up) return true;
-            if (!movie.seeking && !due && (movie.queue_count == MOVIE_QUEUE_SIZE || movie.at_eof)) return true;
+            if (!movie.seeking && !due && movie.decoder_asleep && !movie_decoder_has_work()) return true;
         }
         usleep(500);
     }

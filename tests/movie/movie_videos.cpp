@@ -21,6 +21,8 @@ const char* const tone_and_chirp =
     "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.5*sin(2*PI*(200*t+400*t*t)):s=48000:d=2";
 const char* const pictures_4s = "nullsrc=s=64x48:r=25:d=4,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128";
 const char* const tone_4s = "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=4";
+const char* const pictures_30 = "nullsrc=s=64x48:r=30:d=3,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128";
+const char* const tone_3s = "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=3";
 
 struct recipe {
     const char* name;
@@ -69,6 +71,26 @@ const recipe recipes[] = {
     {"h264_4s.mkv",
      {"-f", "lavfi", "-i", pictures_4s, "-f", "lavfi", "-i", tone_4s, "-c:v", "libx264", "-preset", "ultrafast",
       "-qp", "4", "-g", "250", "-c:a", "aac"}},
+    // The same pictures and tone in the layouts that store pictures ahead of
+    // their sound, and in one that interleaves them closely.
+    {"fragmented.mp4",
+     {"-f", "lavfi", "-i", pictures_30, "-f", "lavfi", "-i", tone_3s, "-c:v", "libx264", "-preset", "ultrafast",
+      "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov"}},
+    {"fragmented_1s.mp4",
+     {"-f", "lavfi", "-i", pictures_30, "-f", "lavfi", "-i", tone_3s, "-c:v", "libx264", "-preset", "ultrafast",
+      "-g", "30", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov"}},
+    {"theora.ogv",
+     {"-f", "lavfi", "-i", pictures_30, "-f", "lavfi", "-i", tone_3s, "-c:v", "libtheora", "-q:v", "5", "-c:a",
+      "libvorbis"}},
+    {"plain.mkv",
+     {"-f", "lavfi", "-i", pictures_30, "-f", "lavfi", "-i", tone_3s, "-c:v", "libx264", "-preset", "ultrafast",
+      "-c:a", "aac"}},
+    // Lossless 720p of a busy pattern: big pictures, a second of them stored
+    // ahead of their sound.
+    {"big_frames.mp4",
+     {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=2", "-f", "lavfi", "-i",
+      "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=2", "-pix_fmt", "yuv420p", "-c:v",
+      "libx264", "-preset", "ultrafast", "-qp", "0", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov"}},
 };
 
 std::string video_dir() { return CK_MOVIE_VIDEO_DIR; }

@@ -32,6 +32,15 @@
 //   cut_h264.mkv h264_4s.mkv cut off after half its bytes: no index, and a
 //                seek to its start fails
 //   no_index.mp4 h264.mp4 cut off after half its bytes, before its index
+//   fragmented.mp4     64 x 48, 30 fps, 3 s of H.264 with a 1 kHz tone on both
+//                      sides at a quarter of full scale (AAC), fragmented:
+//                      pictures stored a second ahead of their sound
+//   fragmented_1s.mp4  the same cut into one-second fragments
+//   theora.ogv         the same pictures and tone in Ogg (Theora, Vorbis)
+//   plain.mkv          the same as fragmented.mp4, closely interleaved in Matroska
+//   big_frames.mp4     1280 x 720, 25 fps, 2 s of lossless H.264 of a busy
+//                      pattern (about 70 KB a picture) and the tone,
+//                      fragmented as fragmented.mp4
 //   random.mkv   64 KiB of random bytes (a fixed seed)
 //   empty.mkv    no bytes at all
 std::string movie_video(const char* name);

@@ -364,3 +364,125 @@ TEST(movie_window, the_intro_movie_in_the_windowed_program)
     free(captured);
     EXPECT_EQ(chdir(home), 0);
 }
+
+// The movie in play mode paused by the menu and resumed by Enter on "Resume"
+// (held 80 ms, as a quick tap is) and by Esc: each time it goes on from where
+// it stood, its picture on the window and its tone in the sound. The pictures
+// are window_resumed_*.png.
+TEST(movie_window, the_menu_pauses_the_movie_and_resuming_goes_on_with_it)
+{
+    struct resume_case {
+        const char* name;
+        SDL_Scancode key;
+        const char* picture;
+    };
+    const resume_case cases[] = {
+        {"Enter on Resume", SDL_SCANCODE_RETURN, "window_resumed_enter.png"},
+        {"Esc", SDL_SCANCODE_ESCAPE, "window_resumed_esc.png"},
+    };
+    std::string bars = movie_video("bars.mkv");
+    ASSERT_FALSE(bars.empty());
+    char home[4096];
+    ASSERT_TRUE(getcwd(home, sizeof home));
+    std::string dir = movie_temp_dir() + "/resume";
+    fs::create_directories(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fs::create_symlink(bars, dir + "/intro.mkv");
+    write_preview_cache();
+
+    char* captured = nullptr;
+    size_t captured_size = 0, sound_from = 0;
+    double paused_clock = 0, sound_clock = 0;
+    script s;
+    s.steps = {
+        {"the menu has the movie's preview", nullptr, [&] {
+             return app.movie_image_shown && app.previews_shown && s.iterations >= 3;
+         }},
+        {"Enter starts the movie disc",
+         [&] {
+             menu_set_page(0, PAGE_LIST);   // "Start game"
+             audio_out.wav = open_memstream(&captured, &captured_size);
+             tap(SDL_SCANCODE_RETURN);
+         },
+         [] { return app.in_game && app.booted; }},
+        {"the first level: the movie plays", nullptr, [] { return movie_playing() && movie_clock() > 0.6; }},
+    };
+    for (const resume_case& c : cases) {
+        s.steps.push_back({"Esc opens the menu", [] { tap(SDL_SCANCODE_ESCAPE); }, [&] {
+                               paused_clock = movie_clock();
+                               return !app.in_game;
+                           }});
+        s.steps.push_back({"the movie stands still behind the menu", nullptr, [&] {
+                               EXPECT_EQ(movie_clock(), paused_clock) << c.name;
+                               EXPECT_TRUE(movie_playing()) << c.name;
+                               return s.iterations >= 5 && app.now() - s.start > 0.3;
+                           }});
+        s.steps.push_back({c.name,
+                           [&] {
+                               EXPECT_EQ(menu.selected, 0) << "Resume is the first item";
+                               push_key(c.key, true);
+                           },
+                           [&] {
+                               if (app.now() - s.start < 0.08) return false;
+                               push_key(c.key, false);
+                               return true;
+                           }});
+        s.steps.push_back({"the movie goes on from where it stood",
+                           [&] {
+                               fflush(audio_out.wav);
+                               sound_from = captured_size;
+                               sound_clock = movie_clock();
+                               // Neither sought again nor started over.
+                               EXPECT_GE(sound_clock, paused_clock) << c.name;
+                               EXPECT_LT(sound_clock, paused_clock + 1.0) << c.name;
+                           },
+                           [&] {
+                               if (!movie_playing() || !app.in_game) {
+                                   ADD_FAILURE() << c.name << ": the movie ended or the menu came back";
+                                   app.quit = true;
+                                   s.at = s.steps.size();
+                                   return false;
+                               }
+                               if (movie_clock() < sound_clock + 0.5) return false;
+                               std::vector<uint32_t> w = draw_game();
+                               save(c.picture, w);
+                               match_count m = compare(w, movie_rect(), previews.buf.movie);
+                               EXPECT_GT(m.share(), 0.8) << c.name << ": " << m.matching << " of " << m.total;
+                               fflush(audio_out.wav);
+                               const stereo_frame* from = reinterpret_cast<const stereo_frame*>(captured + sound_from);
+                               size_t n = (captured_size - sound_from) / sizeof(stereo_frame);
+                               // The sound of every frame the clock went on by.
+                               EXPECT_NEAR(double(n), (movie_clock() - sound_clock) * 48000, 2) << c.name;
+                               int crossings = 0;
+                               double sum = 0;
+                               for (size_t i = 1; i < n; i++) {
+                                   crossings += from[i - 1].left < 0 && from[i].left >= 0;
+                                   sum += double(from[i].right) * from[i].right;
+                               }
+                               if (n > 1) {
+                                   EXPECT_NEAR(crossings * 48000.0 / double(n), 1000, 20) << c.name;
+                                   EXPECT_NEAR(std::sqrt(sum / double(n)), 0.355 * 0.25 * 32767 / std::sqrt(2.0), 150)
+                                       << c.name;
+                               }
+                               return true;
+                           }});
+    }
+    s.steps.push_back({"closing the window quits",
+                       [] {
+                           SDL_Event e = {};
+                           e.type = SDL_QUIT;
+                           SDL_PushEvent(&e);
+                       },
+                       [] { return false; }});
+
+    game_attach();
+    app.iteration_hook = run_script;
+    app.hook_user = &s;
+    EXPECT_EQ(app_run(CK_MOVIE_DISC), 0);
+    EXPECT_EQ(s.at, s.steps.size() - 1) << "the run ended at: " << s.steps[std::min(s.at, s.steps.size() - 1)].name;
+    movie_close();
+    if (audio_out.wav) fclose(audio_out.wav);
+    audio_out.wav = nullptr;
+    free(captured);
+    EXPECT_EQ(chdir(home), 0);
+}
