@@ -17,14 +17,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
+# Xvfb picks a free display itself and writes its number once it accepts clients
+# (given 30 s: a busy machine may take that long to start it).
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 tries=0
 while ! grep -q '^[0-9]' "$work/display" 2>/dev/null; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 400 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    if [ "$tries" -gt 1200 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
         echo "run_on_display: Xvfb did not start:" >&2
         cat "$work/xvfb.log" >&2
         exit 1

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/test_time.h"
+
 namespace {
 
 std::vector<stereo_frame> ramp(int n, int start = 1)
@@ -180,7 +182,7 @@ TEST_F(audio_output, a_menu_sample_plays_while_the_device_wants_more)
     audio_out_clip_step();
     EXPECT_GE(audio_out_queued(), 4096 - 1024) << "fed up to the mark";
     EXPECT_LT(audio_out.clip_position, 20000);
-    double end = win_time_seconds() + 3.0;
+    double end = win_time_seconds() + test_seconds(3.0);
     while (audio_out.clip && win_time_seconds() < end) audio_out_clip_step();
     EXPECT_EQ(audio_out.clip, nullptr) << "the sample ends and is forgotten";
 }

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/test_time.h"
+
 namespace {
 
 // Per process: ctest runs the cases of this program side by side.
@@ -77,7 +79,7 @@ TEST(settings_file, a_missing_file_gives_exactly_the_defaults)
 TEST(settings_file, a_fifo_or_folder_in_its_place_gives_the_defaults_at_once)
 {
     std::string path = temp_path("odd.ini");
-    alarm(60);   // an open that waits for a writer would hang here
+    alarm(unsigned(test_seconds(60)));   // an open that waits for a writer would hang here
     for (int kind = 0; kind < 2; kind++) {
         SCOPED_TRACE(kind ? "a folder" : "a FIFO");
         ASSERT_EQ(kind ? mkdir(path.c_str(), 0755) : mkfifo(path.c_str(), 0644), 0);

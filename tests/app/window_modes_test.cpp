@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/test_time.h"
+
 namespace {
 
 std::string sh_quote(const std::string& s) { return "'" + s + "'"; }
@@ -332,7 +334,8 @@ TEST_F(window_modes, apptest_without_frames_runs_until_closed)
     write_text(path("run.sh"),
                "\"$1\" --apptest at --shot 30 \"$2\" & p=$!\n"
                "i=0\n"
-               "while [ ! -f at_00030.bmp ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
+               "while [ ! -f at_00030.bmp ] && [ $i -lt " + std::to_string(int(test_seconds(60) * 10)) +
+                   " ]; do sleep 0.1; i=$((i + 1)); done\n"
                "sleep 0.5\n"
                "kill -0 $p || echo ended early\n"
                "kill -TERM $p\n"

@@ -1,6 +1,8 @@
 // m68k_suite DIR [FILE...] — runs the public per-instruction 68000 test data:
 // for each test, set registers, memory and the two prefetch words, run one
 // m68k_step, and compare registers, SR, memory and the total cycle count.
+// Prints a line per file and then "N passed, M failed, K skipped" (the README
+// quotes it); exits 0 only when nothing failed.
 #include "cpu/m68k.h"
 #include "tools/flat_bus.h"
 #include <algorithm>

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/test_time.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,8 +87,8 @@ run_result run_program(const folder& d, const std::string& args, fault_fs fs_kin
     std::string env = inject.empty() ? ""
                                      : "CK_FAULT=" + shq(inject) + " LD_PRELOAD=" + shq(CK_FAULT_LIBRARY) +
                                            " ASAN_OPTIONS=\"verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}\" ";
-    std::string program = env + "timeout 60 " + shq(CK_PROGRAM) + " " + args + " >" + stdout_to + " 2>" +
-                          shq(d.at("stderr.txt"));
+    std::string program = env + "timeout " + std::to_string(int(test_seconds(60))) + " " + shq(CK_PROGRAM) + " " + args +
+                          " >" + stdout_to + " 2>" + shq(d.at("stderr.txt"));
     std::string cmd;
     if (fs_kind == plain_fs) {
         cmd = program;

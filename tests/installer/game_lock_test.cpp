@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "tests/installer/installer_rig.h"
 #include "tests/platform/program_run_rig.h"
+#include "tests/test_time.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ TEST(game_lock, uninstall_and_install_wait_for_the_running_game)
     rig::program running;
     ASSERT_TRUE(running.start({u.link(), "--frames", "100000000", CK_TESTDISC_DIR "/ckt.iso"}, env, "/dev/null"));
     // A loaded machine (or a sanitizer build) may take a while to start it.
-    bool seen = false;
-    for (int i = 0; i < 3000 && !(seen = locked(lock)); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool seen = test_wait_for(30, [&] { return locked(lock); });
     EXPECT_TRUE(seen);
     EXPECT_TRUE(locked(game));
     // A second copy starts beside it (the lock is shared) and ends normally.

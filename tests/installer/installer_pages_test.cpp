@@ -13,6 +13,7 @@
 #include "tests/installer/installer_rig.h"
 #include "ui/gfx_kit.h"
 #include "tools/png_file.h"
+#include "tests/test_time.h"
 
 namespace {
 
@@ -73,8 +74,7 @@ struct pages : ::testing::Test {
     // The stand-in game notes its working folder once it runs on its own.
     std::string launched_in()
     {
-        for (int i = 0; i < 200 && !rig::exists(u.file("launched")); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        test_wait_for(2, [&] { return rig::exists(u.file("launched")); });
         std::string s = rig::read_file(u.file("launched"));
         return s.substr(0, s.find('\n'));
     }
@@ -302,9 +302,8 @@ TEST_F(pages, update_installs_and_starts_the_game_without_a_click)
     // before the game holds it; and keeps none itself.
     EXPECT_TRUE(launched_with_the_lock()) << rig::read_file(u.file("launched"));
     int lock = open((u.folder + "/install.lock").c_str(), O_RDONLY);
-    bool free = false;
-    for (int i = 0; i < 200 && !(free = flock(lock, LOCK_EX | LOCK_NB) == 0); i++)   // once the stand-in has ended
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Once the stand-in has ended.
+    bool free = test_wait_for(2, [&] { return flock(lock, LOCK_EX | LOCK_NB) == 0; });
     EXPECT_TRUE(free);
     close(lock);
     // The desktop had no entry, so the update made none.

@@ -12,6 +12,7 @@
 
 #include "tests/installer/installer_rig.h"
 #include "tests/platform/program_run_rig.h"
+#include "tests/test_time.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool watch(double seconds, const std::string& game, size_t& most, F condition)
 void end_games(const std::string& game)
 {
     for (pid_t pid : games_of(game)) kill(pid, SIGKILL);
-    for (int i = 0; i < 400 && !games_of(game).empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_wait_for(4, [&] { return games_of(game).empty(); });
 }
 
 TEST(update_race, two_updates_started_together_never_run_two_games)
@@ -92,7 +93,8 @@ TEST(update_race, two_updates_started_together_never_run_two_games)
         ASSERT_TRUE(b.start({CK_INSTALLER, "--update"}, env, u.file("b.txt")));
 
         // One update ends, having started its game.
-        ASSERT_TRUE(watch(60, game, most, [&] { return (!a.running() || !b.running()) && !games_of(game).empty(); }))
+        ASSERT_TRUE(watch(test_seconds(60), game, most,
+                          [&] { return (!a.running() || !b.running()) && !games_of(game).empty(); }))
             << rig::read_file(u.file("a.txt")) << rig::read_file(u.file("b.txt"));
         rig::program& first = a.running() ? b : a;
         rig::program& second = a.running() ? a : b;
@@ -105,7 +107,8 @@ TEST(update_race, two_updates_started_together_never_run_two_games)
         if (round == 0) {
             // Once the game has ended, the second update installs and starts its own.
             end_games(game);
-            EXPECT_TRUE(watch(30, game, most, [&] { return !second.running() && !games_of(game).empty(); }));
+            EXPECT_TRUE(
+                watch(test_seconds(30), game, most, [&] { return !second.running() && !games_of(game).empty(); }));
             EXPECT_EQ(second.exit_code, 0);
             watch(0.3, game, most, [] { return false; });
         }

@@ -534,7 +534,7 @@ TEST_F(movie_player, a_seek_that_fails_on_the_file_opened_anew_too_gives_the_mov
         std::filesystem::remove(path);
         std::filesystem::create_symlink(movie_video(c.replacement), path);
         movie_seek(0.0);
-        for (int i = 0; i < 2000 && !movie_given_up(); i++) usleep(1000);
+        test_wait_for(2, [] { return movie_given_up(); }, 1);
         ASSERT_TRUE(movie_given_up());
         EXPECT_STREQ(movie_problem_text(), "seeking in it fails");
         // Nothing more comes: silence and no picture, until it is closed.

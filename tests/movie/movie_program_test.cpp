@@ -100,7 +100,9 @@ TEST(movie_program, an_intro_file_that_cannot_play_is_named_in_the_menu_and_neve
         std::string dir = movie_temp_dir() + "/program_" + std::to_string(&c - cases);
         fs::create_directories(dir);
         std::unique_ptr<lone_fifo> fifo;
-        if (std::string(c.intro) == "fifo") fifo = std::make_unique<lone_fifo>(dir + "/intro.mkv");
+        // The program looks at the file while it starts, and however slowly
+        // it starts, the guard counts from the menu on.
+        if (std::string(c.intro) == "fifo") fifo = std::make_unique<lone_fifo>(dir + "/intro.mkv", false);
         else fs::create_symlink(movie_video(c.intro), dir + "/intro.mkv");
         ASSERT_EQ(chdir(dir.c_str()), 0);
         rig::program program;
@@ -113,6 +115,7 @@ TEST(movie_program, an_intro_file_that_cannot_play_is_named_in_the_menu_and_neve
         frame_grab g;
         ASSERT_TRUE(within(30, [&] { return grab(x.d, game_title, g) && g.pixels[0] == 0xFFFFFFFF; }))
             << "no menu in the window";
+        if (fifo) fifo->arm();
         Window w = find_window(x.d, DefaultRootWindow(x.d), game_title);
         XSetInputFocus(x.d, w, RevertToParent, CurrentTime);
         XFlush(x.d);

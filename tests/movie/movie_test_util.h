@@ -2,6 +2,7 @@
 // what the player hands out, shared by the movie tests.
 #pragma once
 #include "movie/movie_player_internal.h"
+#include "tests/test_time.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -23,7 +24,8 @@ constexpr double FRAME_PERIOD = 896040.0 / 53693175.0;
 // the target.
 inline bool movie_settle(bool take_due = true)
 {
-    for (int i = 0; i < 20000; i++) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(test_seconds(10));
+    while (std::chrono::steady_clock::now() < end) {
         if (take_due) movie_current_frame();
         {
             std::lock_guard<std::mutex> hold(*movie_lock);
@@ -56,20 +58,25 @@ inline int first_luma(const yuv_frame* f)
 }
 
 // A FIFO that nothing writes to, where an open that waits for a writer waits
-// for ever. Should the test still be there after 20 s, the guard fails it and
-// opens the FIFO for writing again and again until the test lets go, so a
-// fault ends the test instead of hanging it.
+// for ever. The guard's clock starts when the FIFO is due to be looked at:
+// at once, or, for a program that first has to start, at arm(). Should the
+// test still be there 20 s (stretched for the build and load) later, the
+// guard fails it and opens the FIFO for writing again and again until the
+// test lets go, so a fault ends the test instead of hanging it.
 class lone_fifo {
 public:
-    explicit lone_fifo(const std::string& path) : path_(path)
+    explicit lone_fifo(const std::string& path, bool armed = true) : path_(path)
     {
         made_ = mkfifo(path.c_str(), 0644) == 0;
         EXPECT_TRUE(made_) << "mkfifo " << path;
+        if (armed) arm();
         guard_ = std::thread([this] {
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!done_ && std::chrono::steady_clock::now() < end)
+            while (!done_) {
+                double since = armed_at_.load();
+                if (since >= 0 && seconds_now() - since > limit_) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (!done_) ADD_FAILURE() << "still waiting on the FIFO " << path_ << " after 20 s";
+            }
+            if (!done_) ADD_FAILURE() << "still waiting on the FIFO " << path_ << " after " << limit_ << " s";
             while (!done_) {
                 int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) close(fd);
@@ -86,9 +93,23 @@ public:
     lone_fifo(const lone_fifo&) = delete;
     lone_fifo& operator=(const lone_fifo&) = delete;
 
+    // From now on the FIFO is being looked at: the guard's clock starts.
+    void arm()
+    {
+        limit_ = test_seconds(20);
+        armed_at_ = seconds_now();
+    }
+
 private:
+    static double seconds_now()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
     std::string path_;
     bool made_ = false;
     std::atomic<bool> done_{false};
+    std::atomic<double> armed_at_{-1};
+    std::atomic<double> limit_{20};
     std::thread guard_;
 };

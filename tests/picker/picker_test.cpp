@@ -16,6 +16,7 @@
 #include "ui/gfx_kit.h"
 #include "screens/picker.h"
 #include "tools/png_file.h"
+#include "tests/test_time.h"
 
 namespace {
 
@@ -905,7 +906,7 @@ TEST_F(picker_case, disc_txt_names_the_stored_disc_only_when_it_is_there)
     };
     // Neither a FIFO as the image nor as disc.txt itself may hold up the start.
     mkfifo((data + "/disc/pipe.iso").c_str(), 0644);
-    alarm(60);
+    alarm(unsigned(test_seconds(60)));
     for (const txt_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(data + "/disc/disc.txt");

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/test_time.h"
+
 namespace {
 
 std::string make_temp_dir()
@@ -149,7 +151,8 @@ TEST(platform_messages, a_web_page_opens_through_the_desktop_opener)
     const char* url = "https://example.invalid/releases/tag/v1.2";
     ASSERT_TRUE(win_open_url(url));
     std::string got;
-    for (int i = 0; i < 200 && got.empty(); i++) {   // the opener may still be running
+    // The opener may still be running.
+    for (double end = win_time_seconds() + test_seconds(2); got.empty() && win_time_seconds() < end;) {
         FILE* in = fopen(log.c_str(), "r");
         if (in) {
             char buf[256] = "";
@@ -195,7 +198,8 @@ TEST(platform_locks, a_lock_is_refused_only_by_one_that_excludes_it_and_is_waite
             holder = -1;
         });
         int fd = -1;
-        EXPECT_EQ(win_lock_file(path.c_str(), c.exclusive, true, c.release_after_ms < 0 ? 50 : 5000, &fd), c.want);
+        EXPECT_EQ(win_lock_file(path.c_str(), c.exclusive, true, c.release_after_ms < 0 ? 50 : test_milliseconds(5000), &fd),
+                  c.want);
         EXPECT_EQ(fd >= 0, c.want == WIN_LOCK_TAKEN);
         lets_go.join();
         if (fd >= 0) close(fd);
@@ -221,7 +225,7 @@ TEST(platform_locks, the_lock_is_on_the_file_the_name_leads_to)
         unlink(path.c_str());
         close(holder);
     });
-    EXPECT_EQ(win_lock_file(path.c_str(), true, true, 5000, &fd), WIN_LOCK_TAKEN);
+    EXPECT_EQ(win_lock_file(path.c_str(), true, true, test_milliseconds(5000), &fd), WIN_LOCK_TAKEN);
     uninstall.join();
     struct stat held, named;
     ASSERT_EQ(fstat(fd, &held), 0);
@@ -263,7 +267,7 @@ TEST(platform_clock, the_clock_is_monotonic_seconds)
 // Waits (bounded) until the dummy device has played some frames.
 bool wait_for_queue_below(int frames)
 {
-    double end = win_time_seconds() + 3.0;
+    double end = win_time_seconds() + test_seconds(3.0);
     while (audio_device_queued() >= frames) {
         if (win_time_seconds() > end) return false;
         usleep(2000);

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/test_time.h"
+
 extern char** environ;
 
 namespace rig {
@@ -66,10 +68,11 @@ struct program {
         return false;
     }
 
-    // Waits for the end; past the limit the program is ended and -1 returned.
+    // Waits for the end; past the limit (stretched for this build and load)
+    // the program is ended and -1 returned.
     int wait(double seconds)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(test_seconds(seconds));
         while (running()) {
             if (std::chrono::steady_clock::now() > end) {
                 kill(pid, SIGKILL);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_time.h"
+
 namespace {
 
 struct key_seen {
@@ -55,12 +57,13 @@ using get_string_fn = const GLubyte* (*)(GLenum);
 using get_integer_fn = void (*)(GLenum, GLint*);
 using read_buffer_fn = void (*)(GLenum);
 
-// Pumps until the condition holds or about two seconds have passed: the X
-// server answers a resize or move asynchronously.
+// Pumps until the condition holds or about two seconds (stretched for the
+// build and load) have passed: the X server answers a resize or move
+// asynchronously.
 template <typename F>
 bool pump_until(F done)
 {
-    double end = win_time_seconds() + 2.0;
+    double end = win_time_seconds() + test_seconds(2.0);
     while (!done()) {
         if (win_time_seconds() > end) return false;
         win_pump_messages();

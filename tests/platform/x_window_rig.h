@@ -22,6 +22,7 @@
 
 extern char** environ;
 
+#include "tests/test_time.h"
 #include "tools/png_file.h"
 
 namespace xwin {
@@ -191,11 +192,12 @@ inline void ask_to_close(Display* d, Window w)
     XFlush(d);
 }
 
-// Polls until the condition holds or the limit passes.
+// Polls until the condition holds or the limit passes (seconds on an idle
+// machine in an optimised build, stretched for this build and load).
 template <typename F>
 bool within(double seconds, F condition)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(test_seconds(seconds));
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/test_time.h"
+
 namespace {
 
 const char our_commit[] = "3f1c0a9e5b7d2468ace013579bdf2468ace01357";
@@ -99,8 +101,8 @@ protected:
         update_check.build_commit = our_commit;
         // Long enough for a handshake on a busy machine under the sanitizers;
         // the tests of the time-outs themselves set short ones.
-        update_check.connect_timeout_ms = 5000;
-        update_check.transfer_timeout_ms = 10000;
+        update_check.connect_timeout_ms = test_milliseconds(5000);
+        update_check.transfer_timeout_ms = test_milliseconds(10000);
         update_check.now_ms = fake_now;
     }
 
@@ -108,7 +110,7 @@ protected:
     // against a check that never ends; the time-outs keep every case short.
     int32_t finish()
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(test_seconds(20));
         while (update_check.state.load() == update_checking && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return update_check.state.load();
