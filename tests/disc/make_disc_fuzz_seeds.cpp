@@ -52,20 +52,15 @@ int main(int argc, char** argv)
 
     // The fixture's CHDs are far past the length the fuzzer tries: a disc of 24 data and
     // 8 audio sectors instead, small enough to be taken whole.
+    for (const char* codec : {"cdzl", "cdlz", "cdfl", "cdlz,cdzl,cdfl", "huff", "flac"}) {
+        std::string name = std::string("chd_") + codec;
+        for (char& c : name) if (c == ',') c = '_';
+        seed(out, name, fuzz_chd, chd_small_cd(codec));
+    }
+    // Stored hunks: one hunk of data sectors only.
     scratch_dir d;
     std::vector<uint8_t> bin;
     build_mode1_sectors(build_iso_volume({{"OPN.STM", std::vector<uint8_t>(3000, 0x5A)}}, 24), bin);
-    for (int i = 0; i < 8 * 2352; i++) bin.push_back((uint8_t)(i * 7 / 5));
-    write_bytes(d.file("small.bin"), bin);
-    d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                        "  TRACK 02 AUDIO\n    INDEX 01 00:00:24\n");
-    for (const char* codec : {"cdzl", "cdlz", "cdfl", "cdlz,cdzl,cdfl", "huff", "flac"}) {
-        make_chd(d.file("small.cue"), d.file("small.chd"), codec);
-        std::string name = std::string("chd_") + codec;
-        for (char& c : name) if (c == ',') c = '_';
-        seed(out, name, fuzz_chd, read_bytes(d.file("small.chd")));
-    }
-    // Stored hunks: one hunk of data sectors only.
     bin.resize(8 * 2352);
     write_bytes(d.file("small.bin"), bin);
     d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
