@@ -34,6 +34,17 @@ std::string game_noting_open_files(const std::string& note)
            "/bin/mv '" + note + ".tmp' '" + note + "'\n";
 }
 
+// Keeps a page as drawn (the headless page's size) under the pictures folder.
+void keep_page_picture(const char* name, const std::vector<uint32_t>& pixels)
+{
+    fs::create_directories(CK_PICTURE_DIR);
+    char err[256];
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/" + name).c_str(), pixels.data(),
+                          page_headless_state().pixel_width, page_headless_state().pixel_height, err, sizeof err))
+        << err;
+}
+
 struct pages : ::testing::Test {
     rig::user u;
     std::string game = game_noting_open_files(u.file("launched"));
@@ -254,12 +265,8 @@ TEST_F(pages, change_without_a_chooser_says_how_to_get_one)
     ASSERT_EQ(after.size(), before.size());
     ASSERT_FALSE(after.empty());
 
-    fs::create_directories(CK_PICTURE_DIR);
-    char err[256];
+    keep_page_picture("installer_page_change_no_chooser.png", after);
     const int w = page_headless_state().pixel_width, h = page_headless_state().pixel_height;
-    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_change_no_chooser.png").c_str(), after.data(),
-                          w, h, err, sizeof err))
-        << err;
     // The hint line (y 104 to 116) changed, and only it.
     int changed_in = 0, changed_out = 0;
     for (int y = 0; y < h; y++)
@@ -395,13 +402,7 @@ TEST_F(pages, the_update_waits_for_the_game_with_a_note_and_cancel)
     EXPECT_EQ(page_seen.back(), page_update);
     EXPECT_EQ(rig::read_file(u.folder + "/copperkettle"), game);
     EXPECT_FALSE(rig::exists(u.file("launched")));
-    fs::create_directories(CK_PICTURE_DIR);
-    char err[256];
-    ASSERT_FALSE(waiting.empty());
-    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_update_waiting_live.png").c_str(),
-                          waiting.data(), page_headless_state().pixel_width, page_headless_state().pixel_height, err,
-                          sizeof err))
-        << err;
+    keep_page_picture("installer_page_update_waiting_live.png", waiting);
 }
 
 // Install into the default folder, then into another through "Change" (a
@@ -479,12 +480,7 @@ TEST_F(pages, the_uninstaller_without_options_and_outside_an_install)
     EXPECT_EQ(page_headless_state().title, "Uninstall Copper Kettle");
     EXPECT_TRUE(installer.not_an_install);
     EXPECT_EQ(rig::names_in(build), (std::vector<std::string>{"CMakeCache.txt", "copperkettle", "copperkettle-uninstall"}));
-    fs::create_directories(CK_PICTURE_DIR);
-    char why[256];
-    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_uninstall_no_install_live.png").c_str(),
-                          refused.data(), page_headless_state().pixel_width, page_headless_state().pixel_height, why,
-                          sizeof why))
-        << why;
+    keep_page_picture("installer_page_uninstall_no_install_live.png", refused);
 
     // Without options it is the install page, which says the build is broken.
     fresh_window();
@@ -512,13 +508,7 @@ TEST_F(pages, the_done_page_says_a_command_of_the_users_own_stays)
     EXPECT_STREQ(installer.link_notice, msg_own_command);
     EXPECT_EQ(fs::read_symlink(u.link()), u.file("src/build/copperkettle"));
     EXPECT_TRUE(rig::exists(u.desktop_entry()));
-    fs::create_directories(CK_PICTURE_DIR);
-    char err[256];
-    ASSERT_FALSE(done.empty());
-    EXPECT_TRUE(png_write((std::string(CK_PICTURE_DIR) + "/installer_page_done_own_command_live.png").c_str(),
-                          done.data(), page_headless_state().pixel_width, page_headless_state().pixel_height, err,
-                          sizeof err))
-        << err;
+    keep_page_picture("installer_page_done_own_command_live.png", done);
 }
 
 // --help and -h print the options and open no window.
