@@ -168,6 +168,19 @@ void write_preview_cache()
     ASSERT_TRUE(preview_cache_save(PREVIEW_CACHE_FILE, err, sizeof err)) << err;
 }
 
+// Moves into a fresh folder named NAME whose intro is the bars movie, with a
+// preview cache so that the menu shows at once.
+void enter_movie_folder(const char* name)
+{
+    std::string bars = movie_video("bars.mkv");
+    ASSERT_FALSE(bars.empty());
+    std::string dir = movie_temp_dir() + "/" + name;
+    fs::create_directories(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fs::create_symlink(bars, dir + "/intro.mkv");
+    write_preview_cache();
+}
+
 int32_t intro_item()
 {
     for (int32_t i = 0; i < menu.item_count; i++)
@@ -179,15 +192,10 @@ int32_t intro_item()
 
 TEST(movie_window, the_intro_movie_in_the_windowed_program)
 {
-    std::string bars = movie_video("bars.mkv");
-    ASSERT_FALSE(bars.empty());
     char home[4096];
     ASSERT_TRUE(getcwd(home, sizeof home));
-    std::string dir = movie_temp_dir() + "/window";
-    fs::create_directories(dir);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    fs::create_symlink(bars, dir + "/intro.mkv");
-    write_preview_cache();
+    enter_movie_folder("window");
+    if (HasFatalFailure()) return;
 
     // Everything the program sends to the sound output goes to the capture
     // (the program closes it at its exit); heard keeps what was sent between
@@ -380,15 +388,10 @@ TEST(movie_window, the_menu_pauses_the_movie_and_resuming_goes_on_with_it)
         {"Enter on Resume", SDL_SCANCODE_RETURN, "window_resumed_enter.png"},
         {"Esc", SDL_SCANCODE_ESCAPE, "window_resumed_esc.png"},
     };
-    std::string bars = movie_video("bars.mkv");
-    ASSERT_FALSE(bars.empty());
     char home[4096];
     ASSERT_TRUE(getcwd(home, sizeof home));
-    std::string dir = movie_temp_dir() + "/resume";
-    fs::create_directories(dir);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    fs::create_symlink(bars, dir + "/intro.mkv");
-    write_preview_cache();
+    enter_movie_folder("resume");
+    if (HasFatalFailure()) return;
 
     char* captured = nullptr;
     size_t captured_size = 0, sound_from = 0;
