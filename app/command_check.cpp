@@ -29,9 +29,8 @@ bool same_file(const std::string& a, const std::string& b)
 
 bool looks_like_disc(const char* path)
 {
-    static const char* const kinds[] = {"cue", "iso", "chd", "ccd", "bin", "img"};
-    for (const char* k : kinds)
-        if (disc_ext_is(path, k)) return true;
+    for (int i = 0; disc_image_kinds[i]; i++)
+        if (disc_ext_is(path, disc_image_kinds[i])) return true;
     return false;
 }
 
