@@ -68,6 +68,7 @@ struct sound_watch {
     bool stall_kept_pace = true;   // the stall and the second after it ran without a slow moment
     const char* since = "the game starts";   // the last event
     std::string dry;          // when the device was found with nothing to play
+    bool empty_before = false;   // the previous judged reading found the device empty
     SDL_AudioDeviceID device = 0;
 };
 
@@ -102,8 +103,13 @@ void watch(void* user)
         else if (audio_out_queued() >= AUDIO_QUEUE_TARGET) w.full_since = true;
         if (kept_pace) {
             w.judged++;
-            if (w.full_since && audio_device_queued() == 0 && w.dry.size() < 400)
-                w.dry += std::to_string(t) + " s (after: " + w.since + ") ";
+            // Empty at two readings in a row: at one, the device may just have
+            // taken its last block, which it still plays.
+            bool empty = w.full_since && audio_device_queued() == 0;
+            if (empty && w.empty_before && w.dry.size() < 400) w.dry += std::to_string(t) + " s (after: " + w.since + ") ";
+            w.empty_before = empty;
+        } else {
+            w.empty_before = false;
         }
         if (w.stall_end >= 0 && t < w.stall_end + RECOVERY)
             w.least_after_stall = std::min(w.least_after_stall, audio_out_queued());
