@@ -188,6 +188,20 @@ int32_t intro_item()
     return -1;
 }
 
+// Runs the program on the movie disc through the script to its last step,
+// then closes the movie and the sound capture the script opened.
+void play_script(script& s)
+{
+    game_attach();
+    app.iteration_hook = run_script;
+    app.hook_user = &s;
+    EXPECT_EQ(app_run(CK_MOVIE_DISC), 0);
+    EXPECT_EQ(s.at, s.steps.size() - 1) << "the run ended at: " << s.steps[std::min(s.at, s.steps.size() - 1)].name;
+    movie_close();
+    if (audio_out.wav) fclose(audio_out.wav);
+    audio_out.wav = nullptr;
+}
+
 }  // namespace
 
 TEST(movie_window, the_intro_movie_in_the_windowed_program)
@@ -346,14 +360,7 @@ TEST(movie_window, the_intro_movie_in_the_windowed_program)
          [] { return false; }},
     };
 
-    game_attach();
-    app.iteration_hook = run_script;
-    app.hook_user = &s;
-    EXPECT_EQ(app_run(CK_MOVIE_DISC), 0);
-    EXPECT_EQ(s.at, s.steps.size() - 1) << "the run ended at: " << s.steps[std::min(s.at, s.steps.size() - 1)].name;
-    movie_close();
-    if (audio_out.wav) fclose(audio_out.wav);
-    audio_out.wav = nullptr;
+    play_script(s);
 
     // The sound between the two pictures of the opening stream is the movie's
     // 1 kHz tone at its volume, not the game's.
@@ -478,14 +485,7 @@ TEST(movie_window, the_menu_pauses_the_movie_and_resuming_goes_on_with_it)
                        },
                        [] { return false; }});
 
-    game_attach();
-    app.iteration_hook = run_script;
-    app.hook_user = &s;
-    EXPECT_EQ(app_run(CK_MOVIE_DISC), 0);
-    EXPECT_EQ(s.at, s.steps.size() - 1) << "the run ended at: " << s.steps[std::min(s.at, s.steps.size() - 1)].name;
-    movie_close();
-    if (audio_out.wav) fclose(audio_out.wav);
-    audio_out.wav = nullptr;
+    play_script(s);
     free(captured);
     EXPECT_EQ(chdir(home), 0);
 }
