@@ -94,6 +94,21 @@ struct pages : ::testing::Test {
     {
         return rig::read_file(u.file("launched")).find("\n" + u.folder + "/install.lock\n") != std::string::npos;
     }
+    // Installs the game, readies an installer of game2 for the update, and
+    // holds the install's lock as a running game does: the lock's descriptor.
+    int install_and_run_the_game(const std::string& game2)
+    {
+        rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.folder + "\n");
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+        EXPECT_EQ(install_files(), nullptr);
+        u.use_installer("#!/bin/sh\n", game2, pack);
+        int held = open((u.folder + "/install.lock").c_str(), O_RDONLY);
+        if (held >= 0 && flock(held, LOCK_SH) != 0) {
+            close(held);
+            held = -1;
+        }
+        return held;
+    }
 };
 
 struct role_case {
@@ -321,13 +336,9 @@ TEST_F(pages, update_installs_and_starts_the_game_without_a_click)
 // ended, then installs and starts the new one.
 TEST_F(pages, update_waits_for_the_running_game_to_end)
 {
-    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.folder + "\n");
-    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
-    ASSERT_EQ(install_files(), nullptr);
-    std::string game2 = game + "# second\n";
-    u.use_installer("#!/bin/sh\n", game2, pack);
-    int held = open((u.folder + "/install.lock").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    const std::string game2 = game + "# second\n";
+    int held = install_and_run_the_game(game2);
+    ASSERT_GE(held, 0);
     installer.retry_pause_ms = 20;
     std::thread game_ends([held] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -383,13 +394,9 @@ TEST_F(pages, an_update_that_fails_says_so_at_once)
 // Cancel ends it without installing anything.
 TEST_F(pages, the_update_waits_for_the_game_with_a_note_and_cancel)
 {
-    rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + u.folder + "\n");
-    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
-    ASSERT_EQ(install_files(), nullptr);
-    std::string game2 = game + "# second\n";
-    u.use_installer("#!/bin/sh\n", game2, pack);
-    int held = open((u.folder + "/install.lock").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    const std::string game2 = game + "# second\n";
+    int held = install_and_run_the_game(game2);
+    ASSERT_GE(held, 0);
     static std::vector<uint32_t> waiting;
     page_headless_on_frame([](void* self, int frame) {
         static_cast<pages*>(self)->page_seen.push_back(installer.page);
