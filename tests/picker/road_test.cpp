@@ -7,6 +7,14 @@
 
 namespace {
 
+// No display and no tools on the path (no chooser, no opener); the data
+// folder and run-time folder given.
+std::vector<std::string> no_display(const std::string& data, const std::string& root)
+{
+    return rig::environment_with({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_DATA_HOME", data.c_str()},
+                                  {"XDG_RUNTIME_DIR", root.c_str()}, {"PATH", root.c_str()}});
+}
+
 struct road_case {
     const char* name;
     std::vector<std::string> args;    // DISC stands for an image outside the data folder
@@ -43,10 +51,7 @@ TEST(road, the_windowed_program_starts_on_the_stored_or_given_disc)
         std::vector<std::string> args = {CK_PROGRAM};
         for (const std::string& a : c.args) args.push_back(a == "DISC" ? disc : a);
         // No display: the roads that need no window must not ask for one.
-        std::vector<std::string> env = rig::environment_with({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
-                                                              {"XDG_DATA_HOME", data.c_str()},
-                                                              {"XDG_RUNTIME_DIR", root.path.c_str()},
-                                                              {"PATH", root.path.c_str()}});
+        std::vector<std::string> env = no_display(data, root.path);
         rig::program p;
         const std::string err = root.file("stderr.txt");
         ASSERT_TRUE(p.start(args, env, err));
@@ -77,10 +82,7 @@ TEST(road, a_stored_disc_that_no_longer_opens_goes_back_to_the_picker)
     rig::write_file(disc + "/game.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                                         "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
     rig::write_file(disc + "/disc.txt", "game.cue\n");
-    std::vector<std::string> env = rig::environment_with({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
-                                                          {"XDG_DATA_HOME", data.c_str()},
-                                                          {"XDG_RUNTIME_DIR", root.path.c_str()},
-                                                          {"PATH", root.path.c_str()}});
+    std::vector<std::string> env = no_display(data, root.path);
     rig::program p;
     const std::string err = root.file("stderr.txt");
     ASSERT_TRUE(p.start({CK_PROGRAM}, env, err));
