@@ -86,7 +86,10 @@ bool take_value(const value_option& o, const char* value, game_options& opts, ch
         opts.script_paths[opts.script_path_count++] = value;
         script_read(value);
     }
-    else if (!strcmp(n, "--shotprefix")) opts.shot_prefix = value;
+    else if (!strcmp(n, "--shotprefix")) {
+        opts.shot_prefix = value;
+        opts.shot_prefix_given = true;
+    }
     else if (!strcmp(n, "--wav")) opts.wav_path = value;
     else if (!strcmp(n, "--dump")) opts.dump_prefix = value;
     else if (!strcmp(n, "--hashlog")) opts.hash_log_path = value;
@@ -204,7 +207,9 @@ void command_line_help(FILE* out)
             "  --cov FILE        a log of the interpreted code\n"
             "  --interp, --rcstats, --debug, --wide\n"
             "other options: --version, --rc-info, --movie-check, --help\n"
-            "No output may be the disc image or another option's input.\n");
+            "No output may be the disc image, another option's input or one of the window's\n"
+            "own files (copperkettle.ini, backup_ram.bin, preview_cache.bin, ...). An option\n"
+            "the chosen run does not use is refused, and so is a --shot past --frames N.\n");
 }
 
 parse_result parse_command_line(int argc, char** argv, game_options& opts)

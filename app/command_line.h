@@ -28,6 +28,7 @@ struct game_options {
     int32_t shots[max_shots];
     int shot_count = 0;
     const char* shot_prefix = "shot";
+    bool shot_prefix_given = false;
     const char* wav_path = nullptr;
     const char* dump_prefix = nullptr;
     const char* state_path = nullptr;

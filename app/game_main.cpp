@@ -5,6 +5,7 @@
 // per-user data folder.
 #include "app/game_main.h"
 #include "app/app_run.h"
+#include "app/command_check.h"
 #include "app/command_line.h"
 #include "app/headless_runner.h"
 #include "app/test_modes.h"
@@ -83,5 +84,11 @@ int game_main(int argc, char** argv)
         return 1;
     }
     // No disc chosen: the user left the picker, which is no failure.
-    return got ? app_run(disc) : 0;
+    if (!got) return 0;
+    char problem[1200];
+    if (!command_line_check_stored_disc(opts, disc, problem, sizeof problem)) {
+        refuse_start(problem, box);
+        return 1;
+    }
+    return app_run(disc);
 }

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // FNV-1a over work RAM then PRG-RAM: a fingerprint of the game's state per frame.
 static uint32_t memory_hash()
@@ -65,8 +66,11 @@ static void write_shot(game_options& opts, int32_t frame)
     static uint32_t pixels[448 * 240];
     int32_t width = 0, height = 0;
     vdp_capture_argb(pixels, width, height);
-    char path[512], err[4400];
-    snprintf(path, sizeof path, "%s_%05d.bmp", opts.shot_prefix, frame);
+    // The name whole, however long the prefix: the check has refused any it cannot hold.
+    char tail[32], err[4400];
+    snprintf(tail, sizeof tail, "_%05d.bmp", int(frame));
+    const std::string name = std::string(opts.shot_prefix) + tail;
+    const char* path = name.c_str();
     static safe_file f;
     if (!safe_file_begin(f, path, err, sizeof err)) {
         output_failed(opts, "--shot", err);
@@ -94,8 +98,8 @@ static void write_dumps(game_options& opts)
         {"vreg", vdp.regs, sizeof vdp.regs, nullptr},
     };
     for (const region& r : regions) {
-        char path[512], err[4400];
-        snprintf(path, sizeof path, "%s_%s.bin", opts.dump_prefix, r.name);
+        char err[4400];
+        const std::string path = std::string(opts.dump_prefix) + "_" + r.name + ".bin";
         uint8_t words[128];   // the 16-bit tables, least significant byte first
         const void* bytes = r.bytes;
         size_t size = r.size;
@@ -107,7 +111,7 @@ static void write_dumps(game_options& opts)
             bytes = words;
             size = 2 * r.size;
         }
-        if (!safe_file_write(path, bytes, size, err, sizeof err)) output_failed(opts, "--dump", err);
+        if (!safe_file_write(path.c_str(), bytes, size, err, sizeof err)) output_failed(opts, "--dump", err);
     }
 }
 

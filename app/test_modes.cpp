@@ -11,6 +11,7 @@
 #include "screens/menu.h"
 #include "ui/presenter.h"
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 test_mode_state test_modes;
@@ -84,9 +85,8 @@ void apply(const ui_step& s)
 void uitest_shot()
 {
     if (!test_modes.pending_shot) return;
-    char path[256];
-    snprintf(path, sizeof path, "%s_%s.bmp", test_modes.uitest_prefix, test_modes.pending_shot);
-    test_window_shot(path);
+    // Names whole, however long the prefix: the command line's check refused any it cannot hold.
+    test_window_shot((std::string(test_modes.uitest_prefix) + "_" + test_modes.pending_shot + ".bmp").c_str());
     test_modes.ui_step++;
     test_modes.pending_shot = nullptr;
 }
@@ -170,8 +170,9 @@ bool test_after_boot()
         test_modes.failed = true;
         return false;
     }
-    char path[512], err[600];
-    snprintf(path, sizeof path, "%s.wav", test_modes.apptest_prefix);
+    const std::string name = std::string(test_modes.apptest_prefix) + ".wav";
+    const char* path = name.c_str();
+    char err[600];
     uint8_t zeros[44] = {};
     audio_out.wav = nullptr;
     audio_out.wav_bytes = 0;
@@ -194,7 +195,7 @@ bool uitest_paused() { return test_modes.ui_frames >= UITEST_GAME_FRAMES && test
 
 int32_t apptest_frames_left()
 {
-    if (!apptest_active() || test_modes.apptest_frames <= 0) return INT32_MAX;
+    if (!apptest_active() || test_modes.apptest_frames < 0) return INT32_MAX;
     return test_modes.apptest_frames > test_modes.app_frames ? test_modes.apptest_frames - test_modes.app_frames : 0;
 }
 
@@ -214,13 +215,13 @@ void test_game_hook(int32_t frames_run)
         test_modes.app_frames += frames_run;
         while (test_modes.app_next_shot < test_modes.apptest_shot_count &&
                test_modes.app_frames > test_modes.apptest_shots[test_modes.app_next_shot]) {
-            char path[512];
-            snprintf(path, sizeof path, "%s_%05d.bmp", test_modes.apptest_prefix,
-                     test_modes.apptest_shots[test_modes.app_next_shot]);
-            test_window_shot(path);
+            char tail[32];
+            snprintf(tail, sizeof tail, "_%05d.bmp", int(test_modes.apptest_shots[test_modes.app_next_shot]));
+            test_window_shot((std::string(test_modes.apptest_prefix) + tail).c_str());
             test_modes.app_next_shot++;
         }
-        if (test_modes.apptest_frames > 0 && test_modes.app_frames >= test_modes.apptest_frames) {
+        // --frames 0 ends the run in its first game iteration, with no frame run.
+        if (test_modes.apptest_frames >= 0 && test_modes.app_frames >= test_modes.apptest_frames) {
             apptest_finish_wav();
             app.quit = true;
         }

@@ -21,7 +21,7 @@ struct test_mode_state {
     const char* uitest_prefix;
     const char* apptest_prefix;
     const char* apptest_state;          // --state: loaded after the boot
-    int32_t apptest_frames = -1;        // --frames: quit after this many (none when not above 0)
+    int32_t apptest_frames = -1;        // --frames: quit after this many (0: at once); -1 runs until closed
     int32_t apptest_shots[TEST_MAX_SHOTS];
     int32_t apptest_shot_count;
 

@@ -152,16 +152,8 @@ bool disc_open(const char* path, char* err, size_t err_size)
         ok = disc_open_chd(path, err, err_size);
     } else if (disc_ext_is(path, "iso") || disc_ext_is(path, "bin") || disc_ext_is(path, "img")) {
         char cue[1200];
-        int sheet = -1;
-        // Only a regular file beside the image counts as its sheet.
-        if (!disc_ext_is(path, "iso") && swap_extension(path, ".cue", cue, sizeof cue))
-            sheet = open_input_utf8(cue, nullptr, 0);
-        if (sheet >= 0) {
-            close(sheet);
-            ok = disc_open_cue(cue, err, err_size);
-        } else {
-            ok = open_single_file(path, err, err_size);
-        }
+        if (disc_sheet_beside(path, cue, sizeof cue)) ok = disc_open_cue(cue, err, err_size);
+        else ok = open_single_file(path, err, err_size);
     } else {
         char kinds[96];
         disc_image_kinds_text(kinds, sizeof kinds, "", ", ", " or ");
@@ -282,6 +274,25 @@ bool disc_read_audio(int32_t lba, uint8_t* out)
     default:
         return disc_read_decoded_sector(f, (int64_t)(lba - s->start_lba) * disc_frames_per_sector + s->offset, out);
     }
+}
+
+bool disc_sheet_beside(const char* path, char* out, size_t out_size)
+{
+    if (!path || disc_ext_is(path, "iso") || !(disc_ext_is(path, "bin") || disc_ext_is(path, "img"))) return false;
+    if (!swap_extension(path, ".cue", out, out_size)) return false;
+    // Only a regular file beside the image counts as its sheet.
+    int sheet = open_input_utf8(out, nullptr, 0);
+    if (sheet < 0) return false;
+    close(sheet);
+    return true;
+}
+
+int disc_list_open_files(const char* path, char (*names)[1024], int max_count)
+{
+    char sheet[1200];   // as disc_open's
+    if (max_count <= 0 || !disc_sheet_beside(path, sheet, sizeof sheet)) return disc_list_files(path, names, max_count);
+    snprintf(names[0], 1024, "%s", path);
+    return 1 + disc_list_files(sheet, names + 1, max_count - 1);
 }
 
 int disc_list_files(const char* path, char (*names)[1024], int max_count)

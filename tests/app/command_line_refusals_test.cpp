@@ -81,6 +81,33 @@ protected:
         fs::create_hard_link(run_dir / "game.iso", run_dir / "same.iso");
         fs::copy_file(CK_TEST_DISC, run_dir / "track.bin");
         write_file(run_dir / "disc.cue", "FILE \"track.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+        // A disc given by its data track: the sheet of its name beside it is
+        // read in its place, with every track it names.
+        fs::copy_file(CK_TEST_DISC, run_dir / "album.bin");
+        write_file(run_dir / "music.bin", std::string(2352 * 75, '\x11'));
+        write_file(run_dir / "song.wav", "RIFF a WAVE track");
+        write_file(run_dir / "album.cue",
+                   "FILE \"album.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                   "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                   "FILE \"song.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+        // Discs where the windowed program keeps its own files.
+        fs::copy_file(CK_TEST_DISC, run_dir / "preview_cache.bin");
+        fs::copy_file(CK_TEST_DISC, run_dir / "backup_ram.bin");
+        fs::create_symlink("backup_ram.bin", run_dir / "saves.iso");
+        fs::copy_file(CK_TEST_DISC, run_dir / "own.bin");
+        write_file(run_dir / "copperkettle.ini", "a track named like the settings");
+        write_file(run_dir / "copperkettle.lock", "a track named like the lock");
+        fs::create_directory(run_dir / "saves");
+        write_file(run_dir / "saves" / "slot0.state", "a track among the saved states");
+        fs::create_directory(run_dir / "screenshots");
+        fs::copy_file(CK_TEST_DISC, run_dir / "screenshots" / "shot.iso");
+        write_file(run_dir / "ini.cue", "FILE \"own.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                        "FILE \"copperkettle.ini\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        write_file(run_dir / "lock.cue", "FILE \"own.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                         "FILE \"copperkettle.lock\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        write_file(run_dir / "slot.cue", "FILE \"own.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                         "FILE \"saves/slot0.state\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        fs::create_symlink("copperkettle.ini", run_dir / "cfg.wav");
         write_file(run_dir / "s.state", "a state the run would start from");
         write_file(run_dir / "scene.txt", "0 W fff0ff 1\n");
         disc_sha1 = sha1_of(read_file(run_dir / "game.iso"));
@@ -111,8 +138,8 @@ protected:
 
 TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
 {
-    struct row { const char* name; const char* args; const char* said; };
-    static const row rows[] = {
+    struct row { const char* name; std::string args, said; };
+    const row rows[] = {
         {"a forgotten value makes the disc an output", "--frames 10 --hashlog game.iso",
          "no disc image given (--hashlog took game.iso as its file name)"},
         {"no disc at all", "--frames 10", "no disc image given"},
@@ -150,6 +177,67 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
          "no disc image given (--uitest took game.iso as its file prefix)"},
         {"--apptest without a disc", "--apptest at --frames 10", "no disc image given"},
         {"both test modes", "--uitest ui --apptest at game.iso", "--uitest and --apptest cannot run together"},
+
+        // A track file given alone is read through the sheet beside it.
+        {"the sound over an audio track of the sheet beside the disc", "--frames 10 --wav music.bin album.bin",
+         "--wav would write over music.bin, a track of the disc image"},
+        {"the app test's sound over a WAVE track", "--apptest song --frames 10 album.bin",
+         "--apptest would write over song.wav, a track of the disc image"},
+        {"the sheet beside the disc", "--frames 10 --hashlog album.cue album.bin",
+         "--hashlog would write over album.cue, the disc image's cue sheet"},
+
+        // Names the program cannot write whole are refused, never cut.
+        {"a UI-test prefix too long for its pictures' names", "--uitest " + std::string(245, 'u') + " game.iso",
+         "--uitest would write " + std::string(245, 'u') +
+             "_01_filter_smooth.bmp, whose name is longer than the 255 bytes a file name can hold"},
+        {"a shot prefix longer than a path", "--frames 10 --shot 5 --shotprefix ./" + std::string(1100, '/') + "x game.iso",
+         "--shot would write a name of 1113 bytes, longer than a path can be here (1023 characters)"},
+        {"a dump prefix that is no UTF-8", "--frames 10 --dump $(printf 'd\\351') game.iso",
+         "--dump would write d\351_work.bin, whose name is not UTF-8"},
+
+        // The windowed program's own files in its working folder.
+        {"the disc is the preview cache", "preview_cache.bin",
+         "the disc image preview_cache.bin is the program's own preview_cache.bin, the menu's preview cache; "
+         "move it to another folder"},
+        {"the app test's disc is backup RAM", "--apptest at --frames 10 backup_ram.bin",
+         "the disc image backup_ram.bin is the program's own backup_ram.bin, the game's saves (backup RAM); "
+         "move it to another folder"},
+        {"the disc is backup RAM through a link", "--uitest ui saves.iso",
+         "the disc image saves.iso is the program's own backup_ram.bin, the game's saves (backup RAM); "
+         "move it to another folder"},
+        {"a track is the settings file", "ini.cue",
+         "a track of the disc image copperkettle.ini is the program's own copperkettle.ini, the settings file; "
+         "move it to another folder"},
+        {"a track is the folder's lock", "lock.cue",
+         "a track of the disc image copperkettle.lock is the program's own copperkettle.lock, the lock of this folder; "
+         "move it to another folder"},
+        {"a track among the saved states", "slot.cue",
+         "a track of the disc image saves/slot0.state lies in the program's own saves/, the folder of saved states; "
+         "move it to another folder"},
+        {"a disc among the screenshots", "screenshots/shot.iso",
+         "the disc image screenshots/shot.iso lies in the program's own screenshots/, the folder of screenshots; "
+         "move it to another folder"},
+        {"the app test's state is backup RAM", "--apptest at --state backup_ram.bin game.iso",
+         "the --state file backup_ram.bin is the program's own backup_ram.bin, the game's saves (backup RAM); "
+         "move it to another folder"},
+        {"the app test's sound through a link to the settings", "--apptest cfg game.iso",
+         "--apptest would write over cfg.wav, the program's own copperkettle.ini, the settings file"},
+
+        // Options the chosen road does not use.
+        {"--frames with --uitest", "--uitest ui --frames 10 game.iso",
+         "--frames does nothing with --uitest (it goes with --apptest, or alone)"},
+        {"runner outputs with --apptest", "--apptest at --wav w.wav --hashlog h.log game.iso",
+         "--wav does nothing with --apptest (it goes with --frames N)"},
+        {"runner outputs in the window", "--wav x.wav --savestate x.state game.iso", "--wav does nothing without --frames N"},
+        {"shots in the window", "--shot 5 game.iso", "--shot does nothing without --frames N or --apptest"},
+        {"a state with --uitest", "--uitest ui --state s.state game.iso",
+         "--state does nothing with --uitest (it goes with --frames N or --apptest)"},
+        {"--wide with --apptest", "--apptest at --wide game.iso", "--wide does nothing with --apptest (it goes with --frames N)"},
+        {"--rcstats in the window", "--rcstats game.iso", "--rcstats does nothing without --frames N"},
+        {"a shot past the last frame", "--frames 60 --shot 10,100 game.iso",
+         "--shot 100 is past the end of the run (--frames 60 runs frames 0 to 59)"},
+        {"a shot of an app test of no frames", "--apptest at --frames 0 --shot 0 game.iso",
+         "--shot 0 is past the end of the run (--frames 0 runs no frame)"},
     };
     fs::copy_file(run_dir / "game.iso", run_dir / "game_work.bin");
     const std::map<std::string, std::string> before = snapshot(run_dir);
@@ -178,4 +266,34 @@ TEST_F(command_line_refusals, help_answers_and_writes_nothing)
     EXPECT_NE(r.out.find("--savestate FILE"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(snapshot(run_dir), before);
+}
+
+// Output names longer than any buffer are written whole: a prefix of many
+// slashes that a cut at 511 characters would turn into the disc's own name
+// (".", 502 slashes and "game.iso") leaves every file as it was and writes the
+// outputs under their whole names.
+TEST_F(command_line_refusals, long_output_names_are_written_whole)
+{
+    const std::string slashes = "." + std::string(502, '/');
+    struct row { const char* name; std::string args; std::vector<std::string> written; };
+    const row rows[] = {
+        {"a shot", "--frames 2 --shot 1 --shotprefix " + slashes + "game.isoXX game.iso", {"game.isoXX_00001.bmp"}},
+        {"the dumps", "--frames 1 --dump " + slashes + "game.isoXX game.iso",
+         {"game.isoXX_work.bin", "game.isoXX_prg.bin", "game.isoXX_word.bin", "game.isoXX_vram.bin",
+          "game.isoXX_cram.bin", "game.isoXX_vsram.bin", "game.isoXX_vreg.bin"}},
+    };
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        const std::map<std::string, std::string> before = snapshot(run_dir);
+        run_result r = run(k.args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        std::map<std::string, std::string> after = snapshot(run_dir);
+        for (const std::string& name : k.written) {
+            EXPECT_TRUE(after.count(name)) << name << " is missing";
+            after.erase(name);
+            fs::remove(run_dir / name);
+        }
+        EXPECT_EQ(after, before) << "a file besides the outputs was written, changed or removed";
+    }
+    EXPECT_EQ(sha1_of(read_file(run_dir / "game.iso")), disc_sha1);
 }

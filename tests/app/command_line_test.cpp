@@ -92,7 +92,7 @@ TEST(command_line, shot_lists)
     for (const shot_case& k : cases) {
         SCOPED_TRACE(k.name);
         game_options opts;
-        std::vector<std::string> args;
+        std::vector<std::string> args = {"--frames", "300", "disc.iso"};
         for (const std::string& v : k.values) { args.push_back("--shot"); args.push_back(v); }
         testing::internal::CaptureStderr();
         parse_result r = parse(args, opts);
@@ -106,11 +106,11 @@ TEST(command_line, shot_lists)
     for (int i = 0; i < 256; i++) many += std::to_string(i) + ",";
     many.pop_back();
     game_options full;
-    EXPECT_FALSE(parse({"--shot", many}, full).done);
+    EXPECT_FALSE(parse({"--frames", "300", "--shot", many, "disc.iso"}, full).done);
     EXPECT_EQ(full.shot_count, 256) << "256 frames fit";
     game_options over;
     testing::internal::CaptureStderr();
-    parse_result r = parse({"--shot", many, "--shot", "7"}, over);
+    parse_result r = parse({"--frames", "300", "--shot", many, "--shot", "7", "disc.iso"}, over);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(said.rfind("copperkettle: --shot: more than 256 frames\n", 0), 0u) << said;

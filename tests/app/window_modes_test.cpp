@@ -137,23 +137,23 @@ TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
     fwrite(bad.data(), 1, bad.size() - 4, f);
     fclose(f);
 
-    run_result r = run("--apptest at --frames 120 --shot 0,60,60,30 --shot 200 " + disc);
+    run_result r = run("--apptest at --frames 120 --shot 0,60,60,30 --shot 119 " + disc);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The run did not stop early for the missing previews, and left a good cache.
     ASSERT_TRUE(previews_allocate());
     EXPECT_TRUE(preview_cache_load(path(PREVIEW_CACHE_FILE).c_str())) << "the capture ran again and stored a cache";
 
     // The runner's pictures and sound of the same frames.
-    run_result h = run("--frames 124 --shot 0,1,2,3,30,31,32,33,60,61,62,63 --shotprefix hl " + disc, false);
+    run_result h = run("--frames 124 --shot 0,1,2,3,30,31,32,33,60,61,62,63,119,120,121,122 --shotprefix hl " + disc, false);
     ASSERT_EQ(h.exit_code, 0) << h.err;
     run_result h2 = run("--frames 120 --wav run.wav " + disc, false);
     ASSERT_EQ(h2.exit_code, 0) << h2.err;
 
     // Window pictures: 0 after the first frame, 30 although listed after 60,
-    // 60 written twice (one file), 200 never (the run ends at 120). Each
-    // shows one of the frames its iteration ran.
+    // 60 written twice (one file), 119 after the last frame. Each shows one of
+    // the frames its iteration ran.
     struct shot { int32_t value; bool written; };
-    for (const shot& s : {shot{0, true}, shot{30, true}, shot{60, true}, shot{200, false}}) {
+    for (const shot& s : {shot{0, true}, shot{30, true}, shot{60, true}, shot{119, true}}) {
         SCOPED_TRACE(s.value);
         char name[32];
         snprintf(name, sizeof name, "at_%05d.bmp", s.value);
@@ -324,6 +324,26 @@ TEST_F(window_modes, apptest_outputs_that_cannot_be_written_fail_the_run)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("--apptest: can't write at_00006.bmp"), std::string::npos) << r.err;
     EXPECT_TRUE(exists(path("at.wav"))) << "the sound is still written";
+}
+
+TEST_F(window_modes, apptest_of_no_frames_ends_at_once_with_its_sound_named_whole)
+{
+    // --frames 0: the game boots, runs no frame, and the run ends with a
+    // sound file of the header alone. The prefix is longer than a cut at 511
+    // characters keeps: ".", 502 slashes and "game.isoXX" cut there would
+    // name the disc beside it.
+    FILE* f = fopen(path("game.iso").c_str(), "wb");
+    ASSERT_TRUE(f);
+    const std::vector<uint8_t> image = read_file(CK_TEST_DISC);
+    fwrite(image.data(), 1, image.size(), f);
+    fclose(f);
+    run_result r = run("--apptest ." + std::string(502, '/') + "game.isoXX --frames 0 game.iso");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(path("game.iso")), image) << "the disc is as it was";
+    std::vector<uint8_t> wav = read_file(path("game.isoXX.wav"));
+    uint8_t header[44];
+    wav_header(header, 0);
+    EXPECT_EQ(wav, std::vector<uint8_t>(header, header + 44)) << "the header of no sound";
 }
 
 TEST_F(window_modes, apptest_without_frames_runs_until_closed)
