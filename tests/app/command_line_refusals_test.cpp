@@ -297,3 +297,28 @@ TEST_F(command_line_refusals, long_output_names_are_written_whole)
     }
     EXPECT_EQ(sha1_of(read_file(run_dir / "game.iso")), disc_sha1);
 }
+
+// Without a disc on the line the window works in the per-user folder with the
+// disc kept there: a kept disc that leads to one of the program's own files
+// there is refused before the window, and that file keeps its bytes.
+TEST_F(command_line_refusals, a_kept_disc_that_is_the_programs_own_file_is_refused)
+{
+    const fs::path data = root / "data" / "copperkettle";
+    fs::create_directories(data / "disc");
+    fs::copy_file(CK_TEST_DISC, data / "backup_ram.bin");
+    fs::create_symlink("../backup_ram.bin", data / "disc" / "game.iso");
+    write_file(data / "disc" / "disc.txt", "game.iso\n");
+    for (const char* args : {"", "--uitest ui"}) {
+        SCOPED_TRACE(args);
+        run_result r = run(args);
+        EXPECT_EQ(r.exit_code, 1);
+        // Said in a box, which without a display is this line on stderr.
+        EXPECT_NE(r.err.find("the disc image disc/game.iso is the program's own backup_ram.bin, the game's saves "
+                             "(backup RAM); move it to another folder\n"),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(sha1_of(read_file(data / "backup_ram.bin")), disc_sha1);
+        EXPECT_FALSE(fs::exists(data / "backup_ram.bin.bad")) << "nothing was moved aside";
+        EXPECT_FALSE(fs::exists(data / "preview_cache.bin"));
+    }
+}
