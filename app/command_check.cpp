@@ -313,6 +313,8 @@ bool command_line_check(const game_options& o, char* problem, size_t size)
     struct stat st;
     bool needs_disc = road == ROAD_RUNNER || road == ROAD_APPTEST || (road == ROAD_UITEST && existing_file(o.uitest_prefix, st));
     if (!o.disc_path && needs_disc) return name_the_taker(o, problem, size);
+    for (const named_file& out : outputs_of(o))
+        if (!name_fits(out, problem, size)) return false;
     // Without a disc the window works in the per-user folder, checked there
     // with the disc it keeps (command_line_check_stored_disc).
     if (!o.disc_path && road != ROAD_RUNNER) return true;

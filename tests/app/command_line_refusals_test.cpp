@@ -190,6 +190,9 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
         {"a UI-test prefix too long for its pictures' names", "--uitest " + std::string(245, 'u') + " game.iso",
          "--uitest would write " + std::string(245, 'u') +
              "_01_filter_smooth.bmp, whose name is longer than the 255 bytes a file name can hold"},
+        {"a UI-test prefix too long without a disc", "--uitest " + std::string(240, 'u'),
+         "--uitest would write " + std::string(240, 'u') +
+             "_01_filter_smooth.bmp, whose name is longer than the 255 bytes a file name can hold"},
         {"a shot prefix longer than a path", "--frames 10 --shot 5 --shotprefix ./" + std::string(1100, '/') + "x game.iso",
          "--shot would write a name of 1113 bytes, longer than a path can be here (1023 characters)"},
         {"a dump prefix that is no UTF-8", "--frames 10 --dump $(printf 'd\\351') game.iso",
