@@ -366,4 +366,37 @@ TEST(list_files, names_each_form_needs)
     EXPECT_EQ(0, disc_list_files(d.file("game.bin").c_str(), names, 0));
 }
 
+// The files disc_open reads: a .bin or .img with a sheet of its name beside it
+// is read through that sheet, so the sheet and every file it names are read.
+TEST(list_files, the_files_an_open_reads_include_the_sheet_beside_a_track)
+{
+    scratch_dir d;
+    d.text("game.bin", "b");
+    d.text("game.cue", "FILE \"game.bin\" BINARY\nFILE \"music.bin\" BINARY\nFILE song.wav WAVE\n");
+    d.text("x.img", "i");
+    d.text("x.cue", "FILE \"other.bin\" BINARY\n");
+    d.text("plain.iso", "i");
+    d.text("plain.cue", "FILE \"plain.wav\" WAVE\n");
+    d.text("alone.bin", "b");
+    std::filesystem::create_directories(d.file("folder.cue"));
+    d.text("folder.bin", "b");
+    char names[8][1024], sheet[1200];
+    int n = disc_list_open_files(d.file("game.bin").c_str(), names, 8);
+    ASSERT_EQ(5, n);
+    EXPECT_EQ(d.file("game.bin"), names[0]);
+    EXPECT_EQ(d.file("game.cue"), names[1]);
+    EXPECT_EQ(d.file("music.bin"), names[3]);
+    EXPECT_EQ(d.file("song.wav"), names[4]);
+    EXPECT_EQ(3, disc_list_open_files(d.file("x.img").c_str(), names, 8)) << "the sheet beside it, naming it or not";
+    EXPECT_EQ(d.file("other.bin"), names[2]);
+    EXPECT_EQ(1, disc_list_open_files(d.file("plain.iso").c_str(), names, 8)) << "an ISO is read alone";
+    EXPECT_FALSE(disc_sheet_beside(d.file("plain.iso").c_str(), sheet, sizeof sheet));
+    EXPECT_EQ(1, disc_list_open_files(d.file("alone.bin").c_str(), names, 8));
+    EXPECT_EQ(1, disc_list_open_files(d.file("folder.bin").c_str(), names, 8)) << "a folder is no sheet";
+    EXPECT_EQ(2, disc_list_open_files(d.file("game.bin").c_str(), names, 2));
+    EXPECT_EQ(0, disc_list_open_files(d.file("game.bin").c_str(), names, 0));
+    ASSERT_TRUE(disc_sheet_beside(d.file("game.bin").c_str(), sheet, sizeof sheet));
+    EXPECT_EQ(d.file("game.cue"), sheet);
+}
+
 }  // namespace
