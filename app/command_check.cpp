@@ -123,7 +123,8 @@ bool shots_within_the_run(const game_options& o, run_road road, char* problem, s
     if (o.frames < 0 || (road != ROAD_RUNNER && road != ROAD_APPTEST)) return true;
     for (int i = 0; i < o.shot_count; i++) {
         if (o.shots[i] < o.frames) continue;
-        if (o.frames == 0) snprintf(problem, size, "--shot %d is past the end of the run (--frames 0 runs no frame)", int(o.shots[i]));
+        if (o.frames == 0)
+            snprintf(problem, size, "--shot %d is past the end of the run (--frames 0 runs no frame)", int(o.shots[i]));
         else snprintf(problem, size, "--shot %d is past the end of the run (--frames %d runs frames 0 to %d)",
                       int(o.shots[i]), int(o.frames), int(o.frames) - 1);
         return false;
@@ -182,7 +183,9 @@ std::vector<named_file> inputs_of(const game_options& o, const char* disc_path)
         char sheet[1200];
         const bool beside = disc_sheet_beside(disc_path, sheet, sizeof sheet);
         for (int i = 0; i < n; i++) {
-            const char* role = i == 0 ? "the disc image" : beside && i == 1 ? "the disc image's cue sheet" : "a track of the disc image";
+            const char* role = i == 0                ? "the disc image"
+                             : beside && i == 1      ? "the disc image's cue sheet"
+                                                     : "a track of the disc image";
             in.push_back({nullptr, names[i], role});
         }
     }
@@ -257,7 +260,8 @@ bool is_own_file(const std::string& path, const own_file& own)
 
 // Inputs and outputs of a windowed run against its own files in the working
 // folder (the current one).
-bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<named_file>& out, char* problem, size_t size)
+bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<named_file>& out, char* problem,
+                        size_t size)
 {
     for (const own_file& own : own_files) {
         const char* slash = own.folder ? "/" : "";
@@ -311,7 +315,8 @@ bool command_line_check(const game_options& o, char* problem, size_t size)
     // UI-test mode finds it through the picker like a normal start, unless
     // its prefix is a file: then that was the disc.
     struct stat st;
-    bool needs_disc = road == ROAD_RUNNER || road == ROAD_APPTEST || (road == ROAD_UITEST && existing_file(o.uitest_prefix, st));
+    bool needs_disc =
+        road == ROAD_RUNNER || road == ROAD_APPTEST || (road == ROAD_UITEST && existing_file(o.uitest_prefix, st));
     if (!o.disc_path && needs_disc) return name_the_taker(o, problem, size);
     for (const named_file& out : outputs_of(o))
         if (!name_fits(out, problem, size)) return false;
