@@ -98,8 +98,9 @@ bool preview_disc_identify(const char* disc_path)
     char err[512];
     if (!disc_path || !disc_open(disc_path, err, sizeof err)) return false;
     // What tells one disc's content from another's, read in a moment: the
-    // track layout and the first sectors of data. Not the path: the same disc copied elsewhere keeps its
-    // previews, and another disc put at the same path does not get them.
+    // track layout and the first sectors of data. Not the path: the same disc
+    // copied elsewhere keeps its previews, and another disc put at the same
+    // path does not get them.
     sha1_ctx ctx;
     sha1_init(ctx);
     const disc_toc& toc = disc_get_toc();
