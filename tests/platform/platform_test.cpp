@@ -134,6 +134,18 @@ TEST(platform_folders, an_unusable_data_folder_is_refused_with_its_reason)
         EXPECT_EQ(std::string(err), "Copper Kettle can't use its data folder " + c.folder + ": " + c.why + ".");
         EXPECT_EQ(cwd(), start);
     }
+    // A folder this user may not write in (permission bits bind everyone but root).
+    if (geteuid() != 0) {
+        const std::string locked = root + "/locked";
+        ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((locked + "/copperkettle").c_str(), 0555), 0);
+        env_override xdg("XDG_DATA_HOME", locked.c_str());
+        char err[4400] = "";
+        EXPECT_FALSE(win_enter_app_data_dir(err, sizeof err));
+        EXPECT_EQ(std::string(err), "Copper Kettle can't use its data folder " + locked + "/copperkettle: Permission denied.");
+        EXPECT_EQ(cwd(), start);
+        chmod((locked + "/copperkettle").c_str(), 0755);
+    }
     ASSERT_EQ(chdir(start.c_str()), 0);
 }
 
