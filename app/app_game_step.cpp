@@ -39,13 +39,6 @@ void slot_path(char* path, size_t size)
     snprintf(path, size, "%s/slot%d.state", SAVES_FOLDER, app.slot);
 }
 
-void save_bram_if_dirty()
-{
-    if (!bram_is_dirty()) return;
-    char err[256];
-    if (!bram_save(BRAM_FILE, err, sizeof err)) toast_show("%s", err);
-}
-
 void drain_mixer(bool to_output)
 {
     for (;;) {
@@ -58,6 +51,21 @@ void drain_mixer(bool to_output)
 }  // namespace
 
 bool app_hotkey_down(int vk) { return key_down(vk) && binding_slot_of_key(vk) < 0; }
+
+void app_save_bram()
+{
+    if (!bram_is_dirty()) return;
+    char err[sizeof app.bram_failure];
+    if (bram_save(BRAM_FILE, err, sizeof err)) {
+        app.bram_failure[0] = 0;
+        return;
+    }
+    // The autosave tries again every second while the game runs: the same
+    // words each time would cover every other toast for the whole game. They
+    // are said when the failure first happens and when its reason changes.
+    if (strcmp(err, app.bram_failure) != 0) toast_show("%s", err);
+    memcpy(app.bram_failure, err, sizeof err);
+}
 
 void app_run_frame(bool output)
 {
@@ -139,7 +147,7 @@ void app_leave_game()
     app.in_game = false;
     menu_reset();
     input_clear_last();
-    save_bram_if_dirty();
+    app_save_bram();
 }
 
 int32_t app_game_update()

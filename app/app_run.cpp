@@ -114,10 +114,7 @@ void game_step()
     app.bram_frames += frames;
     if (app.bram_frames >= BRAM_AUTOSAVE_FRAMES && !uitest_active()) {
         app.bram_frames = 0;
-        if (bram_is_dirty()) {
-            char err[256];
-            if (!bram_save(BRAM_FILE, err, sizeof err)) toast_show("%s", err);
-        }
+        app_save_bram();
     }
     app.fps_frames += frames;
     double now = app.now();
@@ -243,7 +240,7 @@ void app_start_game()
     // The capture thread owns the console until it is joined.
     previews_join_capture();
     char err[512];
-    if (app.booted && bram_is_dirty() && !bram_save(BRAM_FILE, err, sizeof err)) toast_show("%s", err);
+    if (app.booted) app_save_bram();
     if (game_boot(app.disc_path, err, sizeof err) != GAME_BOOTED) {
         // A test run must not wait on a box no one will close; a box shown is
         // said on standard error as well (without a display the box is that

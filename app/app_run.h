@@ -47,6 +47,7 @@ struct app_state {
 
     pacing_state pacing = {};
     int32_t bram_frames = 0;    // frames since the last autosave check
+    char bram_failure[256] = {};  // why the last backup-RAM save failed, as toasted; empty after a success
     double fps = 0, fps_start = 0;
     int32_t fps_frames = 0;
 
@@ -86,6 +87,9 @@ void app_audio_retry();
 void app_start_game();        // a new boot (also reset), then into the game
 void app_resume_game();       // back into the running game from the menu
 void app_leave_game();        // to the menu, saving backup RAM when it changed
+// Saves backup RAM when the game changed it. A failure is toasted when it
+// first happens and when its reason changes, not at every try.
+void app_save_bram();
 int32_t app_game_update();    // the game step up to the frames: hotkeys, pacing, frames; frames run
 void app_save_slot();
 void app_load_slot();

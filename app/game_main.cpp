@@ -74,7 +74,13 @@ int game_main(int argc, char** argv)
     const bool box = !opts.uitest_prefix;
     if (!hold_install(box)) return 1;
     if (opts.disc_path) return hold_working_folder(box) ? app_run(opts.disc_path) : 1;
-    win_enter_app_data_dir();
+    // The data folder holds the disc, the settings and the saves: without it
+    // nothing is written anywhere, the folder the program started from least.
+    char why[4400];
+    if (!win_enter_app_data_dir(why, sizeof why)) {
+        refuse_start(why, box);
+        return 1;
+    }
     // Before the picker, which copies a disc into the folder.
     if (!hold_working_folder(box)) return 1;
     char disc[600];

@@ -190,7 +190,9 @@ void previews_start_capture(const char* disc_path, const char* cache_path)
 {
     previews.disc_path = disc_path;
     previews.cache_path = cache_path;
-    if (preview_cache_load(cache_path)) {
+    // A disc that does not open has no previews to load; its capture fails
+    // and says why.
+    if (preview_disc_identify(disc_path) && preview_cache_load(cache_path)) {
         previews.ready.exchange(1, std::memory_order_release);
     } else {
         // What a failed load left in the buffers must not show through.

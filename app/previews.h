@@ -28,7 +28,8 @@ constexpr int32_t PREVIEW_CLIP_START = 240;
 constexpr int32_t PREVIEW_TITLE_FRAMES = 1440;
 
 constexpr const char* PREVIEW_CACHE_FILE = "preview_cache.bin";
-constexpr size_t PREVIEW_CACHE_BYTES = 3583012;
+constexpr size_t PREVIEW_CACHE_BYTES = 3583052;
+constexpr size_t PREVIEW_DISC_ID_BYTES = 40;   // the disc's identity in the cache: hex digits
 
 struct preview_buffers {
     uint32_t* scene[2];           // 320 x 224 slots, rows packed at scene_width
@@ -63,6 +64,9 @@ struct preview_state {
     win_thread* capture_thread;            // null when the cache loaded, and once joined
     win_thread* movie_thread;
     const char* disc_path;                 // the capture thread boots this
+    // The identity of the disc the previews are for (preview_disc_identify):
+    // a cache stores it and is used only for a disc of the same identity.
+    char disc_id[PREVIEW_DISC_ID_BYTES + 1];
     const char* cache_path;                // where the capture is stored
 };
 extern preview_state previews;
@@ -72,12 +76,18 @@ extern preview_state previews;
 bool previews_allocate();
 void previews_free();
 
+// The identity of the disc at disc_path into previews.disc_id: a digest of
+// its track layout and its first 32 data sectors, read in a moment at
+// start-up. False (and an empty identity) when it does not open.
+bool preview_disc_identify(const char* disc_path);
 // Loads the cache file into the buffers; false when it does not open, is short,
-// fails its CRC or holds a value no capture can give (the buffers may then be partly
-// overwritten; a new capture refills them).
+// fails its CRC, was taken from a disc of another identity than
+// previews.disc_id, or holds a value no capture can give (the buffers may then
+// be partly overwritten; a new capture refills them).
 bool preview_cache_load(const char* path);
-// Writes the buffers to "<path>.tmp", flushes it to disk and renames it over
-// path. False with a readable error, leaving any old file as it was.
+// Writes the buffers and previews.disc_id through a temporary file beside
+// path, flushed to disk and renamed over it. False with a readable error,
+// leaving any old file as it was.
 bool preview_cache_save(const char* path, char* err, size_t err_size);
 
 // The pad word of the scripted run for frame f: Start for frames 400-409 and
@@ -93,8 +103,9 @@ uint16_t preview_script_pad(int32_t frame);
 // own, empty at each capture: the player's store and file never see it.
 bool preview_capture(const char* disc_path, const char* cache_path, void (*after_boot)() = nullptr);
 
-// Start-up: loads the cache (the ready flag is set at once), or starts the
-// capture thread for disc_path, which stores what it takes at cache_path.
+// Start-up: identifies the disc and loads its cache (the ready flag is set at
+// once), or starts the capture thread for disc_path, which stores what it
+// takes at cache_path.
 void previews_start_capture(const char* disc_path, const char* cache_path);
 // Starts the movie-preview thread (after the movie libraries were looked for).
 void previews_start_movie();

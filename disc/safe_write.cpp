@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <climits>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -99,6 +100,36 @@ static int temp_close(void* cookie)
     return r;
 }
 
+// The longest name a file may have in the folder of path.
+static size_t name_limit(const char* path)
+{
+    char folder[4096];
+    size_t n = folder_length(path);
+    if (n == 0) snprintf(folder, sizeof folder, ".");
+    else snprintf(folder, sizeof folder, "%.*s", int(n), path);
+    long limit = pathconf(folder, _PC_NAME_MAX);
+    return limit > 0 ? size_t(limit) : size_t(NAME_MAX);
+}
+
+// The temporary file's path: the target's name with ".tmp-" and the tag, so
+// a stray one tells whose it was. A target whose name leaves no room for
+// that (a long name in Japanese) lends only as much of its name as fits,
+// ended before a whole UTF-8 character: the temporary name is ours to
+// choose and must always be a name the folder takes.
+static bool temp_path(safe_file& f, const char* tag)
+{
+    const char* name = f.target + folder_length(f.target);
+    const size_t suffix = strlen(".tmp-") + strlen(tag);
+    const size_t limit = name_limit(f.target);
+    size_t keep = strlen(name);
+    if (keep + suffix > limit) {
+        keep = limit > suffix ? limit - suffix : 0;
+        while (keep > 0 && (uint8_t(name[keep]) & 0xC0) == 0x80) keep--;
+    }
+    int len = snprintf(f.temp, sizeof f.temp, "%.*s%.*s.tmp-%s", int(name - f.target), f.target, int(keep), name, tag);
+    return len >= 0 && size_t(len) < sizeof f.temp;
+}
+
 // Creates the temporary file beside f.target.
 static bool create_temp(safe_file& f, const struct stat* replaced, char* err, size_t err_size)
 {
@@ -106,7 +137,7 @@ static bool create_temp(safe_file& f, const struct stat* replaced, char* err, si
     for (int attempt = 0; attempt < 32 && fd < 0; attempt++) {
         char tag[7];
         random_tag(tag);
-        if (snprintf(f.temp, sizeof f.temp, "%s.tmp-%s", f.target, tag) >= int(sizeof f.temp)) {
+        if (!temp_path(f, tag)) {
             f.temp[0] = 0;
             return say(err, err_size, f.path, strerror(ENAMETOOLONG));
         }

@@ -2,7 +2,9 @@
 // replaces, and nothing that is not ours is ever written or replaced.
 //
 // The bytes go into a new temporary file beside the target, created
-// exclusively under a unique name (never through a planted link), flushed to
+// exclusively under a unique name (never through a planted link; the target's
+// name and ".tmp-" and six characters, the name shortened where the folder's
+// limit on a name's length leaves no room for all of it), flushed to
 // the disk, and moved over the target in one rename; then the folder is
 // synced, so a crash or power loss leaves the old file or the new one, whole.
 // A target that is a symbolic link is written at the link's final target, so

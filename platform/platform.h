@@ -169,9 +169,10 @@ int win_lock_working_folder();
 // ---- Folders, messages, threads, clock, web pages --------------------------
 
 // $XDG_DATA_HOME/copperkettle (default ~/.local/share/copperkettle), created
-// and made the working folder. When no folder can be found or made the working
-// folder stays as it is. Always true.
-bool win_enter_app_data_dir();
+// and made the working folder. False, the working folder as it was, when no
+// folder can be found, made, entered or written in, with the sentence that
+// names it and says why in err.
+bool win_enter_app_data_dir(char* err = nullptr, size_t err_size = 0);
 bool win_app_data_dir(char* out, int out_size);   // that folder's path, without creating it
 // A modal error box captioned "Vasko CD"; without a display the text goes to
 // standard error instead. True when the box was shown.

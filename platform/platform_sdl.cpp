@@ -315,10 +315,14 @@ bool win_app_data_dir(char* out, int out_size)
     return true;
 }
 
-bool win_enter_app_data_dir()
+bool win_enter_app_data_dir(char* err, size_t err_size)
 {
     char path[4096];
-    if (!win_app_data_dir(path, sizeof path)) return true;
+    if (!win_app_data_dir(path, sizeof path)) {
+        if (err && err_size)
+            snprintf(err, err_size, "Copper Kettle has no data folder: neither XDG_DATA_HOME nor HOME names a folder.");
+        return false;
+    }
     // Make every missing parent ($HOME/.local/share may not exist yet).
     for (char* p = path + 1; *p; p++) {
         if (*p != '/') continue;
@@ -326,9 +330,18 @@ bool win_enter_app_data_dir()
         mkdir(path, 0755);
         *p = '/';
     }
-    mkdir(path, 0755);
-    if (chdir(path) != 0) fprintf(stderr, "copperkettle: cannot use %s: %s\n", path, strerror(errno));
-    return true;
+    // The folder must be there, a folder, and one this user may write in:
+    // anything less and the disc, settings and saves would land somewhere else
+    // or nowhere.
+    int e = mkdir(path, 0755) == 0 || errno == EEXIST ? 0 : errno;
+    struct stat st;
+    if (!e && stat(path, &st) != 0) e = errno;
+    if (!e && !S_ISDIR(st.st_mode)) e = ENOTDIR;
+    if (!e && access(path, R_OK | W_OK | X_OK) != 0) e = errno;
+    if (!e && chdir(path) != 0) e = errno;
+    if (!e) return true;
+    if (err && err_size) snprintf(err, err_size, "Copper Kettle can't use its data folder %s: %s.", path, strerror(e));
+    return false;
 }
 
 bool win_error_box(const char* text)

@@ -131,10 +131,10 @@ void draw_body(const char* text)
 
 void picker_use_releases(const known_release* table) { picker.releases = table; }
 
-bool disc_txt_read(char* out, size_t out_size)
+// The path "disc/disc.txt" names, whether or not a file is there. False
+// without the list, or when it names no file inside "disc/".
+static bool stored_path(char* out, size_t out_size)
 {
-    if (!out || out_size == 0) return false;
-    out[0] = 0;
     // Regular files only, opened without waiting on a FIFO or device.
     FILE* f = fopen_input_utf8("disc/disc.txt", nullptr, 0);
     if (!f) return false;
@@ -148,6 +148,16 @@ bool disc_txt_read(char* out, size_t out_size)
     if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strchr(name, '/')) return false;
     char path[600];
     if (snprintf(path, sizeof path, "disc/%s", name) >= int(sizeof path) || strlen(path) >= out_size) return false;
+    memcpy(out, path, strlen(path) + 1);
+    return true;
+}
+
+bool disc_txt_read(char* out, size_t out_size)
+{
+    if (!out || out_size == 0) return false;
+    out[0] = 0;
+    char path[600];
+    if (!stored_path(path, sizeof path) || strlen(path) >= out_size) return false;
     int image = open_input_utf8(path, nullptr, 0);
     if (image < 0) return false;
     close(image);
@@ -158,8 +168,8 @@ bool disc_txt_read(char* out, size_t out_size)
 int disc_path_get(char* out, size_t out_size)
 {
     picker.state = win_file_chooser_available() ? picker_pick : picker_no_chooser;
+    char err[1024];
     if (disc_txt_read(out, out_size)) {
-        char err[512];
         if (disc_open(out, err, sizeof err)) {
             disc_close();
             return 1;
@@ -170,6 +180,19 @@ int disc_path_get(char* out, size_t out_size)
         keep_reason(err, "Pick the disc image again.");
         picker.state = picker_stored_unopened;
         out[0] = 0;
+    } else if (char stored[600]; stored_path(stored, sizeof stored)) {
+        // The file the list names is gone itself (the sheet deleted or
+        // moved): as much a copy that no longer opens as a lost track.
+        char why[256] = "";
+        input_status status = input_ok;
+        int fd = open_input_utf8(stored, why, sizeof why, &status);
+        if (fd >= 0) close(fd);
+        disc_fault = {};
+        snprintf(disc_fault.path, sizeof disc_fault.path, "%s", stored);
+        snprintf(disc_fault.why, sizeof disc_fault.why, "%s", status == input_missing ? "missing" : why);
+        snprintf(err, sizeof err, "can't open %s: %s", stored, disc_fault.why);
+        keep_reason(err, "Pick the disc image again.");
+        picker.state = picker_stored_unopened;
     }
     int32_t r = gfx_run("Copper Kettle", 320, 160, picker_frame);
     // Closed while copying: the partial file must not stay behind.
@@ -260,7 +283,9 @@ int32_t picker_frame()
         body = failure_bodies[picker.failure];
     if (state == picker_pick) body = kinds().pick_body;
     if (state == picker_no_chooser) body = kinds().drop_body;
-    if (state == picker_stored_unopened || state == picker_track_unreadable) body = picker.reason;
+    if (state == picker_stored_unopened || state == picker_track_unreadable ||
+        (state == picker_copy_failed && picker.failure == picker_failed_said))
+        body = picker.reason;
     draw_body(body);
     if (state == picker_unknown_release) {
         if (gfx_button(18, h - 30, 84, "Use it")) picker.state = picker_begin_copy() ? picker_copying : picker_copy_failed;

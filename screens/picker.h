@@ -29,6 +29,7 @@ enum picker_failure : int32_t {
     picker_failed_writing = 0,     // a file could not be read or written
     picker_failed_same_name,       // two different files of the image have one name
     picker_failed_copy_unopened,   // the copy was written but does not open as a disc
+    picker_failed_said,            // a file could not be read or written: picker.reason says which and why
 };
 
 constexpr int picker_max_files = 128;
@@ -47,7 +48,7 @@ struct picker_state {
     char image_name[256];                    // the image's base name
     int32_t failure;                         // picker_failure of the last failed copy
     const known_release* releases;           // the table of known releases
-    char reason[512];                        // the body of pages 6 and 7
+    char reason[512];                        // the body of pages 6 and 7, and of 3 for picker_failed_said
 };
 extern picker_state picker;
 

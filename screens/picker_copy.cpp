@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screens/picker.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -39,16 +40,48 @@ uint8_t* chunk_buffer()
     return buffer;
 }
 
+// Why the copy failed, for the page and standard error: the safe write's
+// "can't write PATH: why", or the same for a file that could not be read.
+bool failed(const char* text)
+{
+    fprintf(stderr, "copperkettle: %s\n", text);
+    picker.failure = picker_failed_said;
+    snprintf(picker.reason, sizeof picker.reason, "%s", text);
+    // The page's sentence starts with a capital.
+    if (picker.reason[0] >= 'a' && picker.reason[0] <= 'z') picker.reason[0] = char(picker.reason[0] - 'a' + 'A');
+    size_t n = strlen(picker.reason);
+    if (n + 1 < sizeof picker.reason && n > 0 && picker.reason[n - 1] != '.') memcpy(picker.reason + n, ".", 2);
+    return false;
+}
+
+bool read_failed(const char* path, const char* why)
+{
+    char text[sizeof picker.reason];
+    snprintf(text, sizeof text, "can't read %s: %s", base_name(path), why);
+    return failed(text);
+}
+
 // Opens a new temporary file beside dest for writing (picker.dest).
 bool open_temp(const char* dest)
 {
-    return safe_file_begin(picker.dest, dest, nullptr, 0);
+    char err[sizeof picker.reason];
+    return safe_file_begin(picker.dest, dest, err, sizeof err) || failed(err);
 }
 
 // Flushes the temporary file to the disk and moves it over dest.
 bool finish_temp()
 {
-    return safe_file_commit(picker.dest, nullptr, 0);
+    char err[sizeof picker.reason];
+    return safe_file_commit(picker.dest, err, sizeof err) || failed(err);
+}
+
+// Opens a file of the image for reading; false with the reason kept.
+FILE* open_source(const char* path)
+{
+    char why[256] = "";
+    FILE* f = fopen_input_utf8(path, why, sizeof why);
+    if (!f) read_failed(path, why[0] ? why : strerror(errno));
+    return f;
 }
 
 // Closes and deletes a temporary file that will not be finished.
@@ -62,7 +95,7 @@ void drop_temp()
 // copied as they are.
 bool copy_cue(const char* src, const char* dest)
 {
-    FILE* in = fopen_input_utf8(src, nullptr, 0);
+    FILE* in = open_source(src);
     if (!in) return false;
     if (!open_temp(dest)) {
         fclose(in);
@@ -92,12 +125,13 @@ bool copy_cue(const char* src, const char* dest)
             ok = fwrite(line, 1, n, out) == n;
         }
     }
-    ok = ok && !ferror(in);
+    const int read_error = ferror(in) ? (errno ? errno : EIO) : 0;
     fclose(in);
-    if (!ok) {
+    if (read_error) {
         drop_temp();
-        return false;
+        return read_failed(src, strerror(read_error));
     }
+    // A failed write is kept by the stream; the commit says why.
     return finish_temp();
 }
 
@@ -106,10 +140,8 @@ bool write_disc_txt()
 {
     static const char list[] = "disc/disc.txt";
     if (!open_temp(list)) return false;
-    if (fprintf(picker.dest.fp, "%s\n", picker.image_name) <= 0) {
-        drop_temp();
-        return false;
-    }
+    // A failed write is kept by the stream; the commit says why.
+    fprintf(picker.dest.fp, "%s\n", picker.image_name);
     return finish_temp();
 }
 
@@ -162,12 +194,17 @@ bool picker_begin_copy()
     }
     const char* image = base_name(picker.image_path);
     if (!name_fits_folder(image)) return false;
-    win_make_dir("disc");
+    char why[256];
+    if (!win_make_dir("disc", why, sizeof why)) {
+        char text[sizeof picker.reason];
+        snprintf(text, sizeof text, "can't make the folder disc: %s", why);
+        return failed(text);
+    }
     picker.copied = 0;
     picker.total = 0;
     for (int i = 0; i < picker.file_count; i++) {
         // Regular files only, opened without waiting on a FIFO or device.
-        FILE* f = fopen_input_utf8(picker.files[i], nullptr, 0);
+        FILE* f = open_source(picker.files[i]);
         if (!f) return false;
         struct stat st;
         bool known = fstat(fileno(f), &st) == 0;
@@ -202,17 +239,27 @@ int32_t picker_copy_one()
         return 0;
     }
     if (!picker.source) {
-        picker.source = fopen_input_utf8(src, nullptr, 0);
+        picker.source = open_source(src);
         if (!picker.source) return -1;
         if (!open_temp(dest)) return -1;
     }
     uint8_t* buffer = chunk_buffer();
     size_t n = fread(buffer, 1, picker_chunk, picker.source);
-    if (n > 0 && fwrite(buffer, 1, n, picker.dest.fp) != n) return -1;
+    const int read_error = ferror(picker.source) ? (errno ? errno : EIO) : 0;
+    if (n > 0 && fwrite(buffer, 1, n, picker.dest.fp) != n) {
+        // The stream keeps the first write error's reason.
+        char text[sizeof dest + 64];
+        snprintf(text, sizeof text, "can't write %s: %s", dest, strerror(picker.dest.error ? picker.dest.error : EIO));
+        failed(text);
+        return -1;
+    }
     picker.copied += int64_t(n);
     if (n < size_t(picker_chunk)) {
         // A short read ends the file only when it is the end, not an error.
-        if (ferror(picker.source)) return -1;
+        if (read_error) {
+            read_failed(src, strerror(read_error));
+            return -1;
+        }
         fclose(picker.source);
         picker.source = nullptr;
         if (!finish_temp()) return -1;

@@ -151,7 +151,7 @@ using app_sound = fresh_folder;
 TEST_F(app_sound, the_queue_never_runs_dry_and_recovers_from_a_stall)
 {
     // Previews ready at once, and the timer paces whatever the display does.
-    write_preview_cache();
+    write_preview_cache(CK_TEST_DISC);
     FILE* ini = fopen(SETTINGS_FILE, "w");
     ASSERT_NE(ini, nullptr);
     fputs("vsync = 0\n", ini);

@@ -5,8 +5,9 @@
 // empty slot, pause, fast forward (also at speed 0, and at a hand-edited
 // 20,000 that must not freeze the window), screenshots with their toasts (also
 // where none can be written), a save where none can be written, full screen,
-// the menu and back, and quitting through the window, after which the
-// settings file and backup RAM have been written.
+// the menu and back, backup RAM that cannot be written (said once, not over
+// later toasts), and quitting through the window, after which the settings
+// file and backup RAM have been written.
 #include "app/app_run.h"
 #include "app/previews.h"
 #include "app/screenshot.h"
@@ -166,12 +167,13 @@ using app_window = fresh_folder;
 
 TEST_F(app_window, a_scripted_game)
 {
-    write_preview_cache();
+    write_preview_cache(CK_TEST_DISC);
     script s;
     uint64_t paused_at = 0, before_load = 0;
     std::string shot;
     read_only_folder read_only;
     std::string unwritable_why, slot_before;
+    uint64_t frames_at = 0;
     auto toast_is = [](const char* text) { return [text] { return toast() == text; }; };
 
     s.steps = {
@@ -217,7 +219,45 @@ TEST_F(app_window, a_scripted_game)
              return true;
          }},
         {"F3: slot 1", [] { tap(SDL_SCANCODE_F3); }, toast_is("State slot 1")},
+        // The autosave tries every second; its failure is said once, and
+        // again only when the reason changes, never over every other toast.
+        {"backup RAM where none can be written: said", [&] {
+             const char* why = read_only.begin(dir);
+             if (!why) {
+                 ADD_FAILURE() << "no way to make a folder read-only here";
+                 return;
+             }
+             unwritable_why = why;
+             // The working folder itself: entered again, through the read-only view.
+             EXPECT_EQ(chdir(dir.c_str()), 0);
+             bram_mark_dirty();
+         },
+         [&] {
+             if (unwritable_why.empty()) return true;   // failed above
+             if (toast().rfind("backup RAM not saved: ", 0) != 0) return false;
+             EXPECT_EQ(toast(), "backup RAM not saved: can't write backup_ram.bin: " + unwritable_why +
+                                    "; the old file is unchanged");
+             return true;
+         }},
         {"F4 on an empty slot", [] { tap(SDL_SCANCODE_F4); }, toast_is("State 1 is empty")},
+        {"the failure is not said again over the toasts that follow", [&] { frames_at = frames(); }, [&] {
+             EXPECT_EQ(toast(), "State 1 is empty");
+             EXPECT_TRUE(bram_is_dirty()) << "not saved, so tried again";
+             return frames() >= frames_at + 3 * BRAM_AUTOSAVE_FRAMES;
+         }},
+        {"another reason is said", [&] {
+             if (!unwritable_why.empty()) read_only.end();
+             EXPECT_EQ(chdir(dir.c_str()), 0);
+             // A folder where the file belongs, the file kept aside.
+             EXPECT_EQ(rename(BRAM_FILE, "bram_aside"), 0);
+             EXPECT_EQ(mkdir(BRAM_FILE, 0755), 0);
+         },
+         toast_is("backup RAM not saved: can't write backup_ram.bin: Is a directory; the old file is unchanged")},
+        {"the way clear again: the autosave stores it", [&] {
+             rmdir(BRAM_FILE);
+             EXPECT_EQ(rename("bram_aside", BRAM_FILE), 0);
+         },
+         [] { return !bram_is_dirty() && file_size(BRAM_FILE) > 0; }},
     };
     for (int k = 2; k <= 10; k++) {
         static char want[10][32];

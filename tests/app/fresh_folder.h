@@ -29,10 +29,12 @@ protected:
     std::string dir;
 };
 
-// Previews the menu can show at once, so a windowed run does not wait for a capture.
-inline void write_preview_cache()
+// Previews the menu can show at once for the disc, so a windowed run on it
+// does not wait for a capture.
+inline void write_preview_cache(const char* disc)
 {
     ASSERT_TRUE(previews_allocate());
+    ASSERT_TRUE(preview_disc_identify(disc)) << disc;
     for (int s = 0; s < 2; s++) {
         previews.buf.scene_width[s] = 320;
         for (int i = 0; i < PREVIEW_PIXELS; i++) previews.buf.scene[s][i] = s ? 0xFF2040C0 : 0xFFC04020;

@@ -5,6 +5,7 @@
 // script, both clips, the title, the cache it leaves; backup RAM it saves kept
 // from the player's).
 #include "app/command_line.h"
+#include "app/game_boot.h"
 #include "app/headless_runner.h"
 #include "app/previews.h"
 #include "console/bram.h"
@@ -86,9 +87,10 @@ void fill_pattern(uint32_t seed)
 
 // Offsets of the layout's fields, from the layout itself.
 constexpr size_t SCENE_BYTES = 4 + PREVIEW_PIXELS * 4 + 4 + 4 + PREVIEW_WIDE_PIXELS * 4 + PREVIEW_CLIP_FRAMES * 4;
-constexpr size_t SCENE0 = 4, SCENE1 = 4 + SCENE_BYTES;
+constexpr size_t DISC_ID = 4;
+constexpr size_t SCENE0 = DISC_ID + PREVIEW_DISC_ID_BYTES, SCENE1 = SCENE0 + SCENE_BYTES;
 constexpr size_t WIDE_WIDTH = 4 + PREVIEW_PIXELS * 4;   // within a scene
-constexpr size_t TITLE = 4 + 2 * SCENE_BYTES;
+constexpr size_t TITLE = SCENE0 + 2 * SCENE_BYTES;
 constexpr size_t CRC = TITLE + 4 + PREVIEW_PIXELS * 4;
 constexpr size_t CLIP = WIDE_WIDTH + 8 + PREVIEW_WIDE_PIXELS * 4;   // within a scene
 
@@ -117,7 +119,9 @@ TEST_F(preview_cache, round_trip_in_the_documented_layout)
     std::vector<uint8_t> f = read_file(path);
     ASSERT_EQ(f.size(), PREVIEW_CACHE_BYTES);
     ASSERT_EQ(CRC + 4, PREVIEW_CACHE_BYTES) << "the CRC ends the file";
-    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "CKP4");
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "CKP5");
+    EXPECT_EQ(std::string(f.begin() + DISC_ID, f.begin() + SCENE0), std::string(previews.disc_id, PREVIEW_DISC_ID_BYTES))
+        << "the disc it was taken from follows the magic";
     EXPECT_EQ(get32(f, CRC), uint32_t(crc32_z(crc32_z(0, nullptr, 0), f.data() + 4, CRC - 4)))
         << "the CRC covers everything after the magic";
     EXPECT_EQ(get32(f, SCENE0), 320u);
@@ -185,11 +189,13 @@ TEST_F(preview_cache, refusals)
         {"the last title pixel", CRC - 4, 0xFFFFFFFFu, keep, false},
         {"a width changed to another good one", SCENE1, 300, keep, false},
         {"a changed CRC", CRC, 0, keep, false},
-        {"the earlier layout (no CRC)", 0, magic('3'), long(PREVIEW_CACHE_BYTES) - 4, false},
-        {"one byte short", 0, magic('4'), long(PREVIEW_CACHE_BYTES) - 1, false},
-        {"cut in the first scene", 0, magic('4'), 1000, false},
+        {"the earlier layout (no CRC)", 0, magic('3'), long(PREVIEW_CACHE_BYTES) - 44, false},
+        {"the earlier layout (no disc identity)", 0, magic('4'), long(PREVIEW_CACHE_BYTES) - 40, false},
+        {"one byte short", 0, magic('5'), long(PREVIEW_CACHE_BYTES) - 1, false},
+        {"cut in the first scene", 0, magic('5'), 1000, false},
         {"empty", 0, 0, 0, false},
-        {"a byte too many", 0, magic('4'), long(PREVIEW_CACHE_BYTES) + 1, false},
+        {"a byte too many", 0, magic('5'), long(PREVIEW_CACHE_BYTES) + 1, false},
+        {"another disc's identity", DISC_ID, 0x31313131, keep, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -201,8 +207,9 @@ TEST_F(preview_cache, refusals)
         write_file(path, bad);
         ASSERT_TRUE(previews_allocate());
         EXPECT_FALSE(preview_cache_load(path.c_str()));
-        if (!r.sealed && bad.size() == good.size() && get32(bad, 0) == magic('4'))
+        if (!r.sealed && bad.size() == good.size() && get32(bad, 0) == magic('5')) {
             EXPECT_EQ(previews.buf.scene_width[0], 0) << "a file its CRC refuses is not read into the buffers";
+        }
     }
     // The edges that are allowed.
     std::vector<uint8_t> edge = good;
@@ -217,13 +224,15 @@ TEST_F(preview_cache, refusals)
 
 TEST_F(preview_cache, a_refused_file_starts_a_new_capture)
 {
+    // The capture boots a disc that holds no game, so the thread ends at once
+    // without previews; what matters is whether it was started.
+    const std::string no_disc = dir + "/no_game.iso";
+    write_file(no_disc, std::vector<uint8_t>(64 * 2048, 0));
+    ASSERT_TRUE(preview_disc_identify(no_disc.c_str()));
     fill_pattern(13);
     char err[256] = "";
     ASSERT_TRUE(preview_cache_save(path.c_str(), err, sizeof err)) << err;
     const std::vector<uint8_t> good = read_file(path);
-    // The capture boots a disc that is not there, so the thread ends at once
-    // without previews; what matters is whether it was started.
-    const std::string no_disc = dir + "/no_such_disc.iso";
 
     struct row { const char* name; size_t at; uint32_t value; size_t size; bool sealed; bool capture; };
     const row rows[] = {
@@ -234,7 +243,8 @@ TEST_F(preview_cache, a_refused_file_starts_a_new_capture)
         {"title width 0", TITLE, 0, good.size(), true, true},
         {"short by a byte", 0, get32(good, 0), good.size() - 1, false, true},
         {"a changed pixel, size and header intact", SCENE0 + 4 + 4 * 777, 0xFF00FF00, good.size(), false, true},
-        {"the earlier layout", 0, magic('3'), good.size() - 4, false, true},
+        {"the earlier layout", 0, magic('3'), good.size() - 44, false, true},
+        {"another disc's", DISC_ID + 8, 0x30303030, good.size(), true, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -433,5 +443,71 @@ TEST_F(preview_cache, a_disc_that_does_not_boot_leaves_no_cache)
 {
     EXPECT_FALSE(preview_capture((dir + "/no_such_disc.iso").c_str(), path.c_str()));
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// A disc's identity is its content's, not its path's: a copy elsewhere has
+// the same; another disc (one byte changed, another track layout) has another,
+// and one that does not open has none.
+TEST_F(preview_cache, the_identity_is_the_discs_content)
+{
+    const std::vector<uint8_t> test_disc = read_file(CK_TEST_DISC);
+    ASSERT_FALSE(test_disc.empty());
+    auto id_of = [](const std::string& disc) {
+        EXPECT_TRUE(preview_disc_identify(disc.c_str())) << disc;
+        return std::string(previews.disc_id);
+    };
+    const std::string original = id_of(CK_TEST_DISC);
+    EXPECT_EQ(original.size(), PREVIEW_DISC_ID_BYTES);
+    write_file(dir + "/copy.iso", test_disc);
+    EXPECT_EQ(id_of(dir + "/copy.iso"), original) << "the same disc at another path";
+    std::vector<uint8_t> other = test_disc;
+    other[0x150 + 3] ^= 1;   // one letter of the header's title
+    write_file(dir + "/other.iso", other);
+    EXPECT_NE(id_of(dir + "/other.iso"), original);
+    write_file(dir + "/music.bin", std::vector<uint8_t>(75 * 2352, 0));
+    FILE* f = fopen((dir + "/with_music.cue").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "FILE \"copy.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+               "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    fclose(f);
+    EXPECT_NE(id_of(dir + "/with_music.cue"), original) << "another track layout";
+    EXPECT_FALSE(preview_disc_identify((dir + "/missing.iso").c_str()));
+    EXPECT_STREQ(previews.disc_id, "");
+}
+
+// The cache a folder holds belongs to the disc it was taken from: another disc
+// started in that folder (here one that holds no game) does not show those
+// pictures but starts its own capture, which finds out at once that it holds no
+// game and leaves the first disc's cache as it was; the first disc then finds
+// its cache again.
+TEST_F(preview_cache, each_cache_belongs_to_its_disc)
+{
+    game_attach();
+    ASSERT_TRUE(previews_allocate());
+    previews_start_capture(CK_TEST_DISC, path.c_str());
+    ASSERT_NE(previews.capture_thread, nullptr);
+    previews_join_capture();
+    ASSERT_EQ(previews.ready.load(), 1);
+    const std::vector<uint8_t> first = read_file(path);
+    ASSERT_EQ(first.size(), PREVIEW_CACHE_BYTES);
+
+    const std::string no_game = dir + "/no_game.iso";
+    write_file(no_game, std::vector<uint8_t>(64 * 2048, 0));
+    ASSERT_TRUE(previews_allocate());
+    previews.ready.store(0);
+    previews.boot_failure.store(0);
+    previews_start_capture(no_game.c_str(), path.c_str());
+    EXPECT_EQ(previews.ready.load(), 0) << "the first disc's pictures were shown for another";
+    ASSERT_NE(previews.capture_thread, nullptr) << "no capture for the other disc";
+    previews_join_capture();
+    EXPECT_EQ(previews.ready.load(), 0);
+    EXPECT_EQ(previews.boot_failure.load(), GAME_NOT_A_DISC) << "the menu can say the disc holds no game";
+    EXPECT_EQ(previews.buf.scene_width[0], 0);
+    EXPECT_EQ(read_file(path), first) << "the first disc's cache stays";
+
+    ASSERT_TRUE(previews_allocate());
+    previews_start_capture(CK_TEST_DISC, path.c_str());
+    EXPECT_EQ(previews.capture_thread, nullptr) << "the first disc finds its cache again";
+    EXPECT_EQ(previews.ready.load(), 1);
 }
 #endif

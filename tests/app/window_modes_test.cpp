@@ -141,7 +141,8 @@ TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The run did not stop early for the missing previews, and left a good cache.
     ASSERT_TRUE(previews_allocate());
-    EXPECT_TRUE(preview_cache_load(path(PREVIEW_CACHE_FILE).c_str())) << "the capture ran again and stored a cache";
+    ASSERT_TRUE(preview_disc_identify(CK_TEST_DISC));
+    EXPECT_TRUE(preview_cache_load(path(PREVIEW_CACHE_FILE).c_str())) << "the capture ran again and stored a cache for the disc";
 
     // The runner's pictures and sound of the same frames.
     run_result h = run("--frames 124 --shot 0,1,2,3,30,31,32,33,60,61,62,63,119,120,121,122 --shotprefix hl " + disc, false);

@@ -204,6 +204,68 @@ TEST(safe_write, a_write_error_is_reported_and_the_old_file_stays)
     EXPECT_EQ(rig::names_in(d.path), std::vector<std::string>{"state.bin"});
 }
 
+// Names up to the folder's limit of 255 bytes are written like any other:
+// the temporary name beside them fits whatever the target's length, and is
+// never cut inside a character. Both kinds of write, old file or none.
+TEST(safe_write, a_name_as_long_as_the_folder_takes_is_written)
+{
+    const std::string kana = "\xe3\x82\xab";   // one Japanese letter, three bytes
+    std::string japanese;
+    while (japanese.size() + kana.size() + 4 <= 255) japanese += kana;
+    const struct {
+        const char* what;
+        std::string name;
+    } names[] = {
+        {"245 bytes", std::string(241, 'a') + ".bin"},
+        {"250 bytes", std::string(246, 'b') + ".iso"},
+        {"255 bytes", std::string(251, 'c') + ".cue"},
+        {"84 Japanese letters", japanese + ".bin"},
+        {"Japanese letters after one byte, so a cut would split a letter", "x" + japanese.substr(3) + ".bin"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        ASSERT_LE(n.name.size(), 255u);
+        for (bool old : {false, true}) {
+            folder d;
+            const std::string path = d.at(n.name);
+            if (old) rig::write_file(path, "old");
+            safe_file f;
+            char err[4400] = "";
+            ASSERT_TRUE(safe_file_begin(f, path.c_str(), err, sizeof err)) << err;
+            // The temporary file: a name the folder took, of whole UTF-8 characters.
+            std::vector<std::string> during = rig::names_in(d.path);
+            ASSERT_EQ(during.size(), old ? 2u : 1u);
+            const std::string temp = during[0] == n.name ? during[1] : during[0];
+            EXPECT_LE(temp.size(), 255u);
+            EXPECT_NE(temp.find(".tmp-"), std::string::npos) << temp;
+            const std::string lent = temp.substr(0, temp.rfind(".tmp-"));
+            EXPECT_EQ(n.name.compare(0, lent.size(), lent), 0) << "a start of the target's name";
+            if (lent.size() < n.name.size()) {
+                EXPECT_NE(uint8_t(n.name[lent.size()]) & 0xC0, 0x80) << "cut inside a letter";
+            }
+            fputs("new", f.fp);
+            ASSERT_TRUE(safe_file_commit(f, err, sizeof err)) << err;
+            EXPECT_EQ(rig::read_file(path), "new");
+            EXPECT_EQ(rig::names_in(d.path), std::vector<std::string>{n.name});
+
+            // A new file that must not replace another, named the same way.
+            const std::string other = d.at(n.name.substr(0, n.name.size() - 4) + ".bmp");
+            ASSERT_TRUE(safe_file_begin_new(f, other.c_str(), err, sizeof err)) << err;
+            fputs("pic", f.fp);
+            EXPECT_EQ(safe_file_commit_new(f, other.c_str(), err, sizeof err), 1) << err;
+            EXPECT_EQ(rig::read_file(other), "pic");
+            EXPECT_EQ(rig::names_in(d.path).size(), 2u);
+        }
+    }
+    // A name the folder cannot take at all is the write's failure, said as such.
+    folder d;
+    const std::string too_long = d.at(std::string(256, 'd'));
+    char err[4400] = "";
+    EXPECT_FALSE(safe_file_write(too_long.c_str(), "new", 3, err, sizeof err));
+    EXPECT_NE(strstr(err, strerror(ENAMETOOLONG)), nullptr) << err;
+    EXPECT_TRUE(rig::names_in(d.path).empty());
+}
+
 // A new file takes the first name nothing has, a file or a planted link, and
 // replaces nothing on the way.
 TEST(safe_write, a_new_file_never_replaces_a_name_that_is_taken)

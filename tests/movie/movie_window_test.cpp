@@ -155,10 +155,12 @@ bool black_outside(const std::vector<uint32_t>& window, gl_rect r)
     return true;
 }
 
-// Previews the menu can show at once, so the run does not wait for a capture.
+// Previews the menu can show at once, so the run on the movie disc does not
+// wait for a capture.
 void write_preview_cache()
 {
     ASSERT_TRUE(previews_allocate());
+    ASSERT_TRUE(preview_disc_identify(CK_MOVIE_DISC));
     for (int s = 0; s < 2; s++) {
         previews.buf.scene_width[s] = 320;
         for (int i = 0; i < PREVIEW_PIXELS; i++) previews.buf.scene[s][i] = 0xFF204060;

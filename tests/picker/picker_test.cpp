@@ -4,7 +4,9 @@
 // refusals, and "disc/disc.txt".
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,6 +365,91 @@ TEST_F(picker_case, a_track_that_goes_away_during_the_copy_fails_it)
     EXPECT_EQ(rig::names_in(data + "/disc"), (std::vector<std::string>{"game.cue", "game.iso"}));
 }
 
+// Names as long as a name may be, in bytes of UTF-8, are copied whole: the
+// image, its track and the list that names it.
+TEST_F(picker_case, names_up_to_255_bytes_are_copied)
+{
+    for (size_t length : {245u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        std::string stem;
+        while (stem.size() + 3 + 4 <= length) stem += "\xe3\x83\xb4";   // Japanese letters
+        stem += std::string(length - 4 - stem.size(), 'x');
+        const std::string iso = stem + ".iso", track = stem + ".bin";
+        ASSERT_EQ(iso.size(), length);
+        std::filesystem::remove_all(images);
+        std::filesystem::remove_all(data + "/disc");
+        game_disc(iso);
+        write_file(images + "/" + track, rig::pattern(3 * 2352, 4));
+        const std::string sheet = stem + ".cue";
+        write_file(images + "/" + sheet, "FILE \"" + iso + "\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                        "FILE \"" + track + "\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        for (const std::string& image : {images + "/" + iso, images + "/" + sheet}) {
+            std::filesystem::remove_all(data + "/disc");
+            ASSERT_EQ(copy_all(image), 1) << picker.reason;
+            const std::string name = image.substr(images.size() + 1);
+            EXPECT_EQ(read_file(data + "/disc/disc.txt"), name + "\n");
+            EXPECT_EQ(read_file(data + "/disc/" + iso), read_file(images + "/" + iso));
+            char out[600];
+            EXPECT_TRUE(disc_txt_read(out, sizeof out));
+            EXPECT_EQ(std::string(out), "disc/" + name);
+        }
+        EXPECT_EQ(read_file(data + "/disc/" + track), read_file(images + "/" + track));
+        std::vector<std::string> want = {track, sheet, iso, "disc.txt"};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(rig::names_in(data + "/disc"), want) << "no temporary file left";
+    }
+}
+
+// A copy that fails says the real reason on the page and on standard error:
+// the file it could not write and why, not a guess at the disk space.
+TEST_F(picker_case, a_copy_that_fails_says_why)
+{
+    const std::string image = game_cue("game.cue", 3 << 20);
+    // "disc" taken by a file of the user's.
+    write_file(data + "/disc", "the user's");
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker_begin_copy());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(picker.failure, picker_failed_said);
+    EXPECT_STREQ(picker.reason, "Can't make the folder disc: Not a directory.");
+    EXPECT_EQ(said, "copperkettle: can't make the folder disc: Not a directory\n");
+    EXPECT_EQ(read_file(data + "/disc"), "the user's");
+    std::filesystem::remove(data + "/disc");
+
+    // A file that may grow no larger than 1 MiB (the limit a full disk sets too).
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    void (*old_signal)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    const int32_t r = copy_all(image);
+    said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_signal);
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(picker.failure, picker_failed_said);
+    EXPECT_STREQ(picker.reason, "Can't write disc/music.bin: File too large.");
+    EXPECT_NE(said.find("copperkettle: can't write disc/music.bin: File too large\n"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(data + "/disc/disc.txt"));
+    EXPECT_EQ(rig::names_in(data + "/disc"), (std::vector<std::string>{"game.cue", "game.iso"})) << "nothing half written";
+
+    // A track that cannot be read is named as such.
+    std::filesystem::remove_all(data + "/disc");
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", image.c_str());
+    ASSERT_TRUE(picker_begin_copy());
+    EXPECT_EQ(picker_copy_one(), 0);   // the sheet
+    EXPECT_EQ(picker_copy_one(), 0);   // the ISO
+    std::filesystem::remove(images + "/music.bin");
+    testing::internal::CaptureStderr();
+    EXPECT_LT(picker_copy_one(), 0);
+    testing::internal::GetCapturedStderr();
+    picker_copy_abort();
+    EXPECT_STREQ(picker.reason, "Can't read music.bin: No such file or directory.");
+}
+
 TEST_F(picker_case, a_3_mib_track_takes_four_steps)
 {
     std::string image = game_cue("game.cue", 3 << 20);
@@ -471,7 +558,7 @@ TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_re
         {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2, picker_failed_writing},
         {"a name that ends in a backslash", head + "FILE \"a\\\" BINARY\n" + track2, picker_failed_writing},
         {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2, picker_failed_writing},
-        {"a folder instead of a file", head + "FILE \"a\" BINARY\n" + track2, picker_failed_writing},
+        {"a folder instead of a file", head + "FILE \"a\" BINARY\n" + track2, picker_failed_said},
     };
     const std::vector<std::string> root_before = rig::names_in(root.path);
     for (const refused& c : cases) {
@@ -706,6 +793,20 @@ TEST_F(picker_case, a_stored_disc_that_no_longer_opens_leads_back_to_the_picker)
          "bad cue sheet disc/game.cue: track 2 has no sectors. Pick the disc image again."},
         {"the sheet spoiled", [](const std::string& d) { write_file(d + "/game.cue", "FILE \"game.iso\" BINARY\n"); },
          "no tracks in disc/game.cue. Pick the disc image again."},
+        {"the sheet disc.txt names deleted", [](const std::string& d) { std::filesystem::remove(d + "/game.cue"); },
+         "game.cue: missing. Pick the disc image again."},
+        {"the sheet moved into a folder of its own",
+         [](const std::string& d) {
+             std::filesystem::create_directories(d + "/moved");
+             std::filesystem::rename(d + "/game.cue", d + "/moved/game.cue");
+         },
+         "game.cue: missing. Pick the disc image again."},
+        {"a folder where the sheet was",
+         [](const std::string& d) {
+             std::filesystem::remove(d + "/game.cue");
+             std::filesystem::create_directories(d + "/game.cue");
+         },
+         "game.cue: Is a directory. Pick the disc image again."},
     };
     rig::install_chooser(bin, "zenity");
     for (const stored_damage_case& c : cases) {
@@ -1006,11 +1107,12 @@ TEST_F(picker_case, pictures_of_every_state)
     // The failed copy's page says why (build/pictures/picker_state_3_why_N.png): each
     // reason its own body line below the same heading.
     std::vector<std::vector<uint32_t>> bodies;
-    for (int32_t why : {picker_failed_writing, picker_failed_same_name, picker_failed_copy_unopened}) {
+    for (int32_t why : {picker_failed_writing, picker_failed_same_name, picker_failed_copy_unopened, picker_failed_said}) {
         SCOPED_TRACE(why);
         page_headless_begin(1920, 1080);
         picker.state = picker_copy_failed;
         picker.failure = why;
+        snprintf(picker.reason, sizeof picker.reason, "Can't write disc/Vasko the Thimblor CD (Japan) (Track 2).bin: No space left on device.");
         const page_headless_record& r = draw_page("picker_state_3_why_" + std::to_string(why));
         // The body line: y = 64 to 76 units, left of the panel's edge.
         std::vector<uint32_t> body;

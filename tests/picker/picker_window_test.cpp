@@ -7,6 +7,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 #include "tests/picker/program_rig.h"
 #include "tests/platform/x_window_rig.h"
 
@@ -111,6 +113,73 @@ TEST(picker_window, a_first_start_picks_copies_and_starts_the_game)
     EXPECT_EQ(find_window(x.d, DefaultRootWindow(x.d), title), 0u);
     ask_to_close(x.d, find_window(x.d, DefaultRootWindow(x.d), game_title));
     EXPECT_EQ(again.wait(60), 0);
+}
+
+// A disc image whose name is as long as a name may be (250 bytes: 82
+// Japanese letters) is copied like any other and the game starts on it.
+TEST(picker_window, a_disc_with_a_250_byte_name_is_copied)
+{
+    x_display x;
+    ASSERT_NE(x.d, nullptr);
+    first_start s;
+    std::string name;
+    while (name.size() < 246) name += "\xe3\x83\xb4";   // 82 letters
+    name += ".iso";
+    ASSERT_EQ(name.size(), 250u);
+    ASSERT_TRUE(rig::make_disc(s.images + "/" + name, rig::game_title));
+    rig::chooser_answer(s.bin, "zenity", s.images + "/" + name);
+    ASSERT_TRUE(s.start());
+
+    frame_grab g;
+    ASSERT_TRUE(within(20, [&] { return grab(x.d, title, g) && at(g, 316, 60) == 0xFFFFFFFF; })) << rig::read_file(s.err);
+    click(x.d, g.x + 60 * 3, g.y + 137 * 3);   // Browse...
+    frame_grab offer;
+    ASSERT_TRUE(within(20, [&] { return grab(x.d, title, offer) && offer.pixels != g.pixels; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    click(x.d, g.x + 60 * 3, g.y + 137 * 3);   // Use it
+    frame_grab menu;
+    const bool started = within(30, [&] { return grab(x.d, game_title, menu) && at(menu, 0, 0) == 0xFFFFFFFF; });
+    if (!started && grab(x.d, title, offer)) save("picker_window_long_name_failed.png", offer);
+    ASSERT_TRUE(started) << rig::read_file(s.err);
+    save("picker_window_long_name_menu.png", menu);
+    EXPECT_EQ(rig::read_file(s.disc_folder() + "/disc.txt"), name + "\n");
+    EXPECT_EQ(rig::read_file(s.disc_folder() + "/" + name), rig::read_file(s.images + "/" + name));
+    EXPECT_EQ(rig::names_in(s.disc_folder()), (std::vector<std::string>{"disc.txt", name})) << "no temporary file left";
+    ask_to_close(x.d, find_window(x.d, DefaultRootWindow(x.d), game_title));
+    EXPECT_EQ(s.program.wait(60), 0) << rig::read_file(s.err);
+}
+
+// A data folder that cannot be used is said in a box naming it and the
+// reason; closing the box ends the program with 1, and nothing was written,
+// in the folder it was started from or anywhere else.
+TEST(picker_window, an_unusable_data_folder_is_said_in_a_box)
+{
+    x_display x;
+    ASSERT_NE(x.d, nullptr);
+    rig::scratch root;
+    const std::string xdg = root.file("not_a_folder"), start = root.file("start"), err = root.file("stderr.txt");
+    rig::write_file(xdg, "the user's file");
+    std::filesystem::create_directories(start);
+    const std::vector<std::string> before = rig::names_in(root.path);
+    rig::program p;
+    ASSERT_TRUE(p.start({CK_PROGRAM}, rig::environment_with({{"XDG_DATA_HOME", xdg.c_str()}}), err, start));
+    Window box = 0;
+    ASSERT_TRUE(within(30, [&] { return find_box(x.d, DefaultRootWindow(x.d), game_title, 1280, box); })) << rig::read_file(err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    frame_grab b;
+    if (grab_window(x.d, box, b)) save("picker_window_data_folder_box.png", b);
+    EXPECT_TRUE(p.running()) << "the box waits for the user";
+    EXPECT_EQ(find_window(x.d, DefaultRootWindow(x.d), title), 0u) << "no picker behind it";
+    ask_to_close(x.d, box);
+    EXPECT_EQ(p.wait(30), 1);
+    EXPECT_NE(rig::read_file(err).find("Copper Kettle can't use its data folder " + xdg + "/copperkettle: Not a directory.\n"),
+              std::string::npos)
+        << rig::read_file(err);
+    EXPECT_TRUE(rig::names_in(start).empty()) << "nothing in the folder it started from";
+    std::vector<std::string> after = rig::names_in(root.path);
+    after.erase(std::remove(after.begin(), after.end(), "stderr.txt"), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(rig::read_file(xdg), "the user's file");
 }
 
 TEST(picker_window, leaving_the_picker_ends_the_program_with_0)

@@ -5,6 +5,8 @@
 
 #include "tests/picker/program_rig.h"
 
+#include <algorithm>
+
 namespace {
 
 // No display and no tools on the path (no chooser, no opener); the data
@@ -76,22 +78,73 @@ TEST(road, the_windowed_program_starts_on_the_stored_or_given_disc)
 // and that is what the start says; "disc/disc.txt" is left as it was.
 TEST(road, a_stored_disc_that_no_longer_opens_goes_back_to_the_picker)
 {
-    rig::scratch root;
-    const std::string data = root.file("xdg"), disc = data + "/copperkettle/disc";
-    rig::write_file(disc + "/game.iso", std::string(16 * 2048, '\0'));
-    rig::write_file(disc + "/game.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
-                                        "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-    rig::write_file(disc + "/disc.txt", "game.cue\n");
-    std::vector<std::string> env = no_display(data, root.path);
-    rig::program p;
-    const std::string err = root.file("stderr.txt");
-    ASSERT_TRUE(p.start({CK_PROGRAM}, env, err));
-    EXPECT_EQ(p.wait(30), 1);
-    const std::string said = rig::read_file(err);
-    EXPECT_NE(said.find("can't open disc/music.bin"), std::string::npos) << said;
-    EXPECT_NE(said.find("No window for the disc picker could be opened."), std::string::npos) << said;
-    EXPECT_EQ(said.find("no window for disc/game.cue"), std::string::npos) << said;
-    EXPECT_EQ(rig::read_file(disc + "/disc.txt"), "game.cue\n");
+    // A track of the sheet gone, or the sheet that "disc/disc.txt" names itself.
+    const struct {
+        const char* name;
+        bool sheet;
+        const char* said;
+    } cases[] = {
+        {"its track deleted", true, "can't open disc/music.bin"},
+        {"the sheet deleted", false, "can't open disc/game.cue: missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::scratch root;
+        const std::string data = root.file("xdg"), disc = data + "/copperkettle/disc";
+        rig::write_file(disc + "/game.iso", std::string(16 * 2048, '\0'));
+        if (c.sheet)
+            rig::write_file(disc + "/game.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                                "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        rig::write_file(disc + "/disc.txt", "game.cue\n");
+        std::vector<std::string> env = no_display(data, root.path);
+        rig::program p;
+        const std::string err = root.file("stderr.txt");
+        ASSERT_TRUE(p.start({CK_PROGRAM}, env, err));
+        EXPECT_EQ(p.wait(30), 1);
+        const std::string said = rig::read_file(err);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("No window for the disc picker could be opened."), std::string::npos) << said;
+        EXPECT_EQ(said.find("no window for disc/game.cue"), std::string::npos) << said;
+        EXPECT_EQ(rig::read_file(disc + "/disc.txt"), "game.cue\n");
+    }
+}
+
+// A data folder the program cannot use is said (here, with no display, on
+// standard error; in a window, in a box) and the run ends with 1, having
+// written nothing: not in the folder it started from, not beside the folder.
+TEST(road, an_unusable_data_folder_is_said_and_nothing_is_written)
+{
+    const struct {
+        const char* name;
+        const char* xdg;         // under the scratch folder
+        const char* plant;       // a file made there first
+        const char* folder;      // the data folder named
+        const char* why;
+    } cases[] = {
+        {"XDG_DATA_HOME names a file", "a_file", "a_file", "a_file/copperkettle", "Not a directory"},
+        {"a file holds the data folder's name", "xdg", "xdg/copperkettle", "xdg/copperkettle", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::scratch root;
+        rig::write_file(root.file(c.plant), "the user's");
+        const std::string start = root.file("start");
+        std::filesystem::create_directories(start);
+        std::vector<std::string> env = no_display(root.file(c.xdg), root.path);
+        const std::vector<std::string> before = rig::names_in(root.path);
+        rig::program p;
+        const std::string err = root.file("stderr.txt");
+        ASSERT_TRUE(p.start({CK_PROGRAM}, env, err, start));
+        EXPECT_EQ(p.wait(30), 1);
+        const std::string said = rig::read_file(err);
+        const std::string want = std::string("Copper Kettle can't use its data folder ") + root.file(c.folder) + ": " + c.why + ".";
+        EXPECT_NE(said.find(want), std::string::npos) << said;
+        EXPECT_TRUE(rig::names_in(start).empty()) << "nothing in the folder it started from";
+        std::vector<std::string> after = rig::names_in(root.path);
+        after.erase(std::remove(after.begin(), after.end(), "stderr.txt"), after.end());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(rig::read_file(root.file(c.plant)), "the user's");
+    }
 }
 
 }  // namespace

@@ -75,15 +75,17 @@ TEST(platform_folders, the_data_folder_follows_xdg_and_becomes_the_working_folde
         {"without it, HOME/.local/share (made with its parents)", "", root + "/h2",
          root + "/h2/.local/share/copperkettle"},
         {"a relative XDG_DATA_HOME is ignored", "relative/data", root + "/h3", root + "/h3/.local/share/copperkettle"},
-        {"no usable folder: nothing changes", "", "", ""},
+        {"no folder named at all: refused, nothing changes", "", "", ""},
     };
     for (const dir_case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(chdir(start.c_str()), 0);
         env_override xdg("XDG_DATA_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
         env_override home("HOME", c.home.empty() ? nullptr : c.home.c_str());
-        EXPECT_TRUE(win_enter_app_data_dir());
+        char err[4400] = "";
+        EXPECT_EQ(win_enter_app_data_dir(err, sizeof err), !c.want.empty()) << err;
         if (c.want.empty()) {
+            EXPECT_STREQ(err, "Copper Kettle has no data folder: neither XDG_DATA_HOME nor HOME names a folder.");
             EXPECT_EQ(cwd(), start);
             char path[64];
             EXPECT_FALSE(win_app_data_dir(path, sizeof path));
@@ -99,6 +101,52 @@ TEST(platform_folders, the_data_folder_follows_xdg_and_becomes_the_working_folde
     env_override xdg("XDG_DATA_HOME", (root + "/xdg").c_str());
     EXPECT_FALSE(win_app_data_dir(small, sizeof small)) << "a path that does not fit is no path";
     EXPECT_STREQ(small, "");
+}
+
+// A data folder that cannot be made or used is refused with the sentence that
+// names it and says why, and the working folder stays where it was.
+TEST(platform_folders, an_unusable_data_folder_is_refused_with_its_reason)
+{
+    std::string root = make_temp_dir();
+    ASSERT_FALSE(root.empty());
+    std::string start = cwd();
+    FILE* f = fopen((root + "/a_file").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_EQ(mkdir((root + "/xdg").c_str(), 0755), 0);
+    f = fopen((root + "/xdg/copperkettle").c_str(), "w");   // a file where the folder belongs
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    const struct {
+        const char* name;
+        std::string xdg, folder;
+        const char* why;
+    } cases[] = {
+        {"XDG_DATA_HOME names a file", root + "/a_file", root + "/a_file/copperkettle", "Not a directory"},
+        {"a file holds the folder's name", root + "/xdg", root + "/xdg/copperkettle", "Not a directory"},
+        {"a parent that is a file", root + "/a_file/deeper", root + "/a_file/deeper/copperkettle", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_override xdg("XDG_DATA_HOME", c.xdg.c_str());
+        char err[4400] = "";
+        EXPECT_FALSE(win_enter_app_data_dir(err, sizeof err));
+        EXPECT_EQ(std::string(err), "Copper Kettle can't use its data folder " + c.folder + ": " + c.why + ".");
+        EXPECT_EQ(cwd(), start);
+    }
+    // A folder this user may not write in (permission bits bind everyone but root).
+    if (geteuid() != 0) {
+        const std::string locked = root + "/locked";
+        ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((locked + "/copperkettle").c_str(), 0555), 0);
+        env_override xdg("XDG_DATA_HOME", locked.c_str());
+        char err[4400] = "";
+        EXPECT_FALSE(win_enter_app_data_dir(err, sizeof err));
+        EXPECT_EQ(std::string(err), "Copper Kettle can't use its data folder " + locked + "/copperkettle: Permission denied.");
+        EXPECT_EQ(cwd(), start);
+        chmod((locked + "/copperkettle").c_str(), 0755);
+    }
+    ASSERT_EQ(chdir(start.c_str()), 0);
 }
 
 TEST(platform_folders, make_dir_says_whether_the_folder_is_there_and_why_not)
