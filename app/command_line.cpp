@@ -150,9 +150,11 @@ bool shot_list_add(game_options& opts, const char* list, char* problem, size_t p
 
 void script_read(const char* path)
 {
-    // A regular file only, opened without waiting on a FIFO or device.
+    // A regular file only, opened without waiting on a FIFO or device; one far
+    // longer than any script (4,096 entries take under a megabyte) is not read.
+    constexpr uint64_t script_max_bytes = 16u << 20;
     char why[128] = "";
-    FILE* f = fopen_input_utf8(path, why, sizeof why);
+    FILE* f = sheet_open(path, script_max_bytes, "script", why, sizeof why);
     if (!f) {
         // The run goes on without these lines, but not without a word.
         fprintf(stderr, "--script: can't read %s: %s; running without it\n", path, why);

@@ -21,6 +21,9 @@ enum chd_error : int {
     CHDERR_HUNK_CHECKSUM,      // the hunk decoded, but not to the bytes the map's checksum names
     CHDERR_TOO_LARGE,          // the header claims more hunks than any CD fills
     CHDERR_TRUNCATED,          // the header places its map or metadata past the file's end
+    CHDERR_MAP_TOO_LONG,       // the compressed map claims more bytes than its hunks can need
+    CHDERR_METADATA_LOOP,      // a metadata item's chain leads back to an item already passed
+    CHDERR_METADATA_TOO_MANY,  // more metadata items than a CD needs
 };
 
 struct chd_header {

@@ -32,6 +32,29 @@ static chd_error read_raw_map(chd_file* chd)
     return CHDERR_NONE;
 }
 
+// The metadata chain, walked once: every item's head read a single time, so that
+// looking items up costs no walk. A chain that comes back to an item it has passed
+// would never end, and a long one would cost a read an item on every open: both are
+// refused here.
+static chd_error read_metadata_chain(chd_file* chd)
+{
+    for (uint64_t pos = chd->header.meta_offset; pos != 0;) {
+        for (uint32_t k = 0; k < chd->meta_count; k++)
+            if (chd->meta[k].offset == pos) return CHDERR_METADATA_LOOP;
+        if (chd->meta_count == chd_max_metadata_items) return CHDERR_METADATA_TOO_MANY;
+        uint8_t head[16];
+        if (pos > chd->file_size || chd->file_size - pos < 16) return CHDERR_TRUNCATED;
+        if (!chd_read_at(chd->fp, pos, head, 16)) return CHDERR_READ_ERROR;
+        chd_meta_entry& m = chd->meta[chd->meta_count++];
+        m.tag = chd_be32(head);
+        m.length = (uint32_t)head[5] << 16 | (uint32_t)head[6] << 8 | head[7];
+        m.offset = pos;
+        if (chd->file_size - pos - 16 < m.length) return CHDERR_TRUNCATED;
+        pos = chd_be64(head + 8);
+    }
+    return CHDERR_NONE;
+}
+
 chd_error chd_open_file(FILE* fp, chd_file** out)
 {
     *out = nullptr;
@@ -83,6 +106,7 @@ chd_error chd_open_file(FILE* fp, chd_file** out)
     else if (h.compressors[0] == 0) e = read_raw_map(chd);
     else if (!(chd->codecs = chd_codecs_create(h.hunk_bytes))) e = CHDERR_OUT_OF_MEMORY;
     else e = chd_decode_compressed_map(chd);
+    if (e == CHDERR_NONE) e = read_metadata_chain(chd);
     if (e != CHDERR_NONE) {
         chd_close(chd);
         return e;
@@ -95,23 +119,16 @@ const chd_header* chd_get_header(const chd_file* chd) { return &chd->header; }
 
 chd_error chd_get_metadata(chd_file* chd, uint32_t tag, uint32_t index, char* out, uint32_t out_size, uint32_t* result_len)
 {
-    uint64_t pos = chd->header.meta_offset;
-    for (int n = 0; pos != 0 && n < chd_max_metadata_items; n++) {
-        uint8_t head[16];
-        if (!chd_read_at(chd->fp, pos, head, 16)) return CHDERR_READ_ERROR;
-        uint32_t length = (uint32_t)head[5] << 16 | (uint32_t)head[6] << 8 | head[7];
-        if (chd_be32(head) == tag) {
-            if (index == 0) {
-                if (out_size == 0) return CHDERR_INVALID_DATA;
-                uint32_t n_copy = length < out_size - 1 ? length : out_size - 1;
-                if (!chd_read_at(chd->fp, pos + 16, out, n_copy)) return CHDERR_READ_ERROR;
-                out[n_copy] = 0;
-                if (result_len) *result_len = length;
-                return CHDERR_NONE;
-            }
-            index--;
-        }
-        pos = chd_be64(head + 8);
+    for (uint32_t k = 0; k < chd->meta_count; k++) {
+        const chd_meta_entry& m = chd->meta[k];
+        if (m.tag != tag) continue;
+        if (index-- != 0) continue;
+        if (out_size == 0) return CHDERR_INVALID_DATA;
+        uint32_t n_copy = m.length < out_size - 1 ? m.length : out_size - 1;
+        if (!chd_read_at(chd->fp, m.offset + 16, out, n_copy)) return CHDERR_READ_ERROR;
+        out[n_copy] = 0;
+        if (result_len) *result_len = m.length;
+        return CHDERR_NONE;
     }
     return CHDERR_METADATA_NOT_FOUND;
 }
@@ -204,6 +221,9 @@ const char* chd_error_string(chd_error err)
     case CHDERR_HUNK_CHECKSUM: return "hunk checksum mismatch";
     case CHDERR_TOO_LARGE: return "it claims more hunks than a CD holds";
     case CHDERR_TRUNCATED: return "the file is shorter than its header says";
+    case CHDERR_MAP_TOO_LONG: return "its map is longer than its hunks can need";
+    case CHDERR_METADATA_LOOP: return "its metadata items form a loop";
+    case CHDERR_METADATA_TOO_MANY: return "it holds more metadata items than a CD needs";
     }
     return "unknown error";
 }

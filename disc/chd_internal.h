@@ -25,7 +25,19 @@ constexpr uint32_t chd_max_hunk_bytes = 16u << 20;
 // frames each. The file's hunk count is bounded by these frames at its hunk size.
 constexpr uint32_t chd_max_cd_frames = 100 * 60 * 75 + 99 * 3;
 uint32_t chd_max_hunks(uint32_t hunk_bytes);
-constexpr int chd_max_metadata_items = 100000;
+// The compressed map's longest form: the type code lengths (16 symbols of 4 bits, each
+// at most an escape and its value), then per hunk a type of at most 8 bits and at
+// most a 32-bit length with a 16-bit checksum. Anything longer is no map of its hunks.
+constexpr uint64_t chd_max_map_bytes(uint32_t hunk_count) { return 16 + (uint64_t)hunk_count * 7; }
+// The metadata chain is walked once, when the file opens. A CD needs an item a track
+// (99 at most); the bound leaves room for items of other kinds beside them.
+constexpr uint32_t chd_max_metadata_items = 256;
+
+struct chd_meta_entry {
+    uint32_t tag;
+    uint32_t length;  // bytes of data behind the 16-byte head
+    uint64_t offset;  // the head's file position
+};
 
 inline uint32_t chd_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 inline uint64_t chd_be48(const uint8_t* p) { return (uint64_t)chd_be32(p) << 16 | (uint32_t)p[4] << 8 | p[5]; }
@@ -46,6 +58,8 @@ struct chd_file {
     uint8_t* compressed;
     chd_codecs* codecs;
     chd_error last_error;
+    chd_meta_entry meta[chd_max_metadata_items];
+    uint32_t meta_count;
 };
 
 chd_error chd_decode_compressed_map(chd_file* chd);   // allocates and fills chd->map from the Huffman-coded map

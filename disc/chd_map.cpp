@@ -17,6 +17,9 @@ chd_error chd_decode_compressed_map(chd_file* chd)
     int length_bits = head[12], self_bits = head[13], parent_bits = head[14];
     if (length_bits > 32 || self_bits > 32 || parent_bits > 32) return CHDERR_INVALID_DATA;
     if (map_bytes > chd->file_size || h.map_offset + 16 > chd->file_size - map_bytes) return CHDERR_TRUNCATED;
+    // Bounded by what the hunk count can need before anything is allocated or read:
+    // a length field of 4 GB in a sparse file would otherwise be read whole.
+    if (map_bytes > chd_max_map_bytes(h.hunk_count)) return CHDERR_MAP_TOO_LONG;
     // Only now, with the map's bytes known to be there, the table they fill.
     chd->map = (chd_map_entry*)calloc((size_t)h.hunk_count + 1, sizeof(chd_map_entry));
     if (!chd->map) return CHDERR_OUT_OF_MEMORY;

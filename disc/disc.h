@@ -143,5 +143,13 @@ struct sheet_reader {
     FILE* fp;
     bool in_line;   // the last piece did not end its line
 };
+// Sheets and scripts are read to their end, so one far longer than any real one is
+// refused unread: its size is looked at when it opens. A 99-track cue sheet takes a
+// few kilobytes.
+constexpr uint64_t sheet_max_bytes = 1u << 20;
+// fopen_input_utf8, and a file of more than max_bytes refused with input_too_large
+// and why "larger than any WHAT (over N MiB)".
+FILE* sheet_open(const char* path, uint64_t max_bytes, const char* what, char* why, size_t why_size,
+                 input_status* status = nullptr);
 size_t sheet_next(sheet_reader& r, char* buf, size_t size, bool* line_start);  // bytes stored, 0 at the end
 bool sheet_next_line(sheet_reader& r, char* buf, size_t size);                 // the next line's first piece

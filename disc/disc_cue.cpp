@@ -212,7 +212,7 @@ bool disc_open_cue(const char* path, char* err, size_t err_size)
 {
     char why[128];
     input_status status;
-    FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
+    FILE* fp = sheet_open(path, sheet_max_bytes, "cue sheet", why, sizeof why, &status);
     if (!fp) {
         disc_open_failed(err, err_size, path, status, why);
         return false;

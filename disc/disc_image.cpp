@@ -301,7 +301,7 @@ int disc_list_files(const char* path, char (*names)[1024], int max_count)
     if (count >= max_count) return count;
     snprintf(names[count++], 1024, "%s", path);
     if (disc_ext_is(path, "cue")) {
-        FILE* fp = fopen_input_utf8(path, nullptr, 0);
+        FILE* fp = sheet_open(path, sheet_max_bytes, "cue sheet", nullptr, 0);
         if (!fp) return count;
         char line[1200];
         char name[1024];

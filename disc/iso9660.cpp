@@ -12,6 +12,7 @@ int iso_scan_dir(int32_t extent_lba, uint32_t extent_bytes, iso_entry* entries, 
 {
     int count = 0;
     uint8_t sector[2048];
+    if (extent_bytes > iso_max_dir_bytes) extent_bytes = iso_max_dir_bytes;
     for (uint32_t k = 0; (uint64_t)k * 2048 < extent_bytes; k++) {
         if (!disc_read_data(extent_lba + (int32_t)k, sector)) break;
         uint32_t pos = 0;
@@ -45,12 +46,18 @@ int iso_scan_dir(int32_t extent_lba, uint32_t extent_bytes, iso_entry* entries, 
     return name ? 0 : count;
 }
 
+// The root's extent, cut to the sectors the volume holds: a directory that claims
+// to run past the volume's end has nothing of it there.
 static bool read_root(int32_t* lba, uint32_t* bytes)
 {
     uint8_t pvd[2048];
     if (!disc_read_data(16, pvd) || memcmp(pvd + 1, "CD001", 5) != 0) return false;
-    *lba = (int32_t)le32(pvd + 158);
-    *bytes = le32(pvd + 166);
+    uint32_t volume_sectors = le32(pvd + 80);
+    uint32_t start = le32(pvd + 158);
+    uint32_t length = le32(pvd + 166);
+    uint64_t room = start < volume_sectors ? (uint64_t)(volume_sectors - start) * 2048 : 0;
+    *lba = (int32_t)start;
+    *bytes = length < room ? length : (uint32_t)room;
     return true;
 }
 

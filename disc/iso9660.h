@@ -8,6 +8,11 @@ struct iso_entry {
     int32_t size;
 };
 
+// The most of a directory that is read. The program looks for a few names and lists
+// at most 256 entries; records take at most 255 bytes, so this holds more than 2,000
+// of them, and a directory that claims gigabytes is read no further.
+constexpr uint32_t iso_max_dir_bytes = 256 * 2048;
+
 bool iso_find_file(const char* name, iso_entry* out);      // root entry by name, ignoring case
 int iso_list_root(iso_entry* entries, int capacity);        // all root entries counted, the first capacity stored
 int iso_scan_dir(int32_t extent_lba, uint32_t extent_bytes, iso_entry* entries, int capacity,

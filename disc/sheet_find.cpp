@@ -16,7 +16,7 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // full path, "./name", a Windows backslash).
 bool sheet_names(const std::string& sheet, const struct stat& target)
 {
-    FILE* fp = fopen_input_utf8(sheet.c_str(), nullptr, 0);
+    FILE* fp = sheet_open(sheet.c_str(), sheet_max_bytes, "cue sheet", nullptr, 0);
     if (!fp) return false;
     char line[1200], name[1024];
     sheet_reader reader = {fp, false};

@@ -1,5 +1,29 @@
 // Reading text sheets (cue, CloneCD) in pieces that know where lines begin.
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 #include "disc/disc.h"
+
+FILE* sheet_open(const char* path, uint64_t max_bytes, const char* what, char* why, size_t why_size,
+                 input_status* status)
+{
+    FILE* fp = fopen_input_utf8(path, why, why_size, status);
+    if (!fp) return nullptr;
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0) {
+        if (why && why_size) snprintf(why, why_size, "%s", strerror(errno));
+        if (status) *status = input_unreadable;
+    } else if ((uint64_t)st.st_size > max_bytes) {
+        if (why && why_size)
+            snprintf(why, why_size, "larger than any %s (over %llu MiB)", what, (unsigned long long)(max_bytes >> 20));
+        if (status) *status = input_too_large;
+    } else {
+        return fp;
+    }
+    fclose(fp);
+    return nullptr;
+}
 
 size_t sheet_next(sheet_reader& r, char* buf, size_t size, bool* line_start)
 {

@@ -173,6 +173,26 @@ TEST(command_line, a_script_that_cannot_be_read_is_warned_about)
     EXPECT_EQ(script_count, 0);
 }
 
+// A script far longer than any (10 GB, sparse: no disk used) is refused by its size,
+// unread, with its name; the run goes on without it as without an unreadable one.
+TEST(command_line, a_script_longer_than_any_is_refused_unread)
+{
+    char path[] = "/tmp/ck_script_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_EQ(write(fd, "12 W ff0000 1\n", 14), 14);
+    ASSERT_EQ(ftruncate(fd, off_t(10) << 30), 0);
+    close(fd);
+    script_count = 0;
+    game_options opts;
+    testing::internal::CaptureStderr();
+    parse({"--script", path}, opts);
+    std::string said = testing::internal::GetCapturedStderr();
+    unlink(path);
+    EXPECT_NE(said.find(std::string("--script: can't read ") + path + ": larger than any script (over 16 MiB); running without it"),
+              std::string::npos) << said;
+    EXPECT_EQ(script_count, 0);
+}
+
 TEST(command_line, script_lines_are_taken_whole)
 {
     // A comment of 255 characters: a 256-byte line buffer would read the write

@@ -425,8 +425,9 @@ TEST(chd_reads, a_long_chain_of_repeats_reads_without_exhausting_the_stack)
 }
 
 // Headers that claim more than the file or any CD holds: refused from the header and the
-// file's size alone, before a map is allocated or read. The sparse file is as long as the
-// map its header claims, so only the bound on the hunk count can refuse it quickly.
+// file's size alone, before a map is allocated or read. A sparse file is as long as the
+// map its header claims, so only a bound from the hunk count can refuse it quickly. A
+// metadata chain that loops or runs on is refused after a bounded walk.
 struct bound_case {
     const char* name;
     const char* codecs;
@@ -437,6 +438,9 @@ struct bound_case {
 
 const char* too_large = "it claims more hunks than a CD holds";
 const char* truncated = "the file is shorter than its header says";
+const char* map_too_long = "its map is longer than its hunks can need";
+const char* meta_loop = "its metadata items form a loop";
+const char* meta_too_many = "it holds more metadata items than a CD needs";
 
 const bound_case bound_cases[] = {
     {"a compressed file claiming 2^24 hunks", "cdzl",
@@ -455,6 +459,25 @@ const bound_case bound_cases[] = {
      [](std::vector<uint8_t>& c) { chd_set_field(c, 48, 8, c.size() - 8); }, 0, truncated},
     {"an uncompressed hunk past the end of the file", "none",
      [](std::vector<uint8_t>& c) { chd_set_field(c, chd_field(c, 40, 8) + 4, 4, 1000); }, 0, truncated},
+    {"a compressed map claiming 4 GB in a sparse file of 4.4 GB", "cdzl",
+     [](std::vector<uint8_t>& c) { chd_set_field(c, chd_field(c, 40, 8), 4, 0xFFFFFF00); }, (off_t)4400000000, map_too_long},
+    {"a compressed map one byte longer than its hunks can need", "cdzl",
+     [](std::vector<uint8_t>& c) {
+         // The small disc's 4 hunks: 16 bytes of code lengths and 7 bytes a hunk at most.
+         // The map comes last in the file: bytes enough for the claim follow it.
+         chd_set_field(c, chd_field(c, 40, 8), 4, 16 + 4 * 7 + 1);
+         c.resize(c.size() + 64);
+     }, 0, map_too_long},
+    {"a metadata item whose next is itself", "cdzl",
+     [](std::vector<uint8_t>& c) { chd_set_field(c, chd_field(c, 48, 8) + 8, 8, chd_field(c, 48, 8)); }, 0, meta_loop},
+    {"a ring of 200 metadata items", "cdzl", [](std::vector<uint8_t>& c) { c = chd_with_more_metadata(c, 200, true); },
+     0, meta_loop},
+    {"a ring of 1020 metadata items", "cdzl", [](std::vector<uint8_t>& c) { c = chd_with_more_metadata(c, 1020, true); },
+     0, meta_too_many},
+    {"a chain of 257 metadata items", "cdzl", [](std::vector<uint8_t>& c) { c = chd_with_more_metadata(c, 255, false); },
+     0, meta_too_many},
+    {"a metadata item whose text runs past the end of the file", "cdzl",
+     [](std::vector<uint8_t>& c) { chd_set_field(c, chd_field(c, 48, 8) + 5, 3, c.size()); }, 0, truncated},
 };
 
 TEST(chd_bounds, headers_claiming_more_than_the_file_or_a_cd_holds_are_refused)
@@ -472,7 +495,28 @@ TEST(chd_bounds, headers_claiming_more_than_the_file_or_a_cd_holds_are_refused)
         EXPECT_FALSE(disc_open(d.file("a.chd").c_str(), err, sizeof err));
         EXPECT_EQ(std::string("not a valid CHD: ") + c.want, err);
         EXPECT_EQ(0, disc.file_count);
+        // What the refusal cost: a few kilobytes read, however much the header claims
+        // and however long the chain would run.
+        uint64_t bytes_read = 0;
+        FILE* fp = chd_counting_open(d.file("a.chd").c_str(), &bytes_read);
+        ASSERT_NE(nullptr, fp);
+        chd_file* opened = nullptr;
+        EXPECT_NE(CHDERR_NONE, chd_open_file(fp, &opened));
+        fclose(fp);
+        EXPECT_LT(bytes_read, 64u << 10);
     }
+}
+
+// The metadata bound leaves room beside a CD's track items: a chain of 256 items opens.
+TEST(chd_bounds, a_metadata_chain_of_256_items_opens)
+{
+    std::vector<uint8_t> chd = chd_with_more_metadata(chd_small_cd("cdzl"), 254, false);
+    scratch_dir d;
+    write_bytes(d.file("a.chd"), chd);
+    char err[256] = "";
+    ASSERT_TRUE(disc_open(d.file("a.chd").c_str(), err, sizeof err)) << err;
+    EXPECT_EQ(2, disc_get_toc().track_count);
+    disc_close();
 }
 
 // The bound leaves room for every real disc: one of 100 minutes in one-frame hunks (the

@@ -378,6 +378,39 @@ TEST(chd_writer, bad_requests_are_refused_and_write_nothing)
     }
 }
 
+// Track files longer than a CD (sparse: no disk used) are refused for their length
+// before they are read: one BIN of exactly 494,668 whole sectors, and two BINs that
+// are each short enough but not together.
+TEST(chd_writer, track_files_longer_than_a_cd_are_refused_for_their_length)
+{
+    struct length_case { const char* name; std::vector<uint64_t> sectors; const char* want; };
+    const length_case cases[] = {
+        {"one track", {494668},
+         "b0.bin: 1163459136 bytes hold 494668 sectors of 2352 bytes, more than a CD holds (at most 450000, 100 minutes)"},
+        {"two tracks", {300000, 300000},
+         "a.cue: its files hold more than a CD (over 450000 sectors of 2352 bytes, 100 minutes)"},
+    };
+    for (const length_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir d;
+        std::string sheet;
+        for (size_t i = 0; i < c.sectors.size(); i++) {
+            std::string bin = "b" + std::to_string(i) + ".bin";
+            write_bytes(d.file(bin), std::vector<uint8_t>(2352, 0));
+            ASSERT_EQ(0, truncate(d.file(bin).c_str(), (off_t)(c.sectors[i] * 2352)));
+            sheet += "FILE \"" + bin + "\" BINARY\n  TRACK 0" + std::to_string(i + 1) + (i ? " AUDIO" : " MODE1/2352") +
+                     "\n    INDEX 01 00:00:00\n";
+        }
+        d.text("a.cue", sheet);
+        chd_write_options o = {{}, 0, 0};
+        char err[512] = "";
+        ASSERT_TRUE(chd_codec_list("cdzl", o.codecs, err, sizeof err)) << err;
+        EXPECT_FALSE(chd_write_cd_cue(d.file("a.cue").c_str(), d.file("out.chd").c_str(), o, false, err, sizeof err));
+        EXPECT_EQ(d.file(c.want), std::string(err));
+        EXPECT_NE(0, access(d.file("out.chd").c_str(), F_OK)) << "a file was left";
+    }
+}
+
 // ---- Huffman codes -----------------------------------------------------------------
 
 struct code_case {

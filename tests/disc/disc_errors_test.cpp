@@ -62,6 +62,13 @@ struct error_case {
 
 const char* one_track_bin = "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
 
+// A sheet whose first lines are good, made `size` bytes long with a hole (no disk used).
+void sparse_sheet(const scratch_dir& d, const char* name, const std::string& head, off_t size)
+{
+    d.text(name, head);
+    if (truncate(d.file(name).c_str(), size) != 0) ADD_FAILURE() << "can't grow " << name;
+}
+
 const error_case cases[] = {
     {"unknown extension", "game.txt",
      [](const scratch_dir& d) { d.text("game.txt", "x"); return std::string("unsupported disc image type .txt (use cue, chd, iso, ccd, bin or img)"); }},
@@ -215,6 +222,17 @@ const error_case cases[] = {
     {"CloneCD image that is a FIFO", "a.ccd",
      [](const scratch_dir& d) { mkfifo(d.file("a.img").c_str(), 0644); d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n");
                                 return "can't open " + d.file("a.img") + ": not a regular file"; }},
+    // Sheets far longer than any real one are refused by their size, unread.
+    {"cue sheet of 4 GB", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(20, 0)); sparse_sheet(d, "a.cue", one_track_bin, (off_t)4 << 30);
+                                return "can't open " + d.file("a.cue") + ": larger than any cue sheet (over 1 MiB)"; }},
+    {"BIN beside a cue sheet of 4 GB", "a.bin",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(20, 0)); sparse_sheet(d, "a.cue", one_track_bin, (off_t)4 << 30);
+                                return "can't open " + d.file("a.cue") + ": larger than any cue sheet (over 1 MiB)"; }},
+    {"CloneCD sheet of 4 GB", "a.ccd",
+     [](const scratch_dir& d) { d.text("a.img", sectors_of(20, 0));
+                                sparse_sheet(d, "a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n", (off_t)4 << 30);
+                                return "can't open " + d.file("a.ccd") + ": larger than any CloneCD sheet (over 1 MiB)"; }},
     {"CHD that is a FIFO", "a.chd",
      [](const scratch_dir& d) { mkfifo(d.file("a.chd").c_str(), 0644); return "can't open " + d.file("a.chd") + ": not a regular file"; }},
     {"not a CHD", "a.chd",
@@ -339,6 +357,31 @@ std::string case_name(const ::testing::TestParamInfo<error_case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(bad_input, disc_errors, ::testing::ValuesIn(cases), case_name);
+
+// The size bound is far above any sheet: one of exactly the bound opens, a byte more
+// does not. Neither a picked track file nor a copy's file list takes the longer sheet.
+TEST(disc_errors_misc, sheets_at_the_size_bound_open_and_longer_ones_are_refused)
+{
+    scratch_dir d;
+    d.text("a.bin", sectors_of(20, 0));
+    std::string sheet = one_track_bin;
+    sheet += "REM " + std::string(sheet_max_bytes - sheet.size() - 5, 'x') + "\n";
+    ASSERT_EQ(sheet_max_bytes, sheet.size());
+    d.text("a.cue", sheet);
+    char err[1024] = "";
+    EXPECT_TRUE(disc_open(d.file("a.cue").c_str(), err, sizeof err)) << err;
+    disc_close();
+    char found[1024];
+    EXPECT_TRUE(disc_sheet_for(d.file("a.bin").c_str(), found, sizeof found));
+    char names[4][1024];
+    EXPECT_EQ(2, disc_list_files(d.file("a.cue").c_str(), names, 4));
+
+    d.text("a.cue", sheet + "\n");
+    EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
+    EXPECT_EQ("can't open " + d.file("a.cue") + ": larger than any cue sheet (over 1 MiB)", std::string(err));
+    EXPECT_FALSE(disc_sheet_for(d.file("a.bin").c_str(), found, sizeof found));
+    EXPECT_EQ(1, disc_list_files(d.file("a.cue").c_str(), names, 4));
+}
 
 TEST(disc_errors_misc, null_error_buffer_is_left_alone)
 {

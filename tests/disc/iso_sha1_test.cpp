@@ -95,6 +95,51 @@ TEST(iso_root, malformed_volumes)
     }
 }
 
+// A root whose length field claims 4 GB, over an image of 300 root sectors that each
+// hold one module: the scan stops at the volume's end, or after the most of a directory
+// the program reads, whichever comes first, and never runs on to the image's end.
+TEST(iso_root, a_root_claiming_gigabytes_is_read_no_further_than_the_volume_or_the_bound)
+{
+    const uint32_t root_lba = 20, root_sectors = 300;
+    ASSERT_LT(iso_max_dir_bytes / 2048, root_sectors);
+    std::vector<uint8_t> v = build_iso_volume({}, 0);
+    v.resize((size_t)(root_lba + root_sectors) * 2048, 0);
+    for (uint32_t k = 1; k < root_sectors; k++) {
+        uint8_t* r = &v[(size_t)(root_lba + k) * 2048];
+        char name[16];
+        snprintf(name, sizeof name, "M%03u.MMD;1", k);
+        r[0] = 34 + 10;
+        r[2] = 1;   // extent LBA 1
+        r[10] = 8;  // 8 bytes
+        r[32] = 10;
+        memcpy(r + 33, name, 10);
+    }
+    auto set_le32 = [&v](size_t at, uint32_t x) {
+        for (int i = 0; i < 4; i++) v[at + (size_t)i] = (uint8_t)(x >> (8 * i));
+    };
+    set_le32(16 * 2048 + 166, 0xFFFFF800);  // the root's length
+    struct row { const char* name; uint32_t volume_sectors; int listed; };
+    const row rows[] = {
+        {"a volume of 4 G sectors: the directory bound", 0xFFFFFFFF, (int)(iso_max_dir_bytes / 2048) - 1},
+        {"a volume ending 100 sectors into the root", root_lba + 100, 99},
+        {"a volume ending before the root", root_lba, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        set_le32(16 * 2048 + 80, r.volume_sectors);
+        iso_disc disc_;
+        disc_.open(v);
+        iso_entry all[8];
+        EXPECT_EQ(r.listed, iso_list_root(all, 8));
+        char last[16], next[16];
+        snprintf(last, sizeof last, "m%03d.mmd", r.listed);
+        snprintf(next, sizeof next, "m%03d.mmd", r.listed + 1);
+        iso_entry e;
+        EXPECT_EQ(r.listed > 0, iso_find_file(last, &e)) << last;
+        EXPECT_FALSE(iso_find_file(next, &e)) << next;
+    }
+}
+
 TEST(sha1, published_vectors)
 {
     struct row { const char* name; std::string input; const char* digest; };

@@ -69,5 +69,10 @@ int main(int argc, char** argv)
     // Headers that claim 2^24 hunks, which once cost seconds and hundreds of MB to refuse.
     for (const char* codec : {"cdzl", "none"})
         seed(out, std::string("chd_claims_2_24_hunks_") + codec, fuzz_chd, chd_claiming_hunks(chd_small_cd(codec), 1u << 24));
+    // Metadata chains that loop, which once cost seconds on every open.
+    std::vector<uint8_t> looped = chd_small_cd("cdzl");
+    chd_set_field(looped, chd_field(looped, 48, 8) + 8, 8, chd_field(looped, 48, 8));
+    seed(out, "chd_metadata_loops_to_itself", fuzz_chd, looped);
+    seed(out, "chd_metadata_ring", fuzz_chd, chd_with_more_metadata(chd_small_cd("cdzl"), 40, true));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 #include "disc/chd.h"
@@ -24,6 +25,9 @@ const track_kind track_kinds[] = {
     {chd_track_mode1, "MODE1/2048", "MODE1", 2048},
     {chd_track_mode1_raw, "MODE1/2352", "MODE1_RAW", 2352},
 };
+
+// The longest disc a drive addresses (100 minutes), as the reader takes it.
+constexpr uint32_t cd_max_sectors = 100 * 60 * 75;
 
 const track_kind& kind_of(chd_track_type type)
 {
@@ -191,6 +195,24 @@ bool chd_read_cue(const char* cue_path, std::vector<chd_cd_track>& tracks, char*
             return false;
         }
     }
+    // Files longer than a whole CD of the largest sectors are refused before any is read.
+    const uint64_t cd_max_bytes = (uint64_t)cd_max_sectors * 2352;
+    uint64_t file_bytes = 0;
+    for (const std::string& name : file_names) {
+        struct stat st;
+        if (stat(name.c_str(), &st) != 0) continue;  // the read below says it can't
+        if ((uint64_t)st.st_size > cd_max_bytes) {
+            snprintf(err, err_size, "%s: %llu bytes hold %llu sectors of 2352 bytes, more than a CD holds (at most %u, 100 minutes)",
+                     name.c_str(), (unsigned long long)st.st_size, (unsigned long long)st.st_size / 2352, cd_max_sectors);
+            return false;
+        }
+        file_bytes += (uint64_t)st.st_size;
+    }
+    if (file_bytes > cd_max_bytes) {
+        snprintf(err, err_size, "%s: its files hold more than a CD (over %u sectors of 2352 bytes, 100 minutes)", cue_path,
+                 cd_max_sectors);
+        return false;
+    }
     for (size_t f = 0; f < file_names.size(); f++) {
         std::vector<cue_track*> group;
         for (cue_track& t : cue)
@@ -220,6 +242,29 @@ bool chd_write_cd(const char* path, const std::vector<chd_cd_track>& tracks, con
         snprintf(err, err_size, "CD hunks hold whole frames of %u bytes, not %u bytes", chd_cd_frame_bytes, w.hunk_bytes);
         return false;
     }
+    // Every track's length first, and the disc's, before any frame is built.
+    size_t disc_sectors = 0;
+    for (size_t k = 0; k < tracks.size(); k++) {
+        const chd_cd_track& t = tracks[k];
+        uint32_t sector_bytes = kind_of(t.type).sector_bytes;
+        size_t n = t.sectors.size() / sector_bytes;
+        if (n == 0 || t.sectors.size() % sector_bytes != 0) {
+            snprintf(err, err_size, "track %zu: %zu bytes are no whole number of %u-byte sectors", k + 1,
+                     t.sectors.size(), sector_bytes);
+            return false;
+        }
+        if (n > cd_max_sectors) {
+            snprintf(err, err_size, "track %zu: %zu sectors are more than a CD holds (at most %u, 100 minutes)", k + 1,
+                     n, cd_max_sectors);
+            return false;
+        }
+        disc_sectors += n;
+    }
+    if (disc_sectors > cd_max_sectors) {
+        snprintf(err, err_size, "the tracks hold %zu sectors, more than a CD holds (at most %u, 100 minutes)",
+                 disc_sectors, cd_max_sectors);
+        return false;
+    }
     std::vector<uint8_t> frames;
     std::vector<chd_meta_item> meta;
     for (size_t k = 0; k < tracks.size(); k++) {
@@ -227,11 +272,6 @@ bool chd_write_cd(const char* path, const std::vector<chd_cd_track>& tracks, con
         const track_kind& kind = kind_of(t.type);
         int number = (int)k + 1;
         size_t n = t.sectors.size() / kind.sector_bytes;
-        if (n == 0 || t.sectors.size() % kind.sector_bytes != 0 || n > 100 * 60 * 75) {
-            snprintf(err, err_size, "track %d: %zu bytes are no whole number of %u-byte sectors", number,
-                     t.sectors.size(), kind.sector_bytes);
-            return false;
-        }
         if (t.pregap < 0 || t.postgap < 0 || (t.pregap_in_data && (size_t)t.pregap > n)) {
             snprintf(err, err_size, "track %d: gaps of %d and %d sectors do not fit it", number, t.pregap, t.postgap);
             return false;
