@@ -143,6 +143,8 @@ const rate_case rate_cases[] = {
     {"mp3_22050", form_mp3, 22050, 2, 0.08},
 };
 
+void PrintTo(const rate_case& c, std::ostream* os) { *os << c.name; }
+
 class track_rates : public testing::TestWithParam<rate_case> {};
 
 TEST_P(track_rates, play_the_music_of_the_44100_hz_bin)
