@@ -33,6 +33,9 @@ struct cd_rate_track {
     cd_rate_source read;
     void* source;
     int16_t* block;         // block_frames frames, made on the first read
+    int16_t* in16;          // feed_frames frames as read
+    float* in;              // the same for the converter
+    float* out;             // take_frames frames it gave
     int64_t block_index;    // the block held, -1 none
     int64_t block_held;     // frames of it made (the track's last block is short)
 };
@@ -89,8 +92,20 @@ static void keep(cd_rate_track* t, const float* out, int64_t from, int64_t count
 static bool make_block(cd_rate_track* t, int64_t index)
 {
     if (!t->block) {
+        // Kept with the track rather than on the stack: whichever thread reads the disc.
         t->block = (int16_t*)malloc(sizeof(int16_t) * block_frames * t->channels);
-        if (!t->block) return false;
+        t->in16 = (int16_t*)malloc(sizeof(int16_t) * feed_frames * t->channels);
+        t->in = (float*)malloc(sizeof(float) * feed_frames * t->channels);
+        t->out = (float*)malloc(sizeof(float) * take_frames * t->channels);
+        if (!t->block || !t->in16 || !t->in || !t->out) {
+            free(t->block);
+            free(t->in16);
+            free(t->in);
+            free(t->out);
+            t->block = t->in16 = nullptr;
+            t->in = t->out = nullptr;
+            return false;
+        }
     }
     t->block_index = -1;
     const int64_t start = index * block_frames;
@@ -101,9 +116,9 @@ static bool make_block(cd_rate_track* t, int64_t index)
     int64_t out_at = restart;
     if (soxr_clear(t->soxr)) return false;
 
-    int16_t in16[feed_frames * 2];
-    float in[feed_frames * 2];
-    float out[take_frames * 2];
+    int16_t* in16 = t->in16;
+    float* in = t->in;
+    float* out = t->out;
     bool input_done = false;
     while (out_at < end) {
         if (!input_done) {
@@ -166,5 +181,8 @@ void cd_rate_close(cd_rate_track* t)
     if (!t) return;
     if (t->soxr) soxr_delete(t->soxr);
     free(t->block);
+    free(t->in16);
+    free(t->in);
+    free(t->out);
     free(t);
 }
