@@ -305,6 +305,7 @@ void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too)
     std::vector<int16_t> short_file;
     tone(short_file, 2205, 440, 550);
     write_wav(d + "short.wav", short_file.data(), 2205, 2);
+    write_wav(d + "short22k.wav", short_file.data(), 2205, 2, 22050);  // converted to the CD's rate as it is read
     run_tool("flac --silent -f -o '" + d + "short.flac' '" + d + "short.wav'");
     run_tool("lame --quiet -b 128 '" + d + "short.wav' '" + d + "short.mp3'");
     run_tool("oggenc -Q -q 4 -c 'TITLE=short tone' -o '" + d + "short.ogg' '" + d + "short.wav'");
