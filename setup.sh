@@ -11,6 +11,7 @@ set -e
 # git gives the build its commit id.
 # libvorbis-dev: the reference Ogg Vorbis decoder (vorbisfile) for Ogg audio tracks of a disc image;
 # libogg-dev: the Ogg page framing, with which a track's pages are checked before the decoder sees them.
+# libsoxr-dev: converts audio tracks not at the CD's 44,100 Hz to it, so they play at their own pitch.
 # X11 with its test extension to play the user in the disc picker's window test;
 # X11 also tells the key names SDL leaves out (dead accents), and setxkbmap
 # switches keyboard layouts on the test display.
@@ -21,7 +22,7 @@ set -e
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libogg-dev libvorbis-dev libstb-dev
+zlib1g-dev liblzma-dev libzstd-dev libflac-dev libmpg123-dev libogg-dev libvorbis-dev libsoxr-dev libstb-dev
 flac lame vorbis-tools
 binutils-m68k-linux-gnu z80asm
 clang libclang-rt-14-dev

@@ -12,6 +12,7 @@ struct flac_track {
     FILE* fp;
     int64_t length;
     int channels;
+    int32_t rate;
     int bits;
     int16_t* block;          // interleaved samples of the current block
     uint32_t block_capacity; // in frames
@@ -90,6 +91,7 @@ static void metadata_cb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* 
     if (m->type != FLAC__METADATA_TYPE_STREAMINFO) return;
     t->length = (int64_t)m->data.stream_info.total_samples;
     t->channels = (int)m->data.stream_info.channels;
+    t->rate = (int32_t)m->data.stream_info.sample_rate;
     t->bits = (int)m->data.stream_info.bits_per_sample;
 }
 
@@ -113,6 +115,7 @@ flac_track* flac_track_open(FILE* fp)
 
 int64_t flac_track_length(const flac_track* t) { return t->length; }
 int flac_track_channels(const flac_track* t) { return t->channels; }
+int32_t flac_track_rate(const flac_track* t) { return t->rate; }
 
 bool flac_track_seek(flac_track* t, int64_t frame)
 {

@@ -13,6 +13,7 @@ struct mp3_track {
     int fd;             // the file the decoder reads; ours to close
     int64_t length;
     int channels;
+    int32_t rate;
 };
 
 static bool library_ready()
@@ -59,12 +60,14 @@ mp3_track* mp3_track_open(int fd)
     t->fd = fd;
     t->length = (int64_t)length;
     t->channels = channels;
+    t->rate = rate > INT32_MAX ? INT32_MAX : (int32_t)rate;
     mpg123_seek(h, 0, SEEK_SET);
     return t;
 }
 
 int64_t mp3_track_length(const mp3_track* t) { return t->length; }
 int mp3_track_channels(const mp3_track* t) { return t->channels; }
+int32_t mp3_track_rate(const mp3_track* t) { return t->rate; }
 
 bool mp3_track_seek(mp3_track* t, int64_t frame)
 {

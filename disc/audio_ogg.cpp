@@ -14,6 +14,7 @@ struct ogg_track {
     FILE* fp;
     int64_t length;
     int channels;
+    int32_t rate;       // every link's; 0 when they differ
     int read_channels;  // at most 8: callers size their buffers for that
 };
 
@@ -77,11 +78,17 @@ ogg_track* ogg_track_open(FILE* fp, char* why, size_t why_size)
     t->length = (int64_t)length;
     t->channels = info->channels;
     t->read_channels = t->channels > 8 ? 8 : t->channels;
+    t->rate = info->rate > INT32_MAX ? INT32_MAX : (int32_t)info->rate;
+    for (long link = 1; link < ov_streams(&t->vf); link++) {
+        const vorbis_info* other = ov_info(&t->vf, (int)link);
+        if (!other || other->rate != info->rate) t->rate = 0;
+    }
     return t;
 }
 
 int64_t ogg_track_length(const ogg_track* t) { return t->length; }
 int ogg_track_channels(const ogg_track* t) { return t->channels; }
+int32_t ogg_track_rate(const ogg_track* t) { return t->rate; }
 
 bool ogg_track_seek(ogg_track* t, int64_t frame)
 {

@@ -9,6 +9,7 @@ struct flac_track;
 flac_track* flac_track_open(FILE* fp);          // reads through fp, which the caller keeps and closes
 int64_t flac_track_length(const flac_track* t);
 int flac_track_channels(const flac_track* t);
+int32_t flac_track_rate(const flac_track* t);
 bool flac_track_seek(flac_track* t, int64_t frame);
 int64_t flac_track_read(flac_track* t, int16_t* out, int64_t frames);
 void flac_track_close(flac_track* t);
@@ -17,6 +18,7 @@ struct mp3_track;
 mp3_track* mp3_track_open(int fd);              // takes fd over, also on failure; encoder delay and padding removed
 int64_t mp3_track_length(const mp3_track* t);
 int mp3_track_channels(const mp3_track* t);
+int32_t mp3_track_rate(const mp3_track* t);
 bool mp3_track_seek(mp3_track* t, int64_t frame);
 int64_t mp3_track_read(mp3_track* t, int16_t* out, int64_t frames);
 void mp3_track_close(mp3_track* t);
@@ -27,6 +29,26 @@ struct ogg_track;
 ogg_track* ogg_track_open(FILE* fp, char* why, size_t why_size);
 int64_t ogg_track_length(const ogg_track* t);
 int ogg_track_channels(const ogg_track* t);
+int32_t ogg_track_rate(const ogg_track* t);   // every link's; 0 when the links differ
 bool ogg_track_seek(ogg_track* t, int64_t frame);
 int64_t ogg_track_read(ogg_track* t, int16_t* out, int64_t frames);  // interleaves at most 8 channels
 void ogg_track_close(ogg_track* t);
+
+// A track at a sample rate other than the CD's, converted to 44,100 Hz. The output is
+// made in blocks of one second, each from a fresh converter started a little before
+// it on a frame where the two rates' clocks meet, so a block's samples depend only on
+// where it lies: read in order or jumped into, a track gives the same samples.
+constexpr int32_t cd_rate = 44100;
+constexpr int32_t cd_rate_lowest = 8000;      // rates a track may have
+constexpr int32_t cd_rate_highest = 384000;
+// Reads up to `frames` frames of the file's own rate from `frame` on, interleaved in
+// the channel count the converter was opened with; returns the frames obtained.
+typedef int64_t (*cd_rate_source)(void* source, int64_t frame, int16_t* out, int64_t frames);
+struct cd_rate_track;
+// channels 1 or 2; null when the converter cannot be made.
+cd_rate_track* cd_rate_open(int32_t rate, int channels, int64_t frames, cd_rate_source read, void* source);
+int64_t cd_rate_length(const cd_rate_track* t);  // frames at 44,100 Hz
+// Up to `frames` frames at 44,100 Hz from `frame` on, interleaved in the converter's
+// channels; frames past the end are left alone. Returns the frames obtained.
+int64_t cd_rate_read(cd_rate_track* t, int64_t frame, int16_t* out, int64_t frames);
+void cd_rate_close(cd_rate_track* t);

@@ -21,17 +21,20 @@ enum disc_file_kind : int32_t {
 struct flac_track;
 struct mp3_track;
 struct ogg_track;
+struct cd_rate_track;
 
 struct disc_file {
     int32_t kind;
     FILE* fp;             // raw, WAV, FLAC: owned
     int64_t data_offset;  // WAV: first sample byte
-    int64_t length;       // raw: bytes; audio: PCM frames
+    int64_t length;       // raw: bytes; audio: PCM frames at 44,100 Hz
     int64_t decoder_pos;  // FLAC, MP3, Ogg: frame the decoder stands at
     flac_track* flac;
     mp3_track* mp3;
     ogg_track* vorbis;
     int32_t channels;     // 0 means 2
+    int32_t rate;         // audio: the file's own sample rate in Hz
+    cd_rate_track* resampled;  // audio not at 44,100 Hz: its frames converted to the CD's rate; owned
 };
 
 struct track_span {

@@ -27,6 +27,8 @@ static bool find_wav_data(disc_file& f, int64_t file_size)
             uint8_t fmt[16];
             if (fread(fmt, 1, 16, f.fp) != 16) return false;
             f.channels = fmt[2];
+            uint32_t rate = le32(fmt + 4);
+            f.rate = rate > INT32_MAX ? INT32_MAX : (int32_t)rate;
         } else if (memcmp(head, "data", 4) == 0) {
             f.kind = disc_kind_wav;
             f.data_offset = pos + 8;
@@ -53,12 +55,16 @@ static void file_refused(char* err, size_t err_size, const char* path, input_sta
 }
 
 // A track file that opened but whose decoder refused it, or that decodes to
-// no sound at all (audio pages damaged or cut off behind sound headers).
-static int audio_refused(disc_file& f, char* err, size_t err_size, const char* path, const char* format)
+// no sound at all (audio pages damaged or cut off behind sound headers), or
+// that cannot be played for the reason given.
+static int audio_refused(disc_file& f, char* err, size_t err_size, const char* path, const char* format,
+                         const char* reason = nullptr)
 {
     char why[128];
-    if (f.flac || f.mp3 || f.vorbis || f.kind == disc_kind_wav) snprintf(why, sizeof why, "no sound in it can be decoded");
+    if (reason) snprintf(why, sizeof why, "%s", reason);
+    else if (f.flac || f.mp3 || f.vorbis || f.kind == disc_kind_wav) snprintf(why, sizeof why, "no sound in it can be decoded");
     else snprintf(why, sizeof why, "not a readable %s file", format);
+    if (f.resampled) cd_rate_close(f.resampled);
     if (f.flac) flac_track_close(f.flac);
     if (f.mp3) mp3_track_close(f.mp3);
     if (f.vorbis) ogg_track_close(f.vorbis);
@@ -66,6 +72,79 @@ static int audio_refused(disc_file& f, char* err, size_t err_size, const char* p
     memset(&f, 0, sizeof f);
     file_refused(err, err_size, path, input_ok, why);
     return -1;
+}
+
+// Up to `frames` (at most a sector's) frames at the file's own rate from `frame` on,
+// interleaved in c channels, into samples; returns the frames obtained.
+static int64_t read_own_frames(disc_file& f, int64_t frame, int16_t* samples, int c, int64_t frames)
+{
+    int64_t got = 0;
+    if (f.kind == disc_kind_wav) {
+        int64_t pos = f.data_offset + frame * c * 2;
+        uint8_t bytes[disc_frames_per_sector * 8 * 2];
+        size_t n = 0;
+        if (frame >= 0 && fseeko(f.fp, (off_t)pos, SEEK_SET) == 0) n = fread(bytes, 1, (size_t)frames * c * 2, f.fp);
+        got = (int64_t)(n / (c * 2));
+        for (int64_t i = 0; i < got * c; i++) samples[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    } else {
+        bool ok = true;
+        if (frame != f.decoder_pos) {
+            if (f.kind == disc_kind_flac) ok = flac_track_seek(f.flac, frame);
+            else if (f.kind == disc_kind_mp3) ok = mp3_track_seek(f.mp3, frame);
+            else ok = ogg_track_seek(f.vorbis, frame);
+        }
+        if (ok) {
+            if (f.kind == disc_kind_flac) got = flac_track_read(f.flac, samples, frames);
+            else if (f.kind == disc_kind_mp3) got = mp3_track_read(f.mp3, samples, frames);
+            else got = ogg_track_read(f.vorbis, samples, frames);
+        }
+        // A failed seek leaves the decoder somewhere unknown: force the next read to seek.
+        f.decoder_pos = ok ? frame + got : -1;
+    }
+    return got;
+}
+
+static int channel_count(const disc_file& f) { return f.channels == 0 ? 2 : f.channels > 8 ? 8 : f.channels; }
+
+// The converter's source: the file's own frames, mono kept mono, anything wider cut
+// to its first two channels.
+static int64_t read_for_converter(void* source, int64_t frame, int16_t* out, int64_t frames)
+{
+    disc_file& f = *(disc_file*)source;
+    int c = channel_count(f), kept = c == 1 ? 1 : 2;
+    int16_t samples[disc_frames_per_sector * 8];
+    int64_t done = 0;
+    while (done < frames) {
+        int64_t want = frames - done < disc_frames_per_sector ? frames - done : disc_frames_per_sector;
+        int64_t got = read_own_frames(f, frame + done, samples, c, want);
+        for (int64_t i = 0; i < got; i++)
+            for (int k = 0; k < kept; k++) out[(done + i) * kept + k] = samples[i * c + k];
+        done += got;
+        if (got < want) break;
+    }
+    return done;
+}
+
+// A track at another rate than the CD's gets a converter, and its length becomes
+// that of the same sound at 44,100 Hz (so the disc is laid out as the CD's would be).
+static bool convert_to_cd_rate(disc_file& f, char* why, size_t why_size)
+{
+    if (f.rate == 0 && f.kind == disc_kind_vorbis) {
+        snprintf(why, why_size, "its chained streams have different sample rates");
+        return false;
+    }
+    if (f.rate < cd_rate_lowest || f.rate > cd_rate_highest) {
+        snprintf(why, why_size, "its sample rate of %d Hz is outside the %d to %d Hz a track may have", (int)f.rate,
+                 (int)cd_rate_lowest, (int)cd_rate_highest);
+        return false;
+    }
+    f.resampled = cd_rate_open(f.rate, channel_count(f) == 1 ? 1 : 2, f.length, read_for_converter, &f);
+    if (!f.resampled) {
+        snprintf(why, why_size, "its sample rate of %d Hz cannot be converted to %d Hz", (int)f.rate, (int)cd_rate);
+        return false;
+    }
+    f.length = cd_rate_length(f.resampled);
+    return true;
 }
 
 int disc_open_file(const char* path, char* err, size_t err_size)
@@ -88,6 +167,7 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         f.kind = disc_kind_flac;
         f.length = flac_track_length(f.flac);
         f.channels = flac_track_channels(f.flac);
+        f.rate = flac_track_rate(f.flac);
     } else if (disc_ext_is(path, "mp3")) {
         int fd = open_input_utf8(path, why, sizeof why, &status);
         if (fd < 0) {
@@ -99,6 +179,7 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         f.kind = disc_kind_mp3;
         f.length = mp3_track_length(f.mp3);
         f.channels = mp3_track_channels(f.mp3);
+        f.rate = mp3_track_rate(f.mp3);
     } else if (disc_ext_is(path, "ogg")) {
         FILE* fp = fopen_input_utf8(path, why, sizeof why, &status);
         if (!fp) {
@@ -116,6 +197,7 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         f.kind = disc_kind_vorbis;
         f.length = ogg_track_length(f.vorbis);
         f.channels = ogg_track_channels(f.vorbis);
+        f.rate = ogg_track_rate(f.vorbis);
     } else {
         f.fp = fopen_input_utf8(path, why, sizeof why, &status);
         if (!f.fp) {
@@ -124,6 +206,7 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         }
         f.kind = disc_kind_raw;
         uint8_t head[12];
+        f.rate = cd_rate;  // a WAV without a "fmt " chunk before its data plays as CD audio
         if (fread(head, 1, 12, f.fp) == 12 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0) {
             if (!find_wav_data(f, file_size(f.fp))) {
                 f.kind = disc_kind_raw;
@@ -134,38 +217,22 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         }
     }
     if (f.kind != disc_kind_raw && f.length <= 0) return audio_refused(f, err, err_size, path, "");
+    if (f.kind != disc_kind_raw && f.rate != cd_rate) {
+        char reason[128];
+        if (!convert_to_cd_rate(f, reason, sizeof reason)) return audio_refused(f, err, err_size, path, "", reason);
+    }
     disc.file_count++;
     return index;
 }
 
 bool disc_read_decoded_sector(disc_file& f, int64_t frame, uint8_t* out)
 {
-    int c = f.channels == 0 ? 2 : f.channels > 8 ? 8 : f.channels;
+    int c = channel_count(f);
     int16_t samples[disc_frames_per_sector * 8];
+    if (f.resampled) c = c == 1 ? 1 : 2;
     memset(samples, 0, sizeof(int16_t) * disc_frames_per_sector * c);
-    int64_t got = 0;
-    if (f.kind == disc_kind_wav) {
-        int64_t pos = f.data_offset + frame * c * 2;
-        uint8_t bytes[disc_frames_per_sector * 8 * 2];
-        size_t n = 0;
-        if (frame >= 0 && fseeko(f.fp, (off_t)pos, SEEK_SET) == 0) n = fread(bytes, 1, (size_t)disc_frames_per_sector * c * 2, f.fp);
-        got = (int64_t)(n / (c * 2));
-        for (int64_t i = 0; i < got * c; i++) samples[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    } else {
-        bool ok = true;
-        if (frame != f.decoder_pos) {
-            if (f.kind == disc_kind_flac) ok = flac_track_seek(f.flac, frame);
-            else if (f.kind == disc_kind_mp3) ok = mp3_track_seek(f.mp3, frame);
-            else ok = ogg_track_seek(f.vorbis, frame);
-        }
-        if (ok) {
-            if (f.kind == disc_kind_flac) got = flac_track_read(f.flac, samples, disc_frames_per_sector);
-            else if (f.kind == disc_kind_mp3) got = mp3_track_read(f.mp3, samples, disc_frames_per_sector);
-            else got = ogg_track_read(f.vorbis, samples, disc_frames_per_sector);
-        }
-        // A failed seek leaves the decoder somewhere unknown: force the next read to seek.
-        f.decoder_pos = ok ? frame + got : -1;
-    }
+    if (f.resampled) cd_rate_read(f.resampled, frame, samples, disc_frames_per_sector);
+    else read_own_frames(f, frame, samples, c, disc_frames_per_sector);
     for (int i = 0; i < disc_frames_per_sector; i++) {
         int16_t l = samples[i * c], r = c == 1 ? l : samples[i * c + 1];
         out[i * 4 + 0] = (uint8_t)l;

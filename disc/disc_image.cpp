@@ -98,6 +98,7 @@ void disc_close()
     for (int i = 0; i < disc.file_count; i++) {
         disc_file& f = disc.files[i];
         if (f.fp) fclose(f.fp);
+        if (f.resampled) cd_rate_close(f.resampled);
         if (f.flac) flac_track_close(f.flac);
         if (f.mp3) mp3_track_close(f.mp3);
         if (f.vorbis) ogg_track_close(f.vorbis);

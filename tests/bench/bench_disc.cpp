@@ -1,5 +1,6 @@
 // Disc image reads: 2048-byte data sectors from ISO and CHD (sequential and random,
-// where the hunk cache matters) and audio sectors decoded from a FLAC track.
+// where the hunk cache matters) and audio sectors decoded from a FLAC track, at the CD's
+// rate and at 48 kHz.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,6 +78,16 @@ struct bench_images {
         fputs("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
               "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n", ac);
         fclose(ac);
+        // The same samples as a 48 kHz track, which is converted to the CD's rate as it is read.
+        le32(24, 48000);
+        le32(28, 48000 * 4);
+        fw = fopen((dir + "/t48.wav").c_str(), "wb");
+        fwrite(wav.data(), 1, wav.size(), fw);
+        fclose(fw);
+        ac = fopen((dir + "/a48.cue").c_str(), "w");
+        fputs("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+              "FILE \"t48.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n", ac);
+        fclose(ac);
         std::string q = "'" + dir + "/";
         char why[512] = "";
         chd_write_options o = {};
@@ -85,7 +96,8 @@ struct bench_images {
             error = std::string("can't write the CHD: ") + why;
             return;
         }
-        if (system(("flac --silent -f -o " + q + "t.flac' " + q + "t.wav' >/dev/null 2>&1").c_str()) != 0) {
+        if (system(("flac --silent -f -o " + q + "t.flac' " + q + "t.wav' >/dev/null 2>&1").c_str()) != 0 ||
+            system(("flac --silent -f -o " + q + "t48.flac' " + q + "t48.wav' >/dev/null 2>&1").c_str()) != 0) {
             error = "flac failed (flac installed?)";
             return;
         }
@@ -145,9 +157,9 @@ void BM_disc_iso_random(benchmark::State& s) { data_reads(s, "d.iso", true); }
 void BM_disc_chd_sequential(benchmark::State& s) { data_reads(s, "d.chd", false); }
 void BM_disc_chd_random(benchmark::State& s) { data_reads(s, "d.chd", true); }
 
-void BM_disc_flac_audio_sequential(benchmark::State& state)
+void audio_reads(benchmark::State& state, const char* name)
 {
-    if (!open_image(state, "a.cue")) return;
+    if (!open_image(state, name)) return;
     const disc_toc& toc = disc_get_toc();
     int32_t first = toc.tracks[1].lba, end = toc.lead_out;
     uint8_t sector[2352];
@@ -161,10 +173,14 @@ void BM_disc_flac_audio_sequential(benchmark::State& state)
     disc_close();
 }
 
+void BM_disc_flac_audio_sequential(benchmark::State& s) { audio_reads(s, "a.cue"); }
+void BM_disc_flac_48k_audio_sequential(benchmark::State& s) { audio_reads(s, "a48.cue"); }
+
 BENCHMARK(BM_disc_iso_sequential);
 BENCHMARK(BM_disc_iso_random);
 BENCHMARK(BM_disc_chd_sequential);
 BENCHMARK(BM_disc_chd_random);
 BENCHMARK(BM_disc_flac_audio_sequential);
+BENCHMARK(BM_disc_flac_48k_audio_sequential);
 
 }  // namespace

@@ -131,7 +131,7 @@ std::vector<uint8_t> read_bytes(const std::string& path)
     return data;
 }
 
-void write_wav(const std::string& path, const int16_t* samples, int64_t frames, int channels)
+void write_wav(const std::string& path, const int16_t* samples, int64_t frames, int channels, uint32_t rate)
 {
     uint32_t bytes = (uint32_t)(frames * channels * 2);
     std::vector<uint8_t> w(44 + bytes);
@@ -142,8 +142,8 @@ void write_wav(const std::string& path, const int16_t* samples, int64_t frames, 
     le32(16, 16);
     w[20] = 1;
     w[22] = (uint8_t)channels;
-    le32(24, 44100);
-    le32(28, 44100 * channels * 2);
+    le32(24, rate);
+    le32(28, rate * (uint32_t)channels * 2);
     w[32] = (uint8_t)(channels * 2);
     w[34] = 16;
     memcpy(&w[36], "data", 4);
@@ -305,6 +305,7 @@ void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too)
     std::vector<int16_t> short_file;
     tone(short_file, 2205, 440, 550);
     write_wav(d + "short.wav", short_file.data(), 2205, 2);
+    write_wav(d + "short22k.wav", short_file.data(), 2205, 2, 22050);  // converted to the CD's rate as it is read
     run_tool("flac --silent -f -o '" + d + "short.flac' '" + d + "short.wav'");
     run_tool("lame --quiet -b 128 '" + d + "short.wav' '" + d + "short.mp3'");
     run_tool("oggenc -Q -q 4 -c 'TITLE=short tone' -o '" + d + "short.ogg' '" + d + "short.wav'");

@@ -31,7 +31,7 @@ const disc_fixture& disc_fixture_get();
 void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too);  // files_too false: only the expected data
 void write_bytes(const std::string& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> read_bytes(const std::string& path);
-void write_wav(const std::string& path, const int16_t* samples, int64_t frames, int channels);
+void write_wav(const std::string& path, const int16_t* samples, int64_t frames, int channels, uint32_t rate = 44100);
 void run_tool(const std::string& command);       // fails the program loudly when the tool fails
 std::string make_temp_dir(const char* tag);
 

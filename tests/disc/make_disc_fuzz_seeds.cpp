@@ -35,7 +35,10 @@ int main(int argc, char** argv)
         for (int kind = fuzz_flac; kind <= fuzz_wav; kind++)
             seed(tracks, std::string("track_") + disc_fuzz_ext[kind], (uint8_t)(kind - fuzz_flac),
                  read_bytes(fixtures + "/short." + disc_fuzz_ext[kind]));
+        seed(tracks, "track_wav_22k", (uint8_t)(fuzz_wav - fuzz_flac), read_bytes(fixtures + "/short22k.wav"));
         std::vector<uint8_t> ogg = read_bytes(fixtures + "/short.ogg");
+        std::vector<uint8_t> skeleton = ogg_with_skeleton(ogg);
+        if (!skeleton.empty()) seed(tracks, "track_ogg_skeleton", (uint8_t)(fuzz_ogg - fuzz_flac), skeleton);
         for (int i = 0; i < ogg_craft_count; i++)
             seed(tracks, "track_ogg_damaged_" + std::to_string(i), (uint8_t)(fuzz_ogg - fuzz_flac),
                  ogg_damaged(ogg, ogg_crafts[i].damage));

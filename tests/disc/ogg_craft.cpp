@@ -167,3 +167,114 @@ std::vector<uint8_t> ogg_seek_trap(const std::vector<uint8_t>& sound)
     ogg_fix_checksums(f);
     return f;
 }
+
+namespace {
+
+// One page holding one whole packet (under 65,025 bytes), on its right checksum.
+std::vector<uint8_t> make_page(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                               const std::vector<uint8_t>& packet)
+{
+    std::vector<uint8_t> p(27);
+    memcpy(&p[0], "OggS", 4);
+    p[5] = flags;
+    for (int i = 0; i < 8; i++) p[6 + (size_t)i] = (uint8_t)((uint64_t)granule >> (8 * i));
+    for (int i = 0; i < 4; i++) p[14 + (size_t)i] = (uint8_t)(serial >> (8 * i));
+    for (int i = 0; i < 4; i++) p[18 + (size_t)i] = (uint8_t)(sequence >> (8 * i));
+    size_t left = packet.size();
+    do {
+        uint8_t lace = left >= 255 ? 255 : (uint8_t)left;
+        p.push_back(lace);
+        left -= lace;
+        if (lace < 255) break;
+    } while (true);
+    p[26] = (uint8_t)(p.size() - 27);
+    p.insert(p.end(), packet.begin(), packet.end());
+    uint32_t crc = page_crc(p.data(), p.size());
+    for (int i = 0; i < 4; i++) p[22 + (size_t)i] = (uint8_t)(crc >> (8 * i));
+    return p;
+}
+
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& file, const page& p)
+{
+    out.insert(out.end(), file.begin() + (ptrdiff_t)p.at, file.begin() + (ptrdiff_t)(p.at + p.header_bytes + p.body_bytes));
+}
+
+void put(std::vector<uint8_t>& packet, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; i++) packet.push_back((uint8_t)(value >> (8 * i)));
+}
+
+// The pages of the sound file's stream that hold its three header packets: the
+// first, and those after it that end no packet of sound (sample position 0).
+size_t header_pages(const std::vector<uint8_t>& sound, const std::vector<page>& pages)
+{
+    size_t n = 1;
+    while (n < pages.size() && ogg_granule(sound, pages[n]) == 0) n++;
+    return n;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ogg_with_skeleton(const std::vector<uint8_t>& sound)
+{
+    const std::vector<page> pages = pages_of(sound);
+    if (pages.size() < 3) return {};
+    const uint32_t vorbis_serial = (uint32_t)sound[14] | (uint32_t)sound[15] << 8 | (uint32_t)sound[16] << 16 | (uint32_t)sound[17] << 24;
+    const uint32_t serial = vorbis_serial ^ 0x5EE1E7u;
+    std::vector<uint8_t> fishead = {'f', 'i', 's', 'h', 'e', 'a', 'd', 0};
+    put(fishead, 3, 2);     // version 3.0
+    put(fishead, 0, 2);
+    put(fishead, 0, 8);     // presentation time 0/1000
+    put(fishead, 1000, 8);
+    put(fishead, 0, 8);     // base time 0/1000
+    put(fishead, 1000, 8);
+    fishead.resize(64, 0);  // no UTC time
+    std::vector<uint8_t> fisbone = {'f', 'i', 's', 'b', 'o', 'n', 'e', 0};
+    put(fisbone, 44, 4);    // the message headers 44 bytes on from here
+    put(fisbone, vorbis_serial, 4);
+    put(fisbone, 3, 4);     // header packets
+    put(fisbone, 44100, 8); // granules a second: 44100/1
+    put(fisbone, 1, 8);
+    put(fisbone, 0, 8);     // base granule
+    put(fisbone, 2, 4);     // preroll
+    put(fisbone, 0, 4);     // granule shift and padding
+    const char* type = "Content-Type: audio/vorbis\r\n";
+    fisbone.insert(fisbone.end(), type, type + strlen(type));
+
+    std::vector<uint8_t> out = make_page(serial, 0, 0x02, 0, fishead);
+    append(out, sound, pages[0]);
+    std::vector<uint8_t> p = make_page(serial, 1, 0, 0, fisbone);
+    out.insert(out.end(), p.begin(), p.end());
+    size_t headers = header_pages(sound, pages);
+    for (size_t i = 1; i < headers; i++) append(out, sound, pages[i]);
+    p = make_page(serial, 2, 0x04, 0, {});
+    out.insert(out.end(), p.begin(), p.end());
+    for (size_t i = headers; i < pages.size(); i++) append(out, sound, pages[i]);
+    return out;
+}
+
+std::vector<uint8_t> ogg_with_other_stream(const std::vector<uint8_t>& sound)
+{
+    const std::vector<page> pages = pages_of(sound);
+    if (pages.size() < 3) return {};
+    const uint32_t serial = 0x7E47u;
+    const std::vector<uint8_t> head = {0x80, 'c', 'k', 't', 'e', 'x', 't', 0};
+    std::vector<uint8_t> out;
+    append(out, sound, pages[0]);
+    std::vector<uint8_t> p = make_page(serial, 0, 0x02, 0, head);
+    out.insert(out.end(), p.begin(), p.end());
+    size_t headers = header_pages(sound, pages);
+    for (size_t i = 1; i < headers; i++) append(out, sound, pages[i]);
+    uint32_t sequence = 1;
+    for (size_t i = headers; i < pages.size(); i++) {
+        append(out, sound, pages[i]);
+        // Positions a Vorbis stream may not have: far ahead, then back again.
+        std::vector<uint8_t> text(40 + i % 7, (uint8_t)('a' + i % 26));
+        int64_t granule = sequence % 2 ? (int64_t)1 << 60 : 5;
+        p = make_page(serial, sequence++, 0, granule, text);
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    p = make_page(serial, sequence, 0x04, 6, {});
+    out.insert(out.end(), p.begin(), p.end());
+    return out;
+}

@@ -42,3 +42,12 @@ int64_t ogg_granule(const std::vector<uint8_t>& file, const ogg_page_span& page)
 // (among the pages of sound), a page of version 1 and after it a page whose sample position is 2^60, both on
 // their right checksums. Empty when the file has too few pages for it.
 std::vector<uint8_t> ogg_seek_trap(const std::vector<uint8_t>& sound);
+
+// The sound file (one stream) with an Ogg Skeleton stream beside it, laid out as the
+// format's own tools write it: the skeleton's first page, the Vorbis stream's first,
+// the skeleton's bone page, the Vorbis header pages, the skeleton's last page, then
+// the sound. Empty when the file has too few pages.
+std::vector<uint8_t> ogg_with_skeleton(const std::vector<uint8_t>& sound);
+// The sound file with a second stream of another kind beginning beside it and one of
+// its pages after each page of sound, at sample positions no Vorbis stream may have.
+std::vector<uint8_t> ogg_with_other_stream(const std::vector<uint8_t>& sound);

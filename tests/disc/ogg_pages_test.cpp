@@ -99,6 +99,33 @@ const page_case page_cases[] = {
          f.insert(f.end(), 100, 'x');
          return "the bytes at " + std::to_string(end) + " are no whole Ogg page";
      }},
+    {"129 bytes of a tag after the last page",
+     [](std::vector<uint8_t>& f, const std::vector<ogg_page_span>&) {
+         size_t end = f.size();
+         f.push_back('!');
+         f.insert(f.end(), {'T', 'A', 'G'});
+         f.insert(f.end(), 125, ' ');
+         return "the bytes at " + std::to_string(end) + " are no whole Ogg page";
+     }},
+    {"a skeleton page after the skeleton's last",
+     [](std::vector<uint8_t>& f, const std::vector<ogg_page_span>&) {
+         f = ogg_with_skeleton(f);
+         std::vector<ogg_page_span> q = ogg_pages_of(f);
+         // The skeleton's bone page again, among the pages of sound.
+         std::vector<uint8_t> bone(f.begin() + (ptrdiff_t)q[2].at, f.begin() + (ptrdiff_t)(q[2].at + q[2].header_bytes + q[2].body_bytes));
+         f.insert(f.begin() + (ptrdiff_t)q[q.size() - 2].at, bone.begin(), bone.end());
+         return "the Ogg page at byte " + at(q[q.size() - 2]) + " belongs to no stream that has begun";
+     }},
+    {"a second stream beginning among the pages of sound beside a skeleton",
+     [](std::vector<uint8_t>& f, const std::vector<ogg_page_span>&) {
+         f = ogg_with_skeleton(f);
+         std::vector<ogg_page_span> q = ogg_pages_of(f);
+         std::vector<uint8_t> head(f.begin(), f.begin() + (ptrdiff_t)(q[0].header_bytes + q[0].body_bytes));
+         head[14] ^= 0x33;  // under a serial number of its own
+         ogg_fix_checksums(head);
+         f.insert(f.begin() + (ptrdiff_t)q[q.size() - 2].at, head.begin(), head.end());
+         return "a second Ogg stream begins at byte " + at(q[q.size() - 2]) + " before the first ends";
+     }},
     {"a file cut inside its last page",
      [](std::vector<uint8_t>& f, const std::vector<ogg_page_span>& p) {
          f.resize(p.back().at + p.back().header_bytes + 7);
@@ -156,6 +183,55 @@ TEST(ogg_pages, sound_and_chained_files_open_and_seek)
         for (int32_t lba : {tone + 1, last - 1, last, tone}) ASSERT_TRUE(disc_read_audio(lba, lba == tone ? again : s)) << lba;
         EXPECT_EQ(0, memcmp(first, again, sizeof first)) << "the tone's sector again after the jumps";
         EXPECT_NE(std::vector<uint8_t>(first, first + 2352), std::vector<uint8_t>(2352, 0)) << "a sector of sound";
+    }
+}
+
+// Files as players and taggers leave them: streams of other kinds beside the Vorbis
+// one, whose pages the check lets pass unread, and an ID3v1 tag behind the last page.
+// Each plays as the plain track does, also after jumps.
+TEST(ogg_pages, other_streams_and_a_trailing_tag_play_like_the_plain_track)
+{
+    const std::vector<uint8_t> sound = sound_track();
+    std::vector<uint8_t> tag = {'T', 'A', 'G'};
+    tag.resize(128, ' ');
+    auto tagged = [&](std::vector<uint8_t> f) {
+        f.insert(f.end(), tag.begin(), tag.end());
+        return f;
+    };
+    const std::vector<uint8_t> skeleton = ogg_with_skeleton(sound);
+    ASSERT_FALSE(skeleton.empty());
+    ASSERT_EQ(92u, ogg_pages_of(skeleton)[1].at) << "the Vorbis stream begins behind the skeleton's first page";
+    struct accepted { const char* name; std::vector<uint8_t> file; };
+    const accepted cases[] = {
+        {"a skeleton", skeleton},
+        {"a stream of another kind along the whole track", ogg_with_other_stream(sound)},
+        {"an ID3v1 tag", tagged(sound)},
+        {"a skeleton and an ID3v1 tag", tagged(skeleton)},
+    };
+    // The plain track's sectors, read straight through.
+    ogg_disc plain;
+    char err[1024] = "";
+    ASSERT_TRUE(plain.open(sound, err, sizeof err)) << err;
+    const int64_t frames = disc.files[disc.spans[1].file].length;
+    const int32_t lead_out = disc_get_toc().lead_out;
+    std::vector<std::vector<uint8_t>> want;
+    for (int32_t lba = 1; lba < lead_out; lba++) {
+        std::vector<uint8_t> s(2352);
+        ASSERT_TRUE(disc_read_audio(lba, s.data()));
+        want.push_back(s);
+    }
+    disc_close();
+    for (const accepted& c : cases) {
+        SCOPED_TRACE(c.name);
+        ogg_disc d;
+        ASSERT_TRUE(d.open(c.file, err, sizeof err)) << err;
+        EXPECT_EQ(frames, disc.files[disc.spans[1].file].length);
+        EXPECT_EQ(lead_out, disc_get_toc().lead_out);
+        for (int32_t lba : {1, 2, 201, lead_out - 1, 3, 202, lead_out / 2, 100}) {
+            std::vector<uint8_t> s(2352);
+            ASSERT_TRUE(disc_read_audio(lba, s.data()));
+            EXPECT_EQ(want[(size_t)lba - 1], s) << "LBA " << lba;
+        }
     }
 }
 

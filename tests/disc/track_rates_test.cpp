@@ -1,0 +1,225 @@
+// Audio tracks at sample rates other than the CD's: each form and rate against the
+// same sound written at 44,100 Hz into a BIN. Converted tracks must keep the sound's
+// pitch, length and place on the disc, and read the same in any order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disc/disc.h"
+#include "disc_fixtures.h"
+
+namespace {
+
+constexpr double seconds = 2.0;
+constexpr int32_t sectors = 150;  // two seconds at 44,100 Hz
+
+// Two tones on the left and one on the right, all far below any rate's half: the same
+// music at every rate. Mono tracks carry the left side.
+std::vector<int16_t> music(uint32_t rate, int channels)
+{
+    int64_t frames = (int64_t)std::llround(seconds * rate);
+    std::vector<int16_t> s((size_t)(frames * channels));
+    for (int64_t n = 0; n < frames; n++) {
+        double t = (double)n / rate;
+        double left = 8000 * std::sin(2 * M_PI * 441 * t) + 3000 * std::sin(2 * M_PI * 3000 * t + 0.5);
+        double right = 6000 * std::sin(2 * M_PI * 882 * t + 1.0);
+        s[(size_t)(n * channels)] = (int16_t)std::lround(left);
+        if (channels == 2) s[(size_t)(n * 2 + 1)] = (int16_t)std::lround(right);
+    }
+    return s;
+}
+
+struct rate_disc {
+    scratch_dir d;
+    ~rate_disc() { disc_close(); }
+    // A one-sector data track, then the audio file as track 2 (LBA 1 on).
+    bool open(const std::string& audio_file, char* err, size_t err_size)
+    {
+        d.text("d.bin", std::string(2048, 0));
+        d.text("a.cue", "FILE d.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\nFILE \"" + audio_file +
+                            "\" " + (audio_file.ends_with(".bin") ? "BINARY" : "WAVE") +
+                            "\n  TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+        return disc_open(d.file("a.cue").c_str(), err, err_size);
+    }
+    std::vector<int16_t> sector(int32_t lba)
+    {
+        uint8_t b[2352];
+        EXPECT_TRUE(disc_read_audio(lba, b));
+        std::vector<int16_t> s(1176);
+        for (int i = 0; i < 1176; i++) s[(size_t)i] = (int16_t)(b[2 * i] | b[2 * i + 1] << 8);
+        return s;
+    }
+    std::vector<int16_t> track(int32_t count)
+    {
+        std::vector<int16_t> all;
+        for (int32_t lba = 1; lba <= count; lba++) {
+            std::vector<int16_t> s = sector(lba);
+            all.insert(all.end(), s.begin(), s.end());
+        }
+        return all;
+    }
+};
+
+// The music at 44,100 Hz as the disc plays it: stereo frames, a mono track on both sides.
+std::vector<int16_t> reference(int channels)
+{
+    std::vector<int16_t> s = music(44100, channels);
+    if (channels == 1) {
+        std::vector<int16_t> both(s.size() * 2);
+        for (size_t i = 0; i < s.size(); i++) both[2 * i] = both[2 * i + 1] = s[i];
+        s = both;
+    }
+    s.resize((size_t)sectors * 1176, 0);
+    return s;
+}
+
+enum track_form { form_wav, form_flac, form_mp3, form_ogg };
+
+// Writes the music at the rate in the form; the file's name.
+std::string write_track(const scratch_dir& d, track_form form, uint32_t rate, int channels)
+{
+    std::vector<int16_t> s = music(rate, channels);
+    std::string wav = d.file("m.wav");
+    write_wav(wav, s.data(), (int64_t)(s.size() / channels), channels, rate);
+    const char khz[][8] = {"22.05", "32", "44.1", "48"};
+    const char* resample = rate == 22050 ? khz[0] : rate == 32000 ? khz[1] : rate == 44100 ? khz[2] : khz[3];
+    switch (form) {
+    case form_wav: return "m.wav";
+    case form_flac: run_tool("flac --silent -f -o '" + d.file("m.flac") + "' '" + wav + "'"); return "m.flac";
+    case form_mp3:
+        run_tool(std::string("lame --quiet -b 160 --resample ") + resample + " '" + wav + "' '" + d.file("m.mp3") + "'");
+        return "m.mp3";
+    case form_ogg: run_tool("oggenc -Q -q 8 -o '" + d.file("m.ogg") + "' '" + wav + "'"); return "m.ogg";
+    }
+    return "";
+}
+
+// Root of the mean square difference against the reference, over the frames away from
+// the start and end (where the music starts and stops at once), as a share of the
+// reference's own; and the largest difference there.
+struct difference { double share; int worst; };
+difference compare(const std::vector<int16_t>& got, const std::vector<int16_t>& want, int side)
+{
+    double err = 0, own = 0;
+    int worst = 0;
+    size_t frames = std::min(got.size(), want.size()) / 2;
+    for (size_t f = 2000; f + 2000 < frames; f++) {
+        double d = (double)got[2 * f + side] - want[2 * f + side];
+        err += d * d;
+        own += (double)want[2 * f + side] * want[2 * f + side];
+        worst = std::max(worst, (int)std::fabs(d));
+    }
+    return {own > 0 ? std::sqrt(err / own) : 1.0, worst};
+}
+
+struct rate_case {
+    const char* name;
+    track_form form;
+    uint32_t rate;
+    int channels;
+    double share;  // the difference the form's coding may leave: a sample out of place gives 0.12 and more
+};
+
+const rate_case rate_cases[] = {
+    {"wav_48000", form_wav, 48000, 2, 0.001},
+    {"wav_22050", form_wav, 22050, 2, 0.001},
+    {"wav_32000", form_wav, 32000, 2, 0.001},
+    {"wav_96000", form_wav, 96000, 2, 0.001},
+    {"wav_8000", form_wav, 8000, 2, 0.001},
+    {"wav_48000_mono", form_wav, 48000, 1, 0.001},
+    {"flac_48000", form_flac, 48000, 2, 0.001},
+    {"flac_22050", form_flac, 22050, 2, 0.001},
+    {"flac_22050_mono", form_flac, 22050, 1, 0.001},
+    {"ogg_44100", form_ogg, 44100, 2, 0.02},
+    {"ogg_48000", form_ogg, 48000, 2, 0.02},
+    {"ogg_22050", form_ogg, 22050, 2, 0.02},
+    // The encoder turns the level down to 0.95, at every rate.
+    {"mp3_44100", form_mp3, 44100, 2, 0.08},
+    {"mp3_48000", form_mp3, 48000, 2, 0.08},
+    {"mp3_22050", form_mp3, 22050, 2, 0.08},
+};
+
+void PrintTo(const rate_case& c, std::ostream* os) { *os << c.name; }
+
+class track_rates : public testing::TestWithParam<rate_case> {};
+
+TEST_P(track_rates, play_the_music_of_the_44100_hz_bin)
+{
+    const rate_case& c = GetParam();
+    rate_disc t;
+    std::string name = write_track(t.d, c.form, c.rate, c.channels);
+    char err[1024] = "";
+    ASSERT_TRUE(t.open(name, err, sizeof err)) << err;
+    const disc_file& file = disc.files[disc.spans[1].file];
+    EXPECT_EQ((int32_t)c.rate, file.rate);
+    EXPECT_EQ((int64_t)(seconds * 44100), file.length) << "as long as the music at 44,100 Hz";
+    EXPECT_EQ(1 + sectors, disc_get_toc().lead_out) << "laid out as the BIN is";
+
+    std::vector<int16_t> got = t.track(sectors);
+    const std::vector<int16_t> want = reference(c.channels);
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(side ? "right" : "left");
+        difference d = compare(got, want, side);
+        EXPECT_LT(d.share, c.share) << "largest difference " << d.worst;
+        if (c.form == form_wav || c.form == form_flac) {
+            EXPECT_LE(d.worst, 2);
+        }
+    }
+    if (c.channels == 1) {
+        for (size_t i = 0; i < got.size(); i += 2) ASSERT_EQ(got[i], got[i + 1]) << "mono on both sides, frame " << i / 2;
+    }
+
+    // Jumps back and forth across the track, as a drive's seeks make them: each sector
+    // as it was read in order.
+    uint32_t x = 7;
+    for (int i = 0; i < 24; i++) {
+        x = x * 1664525u + 1013904223u;
+        int32_t lba = 1 + (int32_t)(x >> 8) % sectors;
+        std::vector<int16_t> s = t.sector(lba);
+        ASSERT_TRUE(std::equal(s.begin(), s.end(), got.begin() + (ptrdiff_t)(lba - 1) * 1176)) << "LBA " << lba;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(forms, track_rates, testing::ValuesIn(rate_cases),
+                         [](const testing::TestParamInfo<rate_case>& i) { return std::string(i.param.name); });
+
+// At the CD's rate nothing is converted: a WAV and a FLAC give the BIN's samples exactly.
+TEST(track_rates, lossless_tracks_at_44100_hz_give_the_bins_samples)
+{
+    const std::vector<int16_t> want = reference(2);
+    for (track_form form : {form_wav, form_flac}) {
+        SCOPED_TRACE(form == form_wav ? "wav" : "flac");
+        rate_disc t;
+        std::string name = write_track(t.d, form, 44100, 2);
+        char err[1024] = "";
+        ASSERT_TRUE(t.open(name, err, sizeof err)) << err;
+        EXPECT_EQ(nullptr, disc.files[disc.spans[1].file].resampled);
+        EXPECT_EQ(want, t.track(sectors));
+    }
+}
+
+TEST(track_rates, a_rate_no_track_can_have_is_refused_with_the_file_named)
+{
+    struct row { uint32_t rate; const char* why; };
+    const row rows[] = {
+        {4000, "its sample rate of 4000 Hz is outside the 8000 to 384000 Hz a track may have"},
+        {0, "its sample rate of 0 Hz is outside the 8000 to 384000 Hz a track may have"},
+        {0x80000000u, "its sample rate of 2147483647 Hz is outside the 8000 to 384000 Hz a track may have"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.rate);
+        rate_disc t;
+        std::vector<int16_t> s(2000, 100);
+        write_wav(t.d.file("r.wav"), s.data(), 1000, 2, r.rate);
+        char err[1024] = "";
+        EXPECT_FALSE(t.open("r.wav", err, sizeof err));
+        EXPECT_EQ("can't read track file " + t.d.file("r.wav") + ": " + r.why, std::string(err));
+        EXPECT_EQ(0, disc.file_count);
+    }
+}
+
+}  // namespace
