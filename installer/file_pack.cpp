@@ -134,3 +134,21 @@ bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool
     if (w == write_no_space && no_space) *no_space = true;
     return ok;
 }
+
+void pack_stage(const uint8_t* pack, size_t size, install_batch* batch, uint64_t* total)
+{
+    *total = 0;
+    pack_reader r;
+    if (!pack_begin(&r, pack, size)) return;
+    std::vector<pack_record> records;
+    pack_record rec;
+    while (pack_next(&r, &rec)) records.push_back(rec);
+    std::string list;
+    for (const pack_record& c : records) {
+        list.append(c.name, c.name_size).push_back('\n');
+        *total += c.data_size;
+    }
+    install_batch_stage(batch, list_file, list.data(), list.size(), 0644);
+    for (const pack_record& c : records)
+        install_batch_stage(batch, std::string(c.name, c.name_size).c_str(), c.data, c.data_size, 0644);
+}

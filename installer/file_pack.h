@@ -54,5 +54,11 @@ bool pack_next(pack_reader* r, pack_record* out);                    // false at
 // when a file or the list was not written in full, and *no_space (may be null)
 // then tells whether the disk was full; the other files are still written and
 // every name listed. A buffer that is no pack writes nothing.
+// The same into a batch (install_write.h), so that the pack goes in together
+// with the files beside it or not at all: "files.txt" and every record's file
+// are staged; *total gets the sum of the data sizes.
+struct install_batch;
+void pack_stage(const uint8_t* pack, size_t size, install_batch* batch, uint64_t* total);
+
 bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total,
                       bool* no_space = nullptr);

@@ -168,7 +168,23 @@ bool install_record_location(char* out, size_t out_size)
     return found;
 }
 
-std::string install_record_text(const std::string& folder, uint32_t estimated_kib)
+std::vector<std::string> install_record_made_folders()
+{
+    std::vector<std::string> made;
+    FILE* f = fopen((places_config_folder() + "/" + record_file).c_str(), "r");
+    if (!f) return made;
+    static const char key[] = "MadeFolder=";
+    char line[4200];
+    while (fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (strncmp(line, key, strlen(key)) == 0 && line[strlen(key)] == '/') made.push_back(line + strlen(key));
+    }
+    fclose(f);
+    return made;
+}
+
+std::string install_record_text(const std::string& folder, uint32_t estimated_kib,
+                                const std::vector<std::string>& made_folders)
 {
     std::string s = "; Copper Kettle's installation, written by its installer and read by it to update or remove it\n"
                     "[Uninstall]\n";
@@ -180,6 +196,7 @@ std::string install_record_text(const std::string& folder, uint32_t estimated_ki
     s += "UninstallString=\"" + folder + "/" + uninstall_file + "\" --uninstall\n";
     s += "NoModify=1\nNoRepair=1\n";
     s += "EstimatedSize=" + std::to_string(estimated_kib) + "\n";
+    for (const std::string& m : made_folders) s += "MadeFolder=" + m + "\n";
     return s;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Names in the install folder and beside it.
 constexpr const char game_file[] = "copperkettle";
@@ -49,7 +50,12 @@ bool folder_holds_install(const std::string& folder);
 bool command_link_leads_to(const std::string& link, const std::string& folder);
 // A desktop entry file written for the install in folder (its Path names it).
 bool desktop_entry_names(const std::string& entry_path, const std::string& folder);
-std::string install_record_text(const std::string& folder, uint32_t estimated_kib);
+// The record also lists the folders the installs made (MadeFolder=), so
+// that the uninstall of whichever install holds the record last can remove
+// them, even after the install folder itself was deleted.
+std::string install_record_text(const std::string& folder, uint32_t estimated_kib,
+                                const std::vector<std::string>& made_folders = {});
+std::vector<std::string> install_record_made_folders();
 
 // The desktop entry of an install folder, and one argument of its Exec line.
 std::string desktop_entry_text(const std::string& folder);

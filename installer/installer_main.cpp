@@ -5,6 +5,7 @@
 #include "ui/app_icon.h"
 #include "ui/gfx_kit.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,6 +34,7 @@ void installer_select_role(int argc, char** argv)
     installer.message = nullptr;
     installer.notice = nullptr;
     installer.link_notice = nullptr;
+    installer.failed_part_count = 0;
     installer.no_folder_chooser = false;
     installer.not_an_install = false;
     installer.waiting_for_game = false;
@@ -92,6 +94,9 @@ int installer_main(int argc, char** argv)
                    me.c_str());
             return 0;
         }
+    // Under a file size limit a write past it fails with EFBIG, said as a
+    // full disk, instead of the signal ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
     installer_select_role(argc, argv);
     if (installer.not_an_install)
         fprintf(stderr, "%s: no Copper Kettle install in %s; nothing will be removed\n", installer_name().c_str(),

@@ -118,16 +118,25 @@ const char* uninstall_files()
         install_lock_release();
         return msg_no_install;
     }
+    // A folder that cannot be written keeps every file: nothing is removed,
+    // and the reason is no game.
+    int e = faccessat(dir, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
     // The command link is this install's when it leads to this game program
     // (asked while that file is still there).
     std::string link = places_bin_link();
     bool link_ours = command_link_leads_to(link, folder);
-    if (unlinkat(dir, game_file, 0) != 0 && errno != ENOENT) {
+    if (e == 0 && unlinkat(dir, game_file, 0) != 0 && errno != ENOENT) e = errno;
+    if (e != 0) {
         close(dir);
         install_unlock_program(&fd);
         install_lock_release();
-        return msg_close_game;
+        bool cant_write = e == EACCES || e == EPERM || e == EROFS;
+        fprintf(stderr, "%s: can't remove %s: %s; nothing removed\n", installer_name().c_str(),
+                cant_write ? folder.c_str() : game.c_str(), strerror(e));
+        return cant_write ? msg_cant_remove : msg_close_game;
     }
+    // Under the lock nobody else writes here: temporary files are a crash's.
+    install_remove_leftovers(folder.c_str());
 
     std::vector<std::string> made = read_made_folders(dir);
     remove_listed(dir);
@@ -141,6 +150,9 @@ const char* uninstall_files()
     std::string config = places_config_folder();
     char registered[1024];
     if (install_record_location(registered, sizeof registered) && same_folder(registered, folder)) {
+        // The folders the installs made that this one took over with the record.
+        for (const std::string& m : install_record_made_folders())
+            if (std::find(made.begin(), made.end(), m) == made.end()) made.push_back(m);
         unlink((config + "/" + record_file).c_str());
         rmdir(config.c_str());
     }
@@ -149,8 +161,7 @@ const char* uninstall_files()
 
     // This program may be the uninstaller in that folder: a running program's
     // file can go, so the folder is removed completely. Any file the list does
-    // not name keeps it, temporary names too: one may be an install's that is
-    // writing there right now, or no install's at all.
+    // not name keeps it.
     unlinkat(dir, uninstall_file, 0);
     unlinkat(dir, folders_file, 0);
     // The lock file goes while it is still held: whoever waits for it finds,

@@ -176,15 +176,16 @@ TEST(install, waits_while_the_game_holds_its_lock)
     }
 }
 
-// Installing twice in one run, the first time failing after the pack, gives
-// the estimate of one good install.
+// Installing twice in one run, the first time failing in the pack, gives
+// the estimate of one good install; the failed one leaves nothing.
 TEST(install, a_failed_install_does_not_count_twice)
 {
     fixture f;
     f.u.use_installer(program_part, rig::pattern(5000, 2), rig::make_pack({{"a.dat", rig::pattern(3000, 3)}, {"b.dat", rig::pattern(4000, 4)}}));
     fs::create_directories(f.u.folder + "/a.dat");    // a.dat cannot be written
     EXPECT_STREQ(install_files(), msg_cant_write);
-    EXPECT_EQ(rig::read_file(f.u.folder + "/b.dat"), rig::pattern(4000, 4));
+    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{"a.dat"});
+    EXPECT_FALSE(rig::exists(f.u.record()));
     fs::remove(f.u.folder + "/a.dat");
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_EQ(rig::value_of(rig::read_file(f.u.record()), "EstimatedSize"), std::to_string((5000 + 3000 + 4000) >> 10));
@@ -354,7 +355,7 @@ TEST(install, without_a_desktop_folder_only_the_menu_entry_is_made)
 // a setting that names the home folder itself (what the desktop tools write
 // once ~/Desktop is deleted) and no setting without a ~/Desktop mean no
 // desktop: nothing is written into the home folder and no folder is made.
-// An entry that cannot be written is said to have failed. The install is
+// An entry that cannot be written is said to have failed, with why. The install is
 // good either way, and with the box clear nothing is made or said.
 TEST(install, the_desktop_folder_follows_the_setting)
 {
@@ -371,7 +372,7 @@ TEST(install, the_desktop_folder_follows_the_setting)
         {"an absolute setting", "HOME/Desk", nullptr, "Desk", true, false, true, nullptr},
         {"the named folder is missing: made", "$HOME/Schreibtisch/sub", nullptr, "Schreibtisch/sub", false, false, true, nullptr},
         {"the named folder is missing and the box clear", "$HOME/Schreibtisch", nullptr, nullptr, false, false, false, nullptr},
-        {"a folder stands at the entry's name", "$HOME/Desk", nullptr, "Desk", true, true, true, msg_desktop_failed},
+        {"a folder stands at the entry's name", "$HOME/Desk", nullptr, "Desk", true, true, true, nullptr},
         {"the setting names the home folder", "$HOME/", nullptr, nullptr, false, false, true, msg_no_desktop},
         {"the setting names the home folder, no slash", "$HOME", nullptr, nullptr, false, false, true, msg_no_desktop},
         {"no setting and no ~/Desktop", nullptr, nullptr, nullptr, false, false, true, msg_no_desktop},
@@ -404,6 +405,11 @@ TEST(install, the_desktop_folder_follows_the_setting)
         EXPECT_FALSE(rig::exists(f.u.home + "/copperkettle.desktop"));
         EXPECT_EQ(rig::exists(f.u.home + "/Desktop"), c.desktop && std::string(c.desktop) == "Desktop");
         EXPECT_STREQ(installer.notice ? installer.notice : "(none)", c.notice ? c.notice : "(none)");
+        // An entry that could not be written is one line with its reason.
+        ASSERT_EQ(installer.failed_part_count, c.blocked ? 1 : 0);
+        if (c.blocked) {
+            EXPECT_STREQ(installer.failed_parts[0], "No desktop shortcut: a folder is in the way.");
+        }
         EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
         unsetenv("XDG_DESKTOP_DIR");
     }
@@ -510,12 +516,14 @@ TEST(install, a_full_disk_fails_without_half_written_files)
         EXPECT_STREQ(install_files(), msg_no_space);
         EXPECT_EQ(rig::read_file(disk + "/copperkettle/copperkettle"), f.game);
 
-        // A game that fits and a pack file that does not: said as for the game.
+        // A game that fits and a pack file that does not: said as for the
+        // game, and the earlier install stays as it was.
         f.u.use_program(big_file);
         EXPECT_STREQ(install_files(), msg_no_space);
-        EXPECT_EQ(rig::read_file(disk + "/copperkettle/small.txt"), "s");
+        EXPECT_FALSE(rig::exists(disk + "/copperkettle/small.txt"));
         EXPECT_FALSE(rig::exists(disk + "/copperkettle/big.dat"));
-        EXPECT_EQ(rig::read_file(disk + "/copperkettle/files.txt"), "big.dat\nsmall.txt\n");
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/files.txt"), "copperkettle.png\nOFL.txt\n");
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/copperkettle"), f.game);
         for (const std::string& name : rig::names_in(disk + "/copperkettle"))
             EXPECT_NE(name.rfind(install_temp_prefix, 0), 0u) << name;
     }
@@ -528,18 +536,18 @@ TEST(uninstall, removes_everything_listed_and_the_folder)
     rig::write_file(f.u.data + "/copperkettle/copperkettle.ini", "volume = 5\n");
     rig::write_file(f.u.data + "/applications/other.desktop", "[Desktop Entry]\n");
     ASSERT_EQ(install_files(), nullptr);
-    // A temporary name the uninstall did not make (an install may be writing
-    // it right now) stays, and keeps the folder.
-    rig::write_file(f.u.folder + "/" + install_temp_prefix + "Ab12Cd", "half");
+    // A temporary file a crashed install left: under the install's lock no
+    // install writes there, so it is a leftover and goes too.
+    rig::write_file(f.u.folder + "/" + install_temp_prefix + "copperkettle-Ab12Cd", rig::pattern(1024000, 1));
 
     ASSERT_EQ(uninstall_files(), nullptr);
-    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{std::string(install_temp_prefix) + "Ab12Cd"});
+    EXPECT_FALSE(rig::exists(f.u.folder));
     EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
     EXPECT_FALSE(rig::exists(f.desktop_entry_on_desktop()));
     EXPECT_FALSE(rig::exists(f.u.record()));
     EXPECT_FALSE(rig::exists(f.u.config + "/copperkettle"));
     EXPECT_FALSE(rig::exists(f.u.link()));
-    EXPECT_TRUE(rig::exists(f.u.home + "/.local/opt"));
+    EXPECT_FALSE(rig::exists(f.u.home + "/.local/opt"));
     EXPECT_EQ(rig::read_file(f.u.data + "/copperkettle/disc/disc.txt"), "game.cue\n");
     EXPECT_EQ(rig::read_file(f.u.data + "/copperkettle/copperkettle.ini"), "volume = 5\n");
     EXPECT_TRUE(rig::exists(f.u.data + "/applications/other.desktop"));
@@ -752,6 +760,52 @@ TEST(uninstall, removes_the_empty_folders_the_install_made)
     EXPECT_EQ(rig::read_file(u.data + "/copperkettle/copperkettle.ini"), "volume = 5\n");
     EXPECT_TRUE(rig::exists(u.file("empty elsewhere")));
     EXPECT_TRUE(rig::exists(u.home));
+}
+
+// The folders made for the entries, record and command go with the last
+// uninstall of whichever install holds them: after a takeover by an install
+// into another folder (both uninstalls, in either order), and after an
+// update into a folder the user had deleted. The home folder ends as it was.
+TEST(uninstall, the_folders_made_for_the_entries_go_with_the_last_install)
+{
+    for (int order = 0; order < 3; order++) {
+        SCOPED_TRACE(order == 0 ? "takeover, the first removed first" : order == 1 ? "takeover, the second removed first"
+                                                                                   : "an update into a deleted folder");
+        fixture f(false);
+        auto before = rig::names_in(f.u.home);
+        ASSERT_EQ(install_files(), nullptr);
+        std::string second = f.u.file("Games/copperkettle");
+        if (order < 2) {
+            snprintf(installer.install_folder, sizeof installer.install_folder, "%s", second.c_str());
+            ASSERT_EQ(install_files(), nullptr);
+            for (const std::string& dir : order == 0 ? std::vector<std::string>{f.u.folder, second}
+                                                     : std::vector<std::string>{second, f.u.folder}) {
+                snprintf(installer.install_folder, sizeof installer.install_folder, "%s", dir.c_str());
+                ASSERT_EQ(uninstall_files(), nullptr);
+                EXPECT_FALSE(rig::exists(dir));
+            }
+            EXPECT_FALSE(rig::exists(f.u.file("Games")));
+        } else {
+            fs::remove_all(f.u.folder);
+            ASSERT_EQ(install_files(), nullptr);   // --update: the record names it
+            ASSERT_EQ(uninstall_files(), nullptr);
+        }
+        EXPECT_EQ(rig::names_in(f.u.home), before);
+    }
+}
+
+// A temporary file left by a crash (a write killed half way) goes with the
+// next install into the folder, which holds the lock as any writer there.
+TEST(install, a_temporary_file_left_by_a_crash_goes)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    const std::string leftover = f.u.folder + "/" + install_temp_prefix + "uninstall-Q7x9Zt";
+    rig::write_file(leftover, rig::pattern(1024000, 2));
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_FALSE(rig::exists(leftover));
+    EXPECT_EQ(rig::names_in(f.u.folder), (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png",
+                                                                   "files.txt", "folders.txt", "install.lock", "uninstall"}));
 }
 
 struct exec_case {
