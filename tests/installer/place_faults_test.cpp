@@ -53,6 +53,26 @@ std::string differences(const std::map<std::string, std::string>& a, const std::
     return out;
 }
 
+// The helper and the fault library, copied where the ordinary user can run
+// them: the build folder may lie where only root can reach.
+struct place_faults : ::testing::Test {
+    static std::string tools;
+    static void SetUpTestSuite()
+    {
+        char t[] = "/tmp/ck_fault_tools.XXXXXX";
+        tools = mkdtemp(t) ? t : "/tmp";
+        fs::permissions(tools, fs::perms(0755));
+        for (const char* from : {CK_FAULT_CHILD, CK_FAULT_LIBRARY}) {
+            std::string to = tools + "/" + fs::path(from).filename().string();
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+            fs::permissions(to, fs::perms(0755));
+        }
+    }
+    static void TearDownTestSuite() { fs::remove_all(tools); }
+    static std::string tool(const char* built) { return tools + "/" + fs::path(built).filename().string(); }
+};
+std::string place_faults::tools;
+
 struct child_run {
     int status = -1;
     std::string out, err;
@@ -72,7 +92,7 @@ child_run run_child(const rig::user& u, const std::vector<std::string>& args, co
              it.increment(ec))
             lchown(it->path().c_str(), ordinary, ordinary);
     }
-    std::vector<std::string> all = {CK_FAULT_CHILD};
+    std::vector<std::string> all = {place_faults::tool(CK_FAULT_CHILD)};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -89,7 +109,7 @@ child_run run_child(const rig::user& u, const std::vector<std::string>& args, co
         }
         if (!faults.empty()) {
             setenv("CK_FAULT", faults.c_str(), 1);
-            setenv("LD_PRELOAD", CK_FAULT_LIBRARY, 1);
+            setenv("LD_PRELOAD", place_faults::tool(CK_FAULT_LIBRARY).c_str(), 1);
             const char* asan = getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string("verify_asan_link_order=0") + (asan ? ":" + std::string(asan) : "")).c_str(), 1);
         }
@@ -130,7 +150,7 @@ struct fault_case {
     std::function<void(rig::user&)> check;           // what is on disk after a good install
 };
 
-TEST(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_nothing)
+TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_nothing)
 {
     const std::string me = "copperkettle-installer: ";
     auto read_only = [](const std::string& dir) {
@@ -231,6 +251,7 @@ TEST(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_noth
         child_run r = run_child(u, {}, c.faults, c.limit);
         ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0)
                                           << "\n" << r.err;
+        ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user (97: no user change, 98: no exec)";
         EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(c.page)) << r.out << r.err;
         EXPECT_EQ(rig::value_of("\n" + r.out, "message"), c.message);
         std::vector<std::string> parts, notices;
@@ -261,7 +282,7 @@ TEST(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_noth
 
 // An install folder the user cannot write: the uninstall says so (no game
 // runs) and removes nothing, neither there nor elsewhere.
-TEST(place_faults, the_uninstall_of_a_folder_that_cannot_be_written_says_so)
+TEST_F(place_faults, the_uninstall_of_a_folder_that_cannot_be_written_says_so)
 {
     rig::user u;
     u.desktop_at(u.home + "/Desktop");
@@ -274,6 +295,7 @@ TEST(place_faults, the_uninstall_of_a_folder_that_cannot_be_written_says_so)
     auto before = snapshot(u.home);
     child_run r = run_child(u, {"--uninstall", u.folder}, "", 0);
     ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user";
     EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_uninstall_oops)) << r.out << r.err;
     EXPECT_EQ(rig::value_of("\n" + r.out, "message"), msg_cant_remove);
     EXPECT_EQ(r.err, "copperkettle-installer: can't remove " + u.folder + ": Permission denied; nothing removed\n");
