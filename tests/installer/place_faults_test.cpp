@@ -211,6 +211,12 @@ TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_no
         {"a full disk at the record", false, nothing, full_at("install.ini"), 0, page_done, "",
          {"No install record: out of space."}, {}, me + "no install record: ",
          [&](rig::user& u) { EXPECT_FALSE(rig::exists(u.record())); }},
+        {"a full disk at the command", false, nothing, "rename:ENOSPC:/.local/bin/copperkettle", 0, page_done, "",
+         {"No command: out of space."}, {}, me + "no command: ",
+         [&](rig::user& u) {
+             installed(u);
+             EXPECT_TRUE(rig::names_in(u.home + "/.local/bin").empty());
+         }},
         {"a full disk at the lock file", false, nothing, "create:ENOSPC:/install.lock", 0, page_install_oops,
          msg_no_space, {}, {}, me + "could not install: ", nullptr},
         {"a full disk at the game", false, nothing, full_at("copperkettle"), 0, page_install_oops, msg_no_space, {}, {},
