@@ -77,6 +77,7 @@ int link_command(const std::string& folder, const std::string& replaced, std::ve
     if (!install_make_folders(bin.c_str(), 0755, made)) return link_failed;
     // A link is made only under a name that was free, so no file of anyone
     // else's is ever removed here.
+    install_remove_stale(bin.c_str(), "link");
     std::string temp, target = folder + "/" + game_file;
     for (int n = 0;; n++) {
         temp = bin + "/" + install_temp_prefix + "link-" + std::to_string(getpid()) + "-" + std::to_string(n);
@@ -280,6 +281,7 @@ const char* install_files(bool keep_lock)
     // named on the DONE page with its reason.
     std::string entry = desktop_entry_text(dir);
     std::string apps = places_applications();
+    install_remove_stale(apps.c_str(), desktop_file);
     bool menu = install_make_folders(apps.c_str(), 0755, &made) &&
                 install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644) == write_done;
     if (!menu) part_failed("menu entry", apps + "/" + desktop_file, errno);
@@ -292,6 +294,7 @@ const char* install_files(bool keep_lock)
         bool there = !desktop.empty() && ((stat(desktop.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
                                           (named && install_make_folders(desktop.c_str(), 0755, &made)));
         // Desktops start only entries marked as programs there.
+        if (there) install_remove_stale(desktop.c_str(), desktop_file);
         if (!there) installer.notice = menu ? msg_no_desktop : msg_no_desktop_either;
         else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
             part_failed("desktop shortcut", desktop + "/" + desktop_file, errno);
@@ -324,6 +327,7 @@ const char* install_files(bool keep_lock)
     // The record counts the pack files this install wrote, in whole KiB.
     uint32_t kib = uint32_t((uint64_t(self.info.game_size) + pack_total) >> 10);
     std::string record = install_record_text(dir, kib, recorded);
+    install_remove_stale(config.c_str(), record_file);
     if (!config_there) part_failed("install record", config + "/" + record_file, config_error);
     else if (install_write_bytes(config.c_str(), record_file, record.data(), record.size(), 0644) != write_done)
         part_failed("install record", config + "/" + record_file, errno);

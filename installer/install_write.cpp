@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -36,10 +38,12 @@ int write_temp(const char* folder, const char* name, const uint8_t* data, size_t
         errno = EINVAL;
         return write_cant_create;
     }
-    // The name it stands for is part of the temporary one, whole: a name too
-    // long for that is refused.
-    *temp = std::string(folder) + "/" + install_temp_prefix + name + "-XXXXXX";
-    if (strlen(install_temp_prefix) + strlen(name) + 7 > NAME_MAX) {
+    // The name it stands for is part of the temporary one, whole (a name too
+    // long for that is refused), then the writer's process id, so that a file
+    // whose writer is gone is known to be a crash's (install_remove_stale).
+    std::string pid = std::to_string(getpid());
+    *temp = std::string(folder) + "/" + install_temp_prefix + name + "-" + pid + "-XXXXXX";
+    if (strlen(install_temp_prefix) + strlen(name) + pid.size() + 8 > NAME_MAX) {
         errno = ENAMETOOLONG;
         return write_cant_create;
     }
@@ -86,7 +90,7 @@ bool keep_earlier(const std::string& folder, const std::string& name, std::strin
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) return errno == ENOENT;
     for (int n = 0; n < 100; n++) {
-        std::string k = folder + "/" + install_temp_prefix + name + "-kept-" + std::to_string(getpid()) + "-" +
+        std::string k = folder + "/" + install_temp_prefix + name + "-" + std::to_string(getpid()) + "-kept" +
                         std::to_string(n);
         // A file system without hard links: the earlier file moves aside
         // instead, for the moment until the new one is renamed in.
@@ -165,6 +169,27 @@ bool install_batch_commit(install_batch* b)
     for (size_t i = in; i < b->files.size(); i++) unlink(b->files[i].temp.c_str());
     b->files.clear();
     return false;
+}
+
+void install_remove_stale(const char* folder, const char* name)
+{
+    DIR* d = opendir(folder);
+    if (!d) return;
+    int dir = dirfd(d);
+    std::string start = std::string(install_temp_prefix) + name + "-";
+    while (dirent* e = readdir(d)) {
+        if (strncmp(e->d_name, start.c_str(), start.size()) != 0) continue;
+        // The writer's process id, then "-": a file of ours only when both are there.
+        const char* p = e->d_name + start.size();
+        char* end = nullptr;
+        long pid = strtol(p, &end, 10);
+        if (end == p || *end != '-' || pid <= 0 || p[0] < '0' || p[0] > '9') continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            unlinkat(dir, e->d_name, 0);
+    }
+    closedir(d);
 }
 
 void install_remove_leftovers(const char* folder)

@@ -15,8 +15,9 @@ enum install_write_result : int {
     write_no_space = 3,      // ... because the disk or the user's quota is full, or the file too big for it
 };
 
-// Temporary names begin with this, then the name they stand for (a write
-// removes its own when it fails; install_remove_leftovers those of a crash).
+// Temporary names begin with this, then the name they stand for and the
+// writer's process id (a write removes its own when it fails;
+// install_remove_leftovers and install_remove_stale those of a crash).
 constexpr const char install_temp_prefix[] = ".ck-new-";
 
 // On failure errno tells why.
@@ -51,6 +52,9 @@ void install_batch_discard(install_batch* b);   // the staged files go, nothing 
 // install_temp_prefix begins, plain files and links). Call it only while no
 // other write can be going on there: with the install's lock held.
 void install_remove_leftovers(const char* folder);
+// Where others may write at the same time (the menu's folder, the desktop):
+// only the temporary files for name whose writing process has ended.
+void install_remove_stale(const char* folder, const char* name);
 
 // The game program keeps a shared lock on its own file while it runs. This
 // takes the exclusive one on the installed program at path: false while any

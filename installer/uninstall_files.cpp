@@ -148,6 +148,11 @@ const char* uninstall_files()
     if (!desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, folder))
         unlink((desktop + "/" + desktop_file).c_str());
     std::string config = places_config_folder();
+    // What crashed installs left beside the entries, record and command.
+    install_remove_stale(apps.c_str(), desktop_file);
+    if (!desktop.empty()) install_remove_stale(desktop.c_str(), desktop_file);
+    install_remove_stale(config.c_str(), record_file);
+    install_remove_stale(link.substr(0, link.rfind('/')).c_str(), "link");
     char registered[1024];
     if (install_record_location(registered, sizeof registered) && same_folder(registered, folder)) {
         // The folders the installs made that this one took over with the record.

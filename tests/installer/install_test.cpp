@@ -808,6 +808,53 @@ TEST(install, a_temporary_file_left_by_a_crash_goes)
                                                                    "files.txt", "folders.txt", "install.lock", "uninstall"}));
 }
 
+// Beside the menu entry, the desktop entry, the record and the command
+// other programs may be writing, so only the temporary files of a writer that
+// has ended go (with the install and with the uninstall): one of a process
+// still running, and files only named like ours, stay.
+TEST(install, temporary_files_beside_the_entries_go_once_their_writer_has_ended)
+{
+    fixture f;
+    const std::string gone = "999999999", alive = std::to_string(getpid());
+    const std::string bin = f.u.home + "/.local/bin", apps = f.u.data + "/applications",
+                      records = f.u.config + "/copperkettle", desk = f.u.home + "/Schreibtisch";
+    auto plant = [&](bool dead) {
+        const std::string pid = dead ? gone : alive;
+        rig::write_file(apps + "/" + install_temp_prefix + "copperkettle.desktop-" + pid + "-Ab12Cd", "half");
+        rig::write_file(desk + "/" + install_temp_prefix + "copperkettle.desktop-" + pid + "-Ef34Gh", "half");
+        rig::write_file(records + "/" + install_temp_prefix + "install.ini-" + pid + "-Ij56Kl", "half");
+        fs::create_directories(bin);
+        fs::create_symlink("/nowhere", bin + "/" + install_temp_prefix + "link-" + pid + "-0");
+    };
+    plant(true);
+    plant(false);
+    rig::write_file(apps + "/" + install_temp_prefix + "copperkettle.desktop-mine", "mine");
+    ASSERT_EQ(install_files(), nullptr);
+    for (const std::string& dir : {apps, desk, records, bin}) {
+        SCOPED_TRACE(dir);
+        int ours = 0, dead = 0;
+        for (const std::string& name : rig::names_in(dir)) {
+            if (name.rfind(install_temp_prefix, 0) != 0) continue;
+            ours += name.find("-" + alive + "-") != std::string::npos;
+            dead += name.find("-" + gone + "-") != std::string::npos;
+        }
+        EXPECT_EQ(ours, 1);
+        EXPECT_EQ(dead, 0);
+    }
+    EXPECT_TRUE(rig::exists(apps + "/" + install_temp_prefix + "copperkettle.desktop-mine"));
+
+    // The running writer's files are gone too by the uninstall (it ended).
+    for (const std::string& dir : {apps, desk, records, bin})
+        for (const std::string& name : rig::names_in(dir))
+            if (name.find("-" + alive + "-") != std::string::npos) fs::remove(dir + "/" + name);
+    plant(true);
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(records));
+    EXPECT_TRUE(rig::names_in(bin).empty());
+    EXPECT_EQ(rig::names_in(apps), std::vector<std::string>{std::string(install_temp_prefix) + "copperkettle.desktop-mine"});
+    EXPECT_TRUE(rig::names_in(desk).empty());
+}
+
 struct exec_case {
     const char* name;
     std::string arg, want;
