@@ -10,6 +10,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr char pack_magic[5] = "CKL1";
 constexpr int pack_name_max = 127;
@@ -49,8 +51,14 @@ bool pack_check(const uint8_t* pack, size_t size, char* err, size_t err_size);
 bool pack_begin(pack_reader* r, const uint8_t* pack, size_t size);   // false when it is no "CKL1" pack
 bool pack_next(pack_reader* r, pack_record* out);                    // false at the end of the records
 
+// The names "files.txt" in the folder open as dir lists: plain pack names only
+// (a line with a path in it, a name the installer writes itself, a line too
+// long for any name a pack holds are skipped).
+std::vector<std::string> pack_list_read(int dir);
+
 // Writes every record's file into folder and lists the names in "files.txt"
-// (when write is true); *total gets the sum of the records' data sizes. False
+// (when write is true); names the earlier list held and this pack does not
+// ship are removed once every file is written, and listed until then; *total gets the sum of the records' data sizes. False
 // when a file or the list was not written in full, and *no_space (may be null)
 // then tells whether the disk was full; the other files are still written and
 // every name listed. A buffer that is no pack writes nothing.

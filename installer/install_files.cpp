@@ -141,8 +141,12 @@ const char* install_files(bool keep_lock)
     const char* folder = installer.install_folder;
     installer.notice = nullptr;
     installer.link_notice = nullptr;
+    installer.menu_notice = nullptr;
     installer.game_running = false;
-    if (!install_folder_usable(folder)) return msg_cant_create;
+    if (const char* problem = install_folder_problem(folder)) {
+        fprintf(stderr, "%s: can't install into %s: %s\n", installer_name().c_str(), folder, problem);
+        return problem;
+    }
     // Every byte to be installed is read and checked before anything is
     // written, so a damaged installer leaves the folder as it was; what is
     // written is what was checked.
@@ -203,12 +207,21 @@ const char* install_files(bool keep_lock)
     std::string replaced = install_record_location(registered, sizeof registered) ? registered : "";
 
     // The menu entry always; the one on the desktop when asked for, else none.
+    // A file or link of that name that is not this install's entry, nor the
+    // replaced one's, is the user's own: it stays, and the DONE page says so.
+    auto ours_or_free = [&](const std::string& entry) {
+        struct stat st;
+        return lstat(entry.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ||
+               desktop_entry_names(entry, dir) || (!replaced.empty() && desktop_entry_names(entry, replaced));
+    };
     std::string entry = desktop_entry_text(dir);
     std::string apps = places_applications();
-    if (install_make_folders(apps.c_str(), 0755, &made.made))
+    if (!ours_or_free(apps + "/" + desktop_file)) installer.menu_notice = msg_own_menu_entry;
+    else if (install_make_folders(apps.c_str(), 0755, &made.made))
         install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644);
     bool named;
     std::string desktop = places_desktop(&named);
+    std::string on_desktop = desktop + "/" + desktop_file;
     if (installer.desktop_shortcut) {
         // The folder the desktop's setting names is made when missing; with no
         // desktop there is nowhere to put it. The install has gone well either
@@ -218,10 +231,10 @@ const char* install_files(bool keep_lock)
                                           (named && install_make_folders(desktop.c_str(), 0755, &made.made)));
         // Desktops start only entries marked as programs there.
         if (!there) installer.notice = msg_no_desktop;
+        else if (!ours_or_free(on_desktop)) installer.notice = msg_own_desktop_entry;
         else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
             installer.notice = msg_desktop_failed;
     } else if (!desktop.empty()) {
-        std::string on_desktop = desktop + "/" + desktop_file;
         if (desktop_entry_names(on_desktop, dir) || (!replaced.empty() && desktop_entry_names(on_desktop, replaced)))
             unlink(on_desktop.c_str());
     }

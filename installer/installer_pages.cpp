@@ -67,7 +67,7 @@ int32_t done_page()
     gfx_label(18, 48, 1, black, "Installed.");
     hint(64, "Pick your Vasko CD disc on first launch.");
     int32_t y = 76;
-    for (const char* note : {installer.notice, installer.link_notice})
+    for (const char* note : {installer.notice, installer.menu_notice, installer.link_notice})
         if (note) {
             hint(y, note);
             y += 12;

@@ -145,7 +145,7 @@ TEST_F(pages, the_role_follows_the_command_line_and_the_record)
         fs::remove_all(u.config);
         fs::remove(u.home + "/Desktop/copperkettle.desktop");
         if (c.registered) rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + registered + "\n");
-        if (c.desktop_entry) rig::write_file(u.home + "/Desktop/copperkettle.desktop", "[Desktop Entry]\n");
+        if (c.desktop_entry) rig::write_file(u.home + "/Desktop/copperkettle.desktop", desktop_entry_text(registered));
         installer.desktop_shortcut = 1;
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "uninstall");
