@@ -584,6 +584,7 @@ struct shown_page {
     const char* link_notice = nullptr;
     bool waiting = false;
     bool not_an_install = false;
+    const char* menu_notice = nullptr;
 };
 
 // Every page once, as a picture for people to look at (build/pictures), and
@@ -612,6 +613,13 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         {"installer_page_bye.png", page_bye, nullptr, u.folder},
         {"installer_page_update.png", page_update, nullptr, u.folder},
         {"installer_page_update_waiting.png", page_update, nullptr, u.folder, nullptr, false, nullptr, true},
+        {"installer_page_install_latin1.png", page_install, nullptr, "/home/ren\xE9/Spiele f\xFCr alle/copperkettle"},
+        {"installer_page_oops_not_full.png", page_install_oops, msg_folder_not_full, u.folder},
+        {"installer_page_oops_control.png", page_install_oops, msg_folder_control, u.folder},
+        {"installer_page_oops_not_utf8.png", page_install_oops, msg_folder_not_utf8, u.folder},
+        {"installer_page_oops_percent.png", page_install_oops, msg_folder_percent, u.folder},
+        {"installer_page_done_own_entries.png", page_done, nullptr, u.folder, msg_own_desktop_entry, false, msg_own_command,
+         false, false, msg_own_menu_entry},
     };
     static const shown_page* current;
     fs::create_directories(CK_PICTURE_DIR);
@@ -625,6 +633,7 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
             installer.notice = current->notice;
             installer.no_folder_chooser = current->no_chooser;
             installer.link_notice = current->link_notice;
+            installer.menu_notice = current->menu_notice;
             installer.waiting_for_game = current->waiting;
             installer.not_an_install = current->not_an_install;
             installer.next_try = 1e30;
