@@ -208,11 +208,13 @@ const char* install_files(bool keep_lock)
 
     // The menu entry always; the one on the desktop when asked for, else none.
     // A file or link of that name that is not this install's entry, nor the
-    // replaced one's, is the user's own: it stays, and the DONE page says so.
+    // replaced one's, nor one the installer wrote for a folder since deleted,
+    // is the user's own: it stays, and the DONE page says so.
     auto ours_or_free = [&](const std::string& entry) {
         struct stat st;
         return lstat(entry.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ||
-               desktop_entry_names(entry, dir) || (!replaced.empty() && desktop_entry_names(entry, replaced));
+               desktop_entry_names(entry, dir) || (!replaced.empty() && desktop_entry_names(entry, replaced)) ||
+               desktop_entry_is_installers(entry);
     };
     std::string entry = desktop_entry_text(dir);
     std::string apps = places_applications();

@@ -273,6 +273,20 @@ bool desktop_entry_names(const std::string& entry_path, const std::string& folde
     return !path.empty() && same_folder(path, folder);
 }
 
+bool desktop_entry_is_installers(const std::string& entry_path)
+{
+    std::string path = desktop_entry_path(entry_path);
+    if (path.empty()) return false;
+    std::string want = desktop_entry_text(path), text;
+    FILE* f = fopen(entry_path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    size_t n;
+    while (text.size() <= want.size() && (n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    return text == want;
+}
+
 bool command_link_leads_to(const std::string& link, const std::string& folder)
 {
     struct stat st;

@@ -58,6 +58,10 @@ bool command_link_leads_to(const std::string& link, const std::string& folder);
 // installer writes no links) whose Path names that folder on disk, however
 // either is spelled. Anything else under the name is the user's own.
 bool desktop_entry_names(const std::string& entry_path, const std::string& folder);
+// A plain file whose whole text is the entry this installer writes for the
+// folder its Path names: an install's, though perhaps of a folder deleted
+// since, so never the user's own.
+bool desktop_entry_is_installers(const std::string& entry_path);
 std::string install_record_text(const std::string& folder, uint32_t estimated_kib);
 
 // The desktop entry of an install folder, and one argument of its Exec line.

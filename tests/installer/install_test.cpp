@@ -982,6 +982,18 @@ TEST(install, the_users_own_menu_and_desktop_entries_stay)
         EXPECT_FALSE(rig::exists(f.u.folder));
         EXPECT_EQ(rig::read_file(f.u.home + "/dotfiles/copperkettle.desktop").empty(), kind == "file");
     }
+
+    // An entry the installer wrote for a folder deleted since, record and
+    // all, is an install's, not the user's: a new install replaces it.
+    fixture f;
+    const std::string gone = f.u.file("Games gone/copperkettle");
+    rig::write_file(f.u.desktop_entry(), desktop_entry_text(gone));
+    rig::write_file(f.desktop_entry_on_desktop(), desktop_entry_text(gone));
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(installer.menu_notice, nullptr);
+    EXPECT_EQ(installer.notice, nullptr);
+    EXPECT_EQ(rig::read_file(f.u.desktop_entry()), desktop_entry_text(f.u.folder));
+    EXPECT_EQ(rig::read_file(f.desktop_entry_on_desktop()), desktop_entry_text(f.u.folder));
 }
 
 // An update whose pack no longer ships a file the earlier one did removes
