@@ -38,6 +38,15 @@ struct game_lock {
     ~game_lock() { install_unlock_program(&fd); }
 };
 
+// A folder opened, closed on return.
+struct folder_fd {
+    int fd = -1;
+    ~folder_fd()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
 // The install's lock, let go on return unless the caller keeps it.
 struct install_lock_scope {
     bool keep = false;
@@ -197,9 +206,13 @@ const char* install_files(bool keep_lock)
     const char* folder = installer.install_folder;
     installer.notice = nullptr;
     installer.link_notice = nullptr;
+    installer.menu_notice = nullptr;
     installer.failed_part_count = 0;
     installer.game_running = false;
-    if (!install_folder_usable(folder)) return msg_cant_create;
+    if (const char* problem = install_folder_problem(folder)) {
+        fprintf(stderr, "%s: can't install into %s: %s\n", installer_name().c_str(), folder, problem);
+        return problem;
+    }
     // Every byte to be installed is read and checked before anything is
     // written, so a damaged installer leaves the folder as it was; what is
     // written is what was checked.
@@ -254,6 +267,16 @@ const char* install_files(bool keep_lock)
     // Under the lock nobody else writes here: temporary files are a crash's.
     install_remove_leftovers(folder);
 
+    // What the earlier pack listed and this one no longer ships (an update)
+    // stays listed until the new files are in, and goes only then: a failed
+    // update puts the earlier list back with its files. A files.txt in a
+    // folder that held no install before (no lock file) is no list of ours.
+    folder_fd listed_in;
+    listed_in.fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> dropped;
+    if (listed_in.fd >= 0 && had_lock && !undo.armed)
+        dropped = pack_dropped(bytes.pack.data(), bytes.pack.size(), listed_in.fd);
+
     // The game, the pack's files and the uninstaller go in together or not at
     // all: an install without its uninstaller could not be removed. The
     // uninstaller is this program without its payload; when this program is
@@ -262,13 +285,18 @@ const char* install_files(bool keep_lock)
     batch.folder = dir;
     install_batch_stage(&batch, game_file, bytes.game.data(), bytes.game.size(), 0755);
     uint64_t pack_total = 0;
-    pack_stage(bytes.pack.data(), bytes.pack.size(), &batch, &pack_total);
+    pack_stage(bytes.pack.data(), bytes.pack.size(), &batch, &pack_total, dropped);
     if (!same_file(self.fd, dir + "/" + uninstall_file))
         install_batch_stage(&batch, uninstall_file, bytes.program.data(), bytes.program.size(), 0755);
     if (!install_batch_commit(&batch))
         return install_failed(batch.result == write_no_space ? msg_no_space : msg_cant_write, dir + "/" + batch.failed,
                               batch.error);
     undo.armed = false;
+    // The install is in; a list that could not be written afterwards still
+    // names every file of ours, the dropped ones too.
+    if (listed_in.fd >= 0 &&
+        pack_drop(bytes.pack.data(), bytes.pack.size(), folder, listed_in.fd, dropped) != write_done)
+        fprintf(stderr, "%s: could not rewrite %s/%s: %s\n", me.c_str(), folder, list_file, strerror(errno));
 
     // The install this one replaces (another folder picked with "Change", or
     // this one deleted since): its entries, record and command link become
@@ -278,16 +306,31 @@ const char* install_files(bool keep_lock)
     std::vector<std::string> made = undo.made;
 
     // From here the install has gone well; each part that cannot be made is
-    // named on the DONE page with its reason.
+    // named on the DONE page with its reason. A file or link under an entry's
+    // name that is not this install's entry, nor the replaced one's, nor one
+    // the installer wrote for a folder since deleted, is the user's own: it
+    // stays, and the DONE page says so instead.
+    auto ours_or_free = [&](const std::string& entry) {
+        struct stat st;
+        return lstat(entry.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ||
+               desktop_entry_names(entry, dir) || (!replaced.empty() && desktop_entry_names(entry, replaced)) ||
+               desktop_entry_is_installers(entry);
+    };
     std::string entry = desktop_entry_text(dir);
     std::string apps = places_applications();
-    install_remove_stale(apps.c_str(), desktop_file);
-    bool menu = install_make_folders(apps.c_str(), 0755, &made) &&
-                install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644) == write_done;
-    if (!menu) part_failed("menu entry", apps + "/" + desktop_file, errno);
+    bool menu = false;          // the menu has this install's entry
+    if (!ours_or_free(apps + "/" + desktop_file)) {
+        installer.menu_notice = msg_own_menu_entry;
+    } else {
+        install_remove_stale(apps.c_str(), desktop_file);
+        menu = install_make_folders(apps.c_str(), 0755, &made) &&
+               install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644) == write_done;
+        if (!menu) part_failed("menu entry", apps + "/" + desktop_file, errno);
+    }
     // The one on the desktop when asked for, else none.
     bool named;
     std::string desktop = places_desktop(&named);
+    std::string on_desktop = desktop + "/" + desktop_file;
     if (installer.desktop_shortcut) {
         // The folder the desktop's setting names is made when missing; with no
         // desktop there is nowhere to put it.
@@ -296,10 +339,10 @@ const char* install_files(bool keep_lock)
         // Desktops start only entries marked as programs there.
         if (there) install_remove_stale(desktop.c_str(), desktop_file);
         if (!there) installer.notice = menu ? msg_no_desktop : msg_no_desktop_either;
+        else if (!ours_or_free(on_desktop)) installer.notice = msg_own_desktop_entry;
         else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
             part_failed("desktop shortcut", desktop + "/" + desktop_file, errno);
     } else if (!desktop.empty()) {
-        std::string on_desktop = desktop + "/" + desktop_file;
         if (desktop_entry_names(on_desktop, dir) || (!replaced.empty() && desktop_entry_names(on_desktop, replaced)))
             unlink(on_desktop.c_str());
     }

@@ -71,7 +71,9 @@ int32_t done_page()
     int32_t y = 76;
     for (int32_t i = 0; i < installer.failed_part_count && y <= 112; i++, y += 12)
         gfx_label(18, y, 2, 0x2A20E4, installer.failed_parts[i]);
-    for (const char* note : {installer.notice, installer.link_notice})
+    // Each of the menu entry, the desktop entry and the command has a line of
+    // failure or a note, never both, so the record's failure still fits.
+    for (const char* note : {installer.menu_notice, installer.notice, installer.link_notice})
         if (note && y <= 112) {
             hint(y, note);
             y += 12;

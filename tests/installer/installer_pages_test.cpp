@@ -145,7 +145,7 @@ TEST_F(pages, the_role_follows_the_command_line_and_the_record)
         fs::remove_all(u.config);
         fs::remove(u.home + "/Desktop/copperkettle.desktop");
         if (c.registered) rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + registered + "\n");
-        if (c.desktop_entry) rig::write_file(u.home + "/Desktop/copperkettle.desktop", "[Desktop Entry]\n");
+        if (c.desktop_entry) rig::write_file(u.home + "/Desktop/copperkettle.desktop", desktop_entry_text(registered));
         installer.desktop_shortcut = 1;
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "uninstall");
@@ -585,6 +585,7 @@ struct shown_page {
     bool waiting = false;
     bool not_an_install = false;
     std::vector<const char*> parts = {};   // parts of the install not made
+    const char* menu_notice = nullptr;
 };
 
 // Every page once, as a picture for people to look at (build/pictures), and
@@ -618,6 +619,18 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         {"installer_page_bye.png", page_bye, nullptr, u.folder},
         {"installer_page_update.png", page_update, nullptr, u.folder},
         {"installer_page_update_waiting.png", page_update, nullptr, u.folder, nullptr, false, nullptr, true},
+        {"installer_page_install_latin1.png", page_install, nullptr, "/home/ren\xE9/Spiele f\xFCr alle/copperkettle"},
+        {"installer_page_oops_not_full.png", page_install_oops, msg_folder_not_full, u.folder},
+        {"installer_page_oops_control.png", page_install_oops, msg_folder_control, u.folder},
+        {"installer_page_oops_not_utf8.png", page_install_oops, msg_folder_not_utf8, u.folder},
+        {"installer_page_oops_percent.png", page_install_oops, msg_folder_percent, u.folder},
+        {"installer_page_done_own_entries.png", page_done, nullptr, u.folder, msg_own_desktop_entry, false,
+         msg_own_command_stays, false, false, {}, msg_own_menu_entry},
+        {"installer_page_done_own_entry_and_failures.png", page_done, nullptr, u.folder, nullptr, false,
+         msg_own_command_stays, false, false,
+         {"No desktop shortcut: out of space.", "No install record: no permission."}, msg_own_menu_entry},
+        {"installer_page_done_own_menu_no_desktop.png", page_done, nullptr, u.folder, msg_no_desktop_either, false,
+         nullptr, false, false, {}, msg_own_menu_entry},
     };
     static const shown_page* current;
     fs::create_directories(CK_PICTURE_DIR);
@@ -631,6 +644,7 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
             installer.notice = current->notice;
             installer.no_folder_chooser = current->no_chooser;
             installer.link_notice = current->link_notice;
+            installer.menu_notice = current->menu_notice;
             installer.waiting_for_game = current->waiting;
             installer.not_an_install = current->not_an_install;
             installer.failed_part_count = int32_t(current->parts.size());
