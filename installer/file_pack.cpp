@@ -4,10 +4,14 @@
 #include "installer/install_write.h"
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -104,6 +108,73 @@ bool pack_next(pack_reader* r, pack_record* out)
     return true;
 }
 
+std::vector<std::string> pack_list_read(int dir)
+{
+    std::vector<std::string> names;
+    int fd = openat(dir, list_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return names;
+    }
+    char line[256];
+    bool continued = false;     // the rest of a line longer than the buffer
+    while (fgets(line, sizeof line, f)) {
+        size_t len = strlen(line);
+        bool whole = len > 0 && line[len - 1] == '\n';
+        bool skip = continued || (!whole && !feof(f));
+        continued = !whole && !feof(f);
+        if (skip) continue;
+        line[strcspn(line, "\r\n")] = 0;
+        len = strlen(line);
+        if (pack_name_ok(line, len) && !pack_name_reserved(line, len)) names.push_back(line);
+    }
+    fclose(f);
+    return names;
+}
+
+std::vector<std::string> pack_dropped(const uint8_t* pack, size_t size, int dir)
+{
+    std::vector<pack_record> records;
+    pack_reader r;
+    pack_record rec;
+    if (pack_begin(&r, pack, size))
+        while (pack_next(&r, &rec)) records.push_back(rec);
+    std::vector<std::string> dropped;
+    for (const std::string& old : pack_list_read(dir)) {
+        bool shipped = false;
+        for (const pack_record& c : records) shipped = shipped || std::string(c.name, c.name_size) == old;
+        if (!shipped) dropped.push_back(old);
+    }
+    return dropped;
+}
+
+int pack_drop(const uint8_t* pack, size_t size, const char* folder, int dir, const std::vector<std::string>& dropped)
+{
+    if (dropped.empty()) return write_done;
+    std::vector<pack_record> records;
+    pack_reader r;
+    pack_record rec;
+    if (pack_begin(&r, pack, size))
+        while (pack_next(&r, &rec)) records.push_back(rec);
+    std::string list;
+    for (const pack_record& c : records) list.append(c.name, c.name_size).push_back('\n');
+    // A dropped file that will not go stays listed, so it stays ours.
+    for (const std::string& d : dropped) {
+        // Where letter case is ignored, a name shipped in another case is
+        // the very file just written: it stays, listed by its new name.
+        bool written = false;
+        struct stat a, b;
+        for (const pack_record& c : records)
+            written = written || (same_name(c.name, c.name_size, d.data(), d.size()) &&
+                                  fstatat(dir, std::string(c.name, c.name_size).c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  fstatat(dir, d.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
+                                  a.st_ino == b.st_ino);
+        if (!written && unlinkat(dir, d.c_str(), 0) != 0 && errno != ENOENT) list += d + "\n";
+    }
+    return install_write_bytes(folder, list_file, list.data(), list.size(), 0644);
+}
+
 bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total,
                       bool* no_space)
 {
@@ -119,10 +190,16 @@ bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool
     for (const pack_record& c : records) sum += c.data_size;
     if (total) *total = sum;
     if (!write) return true;
+    // What the earlier install listed and this pack no longer ships (an
+    // update): removed once the new files are in, and listed until then.
+    int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> dropped;
+    if (dir >= 0) dropped = pack_dropped(pack, size, dir);
     // The list comes first: should the unpacking stop half way, an uninstall
     // still finds every file it may have written.
     std::string list;
     for (const pack_record& c : records) list.append(c.name, c.name_size).push_back('\n');
+    for (const std::string& d : dropped) list += d + "\n";
     int w = install_write_bytes(folder, list_file, list.data(), list.size(), 0644);
     for (const pack_record& c : records) {
         if (w != write_done) ok = false;
@@ -132,5 +209,31 @@ bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool
     }
     if (w != write_done) ok = false;
     if (w == write_no_space && no_space) *no_space = true;
+    if (ok && dir >= 0) {
+        w = pack_drop(pack, size, folder, dir, dropped);
+        ok = w == write_done;
+        if (w == write_no_space && no_space) *no_space = true;
+    }
+    if (dir >= 0) close(dir);
     return ok;
+}
+
+void pack_stage(const uint8_t* pack, size_t size, install_batch* batch, uint64_t* total,
+                const std::vector<std::string>& dropped)
+{
+    *total = 0;
+    pack_reader r;
+    if (!pack_begin(&r, pack, size)) return;
+    std::vector<pack_record> records;
+    pack_record rec;
+    while (pack_next(&r, &rec)) records.push_back(rec);
+    std::string list;
+    for (const pack_record& c : records) {
+        list.append(c.name, c.name_size).push_back('\n');
+        *total += c.data_size;
+    }
+    for (const std::string& d : dropped) list += d + "\n";
+    install_batch_stage(batch, list_file, list.data(), list.size(), 0644);
+    for (const pack_record& c : records)
+        install_batch_stage(batch, std::string(c.name, c.name_size).c_str(), c.data, c.data_size, 0644);
 }

@@ -10,6 +10,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr char pack_magic[5] = "CKL1";
 constexpr int pack_name_max = 127;
@@ -49,10 +51,34 @@ bool pack_check(const uint8_t* pack, size_t size, char* err, size_t err_size);
 bool pack_begin(pack_reader* r, const uint8_t* pack, size_t size);   // false when it is no "CKL1" pack
 bool pack_next(pack_reader* r, pack_record* out);                    // false at the end of the records
 
+// The names "files.txt" in the folder open as dir lists: plain pack names only
+// (a line with a path in it, a name the installer writes itself, a line too
+// long for any name a pack holds are skipped).
+std::vector<std::string> pack_list_read(int dir);
+
+// The names "files.txt" in dir lists that the pack does not ship: what an
+// update drops.
+std::vector<std::string> pack_dropped(const uint8_t* pack, size_t size, int dir);
+// Once the pack's files are in: the dropped names go from dir (the folder
+// opened), and "files.txt" lists the pack's names again, and those dropped
+// that would not go, so that the list stays the one list of what is ours.
+// The result of writing the list (install_write.h), with errno on failure.
+int pack_drop(const uint8_t* pack, size_t size, const char* folder, int dir, const std::vector<std::string>& dropped);
+
 // Writes every record's file into folder and lists the names in "files.txt"
-// (when write is true); *total gets the sum of the records' data sizes. False
-// when a file or the list was not written in full, and *no_space (may be null)
-// then tells whether the disk was full; the other files are still written and
-// every name listed. A buffer that is no pack writes nothing.
+// (when write is true); names the earlier list held and this pack does not
+// ship are listed until every file is written, then removed (pack_drop).
+// *total gets the sum of the records' data sizes. False when a file or the
+// list was not written in full, and *no_space (may be null) then tells
+// whether the disk was full; the other files are still written and every
+// name listed. A buffer that is no pack writes nothing.
 bool unpack_file_pack(const uint8_t* pack, size_t size, const char* folder, bool write, uint64_t* total,
                       bool* no_space = nullptr);
+
+// The same into a batch (install_write.h), so that the pack goes in together
+// with the files beside it or not at all: "files.txt" and every record's file
+// are staged, the list naming the dropped names too until pack_drop has
+// removed them; *total gets the sum of the data sizes.
+struct install_batch;
+void pack_stage(const uint8_t* pack, size_t size, install_batch* batch, uint64_t* total,
+                const std::vector<std::string>& dropped = {});

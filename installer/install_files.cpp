@@ -38,6 +38,15 @@ struct game_lock {
     ~game_lock() { install_unlock_program(&fd); }
 };
 
+// A folder opened, closed on return.
+struct folder_fd {
+    int fd = -1;
+    ~folder_fd()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
 // The install's lock, let go on return unless the caller keeps it.
 struct install_lock_scope {
     bool keep = false;
@@ -61,55 +70,111 @@ bool same_file(int fd, const std::string& path)
     return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+enum link_result { link_made, link_users_own, link_failed };
+
 // The command link: made, or moved to this install from the one it replaces.
 // Anything else under that name is the user's own (a link to a build of
-// theirs, a script) and stays; false then.
-bool link_command(const std::string& folder, const std::string& replaced, std::vector<std::string>* made)
+// theirs, a script) and stays. link_failed with errno set.
+int link_command(const std::string& folder, const std::string& replaced, std::vector<std::string>* made)
 {
     std::string link = places_bin_link();
     std::string bin = link.substr(0, link.rfind('/'));
     struct stat st;
     if (lstat(link.c_str(), &st) == 0 && !command_link_leads_to(link, folder) &&
         (replaced.empty() || !command_link_leads_to(link, replaced)))
-        return false;
-    if (!install_make_folders(bin.c_str(), 0755, made)) return true;
+        return link_users_own;
+    if (!install_make_folders(bin.c_str(), 0755, made)) return link_failed;
     // A link is made only under a name that was free, so no file of anyone
     // else's is ever removed here.
+    install_remove_stale(bin.c_str(), "link");
     std::string temp, target = folder + "/" + game_file;
     for (int n = 0;; n++) {
         temp = bin + "/" + install_temp_prefix + "link-" + std::to_string(getpid()) + "-" + std::to_string(n);
         if (symlink(target.c_str(), temp.c_str()) == 0) break;
-        if (errno != EEXIST || n == 99) return true;
+        if (errno != EEXIST || n == 99) return link_failed;
     }
-    if (rename(temp.c_str(), link.c_str()) != 0) unlink(temp.c_str());
-    return true;
+    if (rename(temp.c_str(), link.c_str()) != 0) {
+        int e = errno;
+        unlink(temp.c_str());
+        errno = e;
+        return link_failed;
+    }
+    return link_made;
 }
 
-// The folders an install made, kept in folders.txt (merged with the list of
-// earlier installs into the same folder) so that its uninstall can remove them
-// once they are empty, and no others.
-struct made_folders {
-    std::string folder;
-    std::vector<std::string> made;
-    ~made_folders()
-    {
-        if (made.empty()) return;
-        std::vector<std::string> all;
-        if (FILE* f = fopen((folder + "/" + folders_file).c_str(), "r")) {
-            char line[4200];
-            while (fgets(line, sizeof line, f)) {
-                line[strcspn(line, "\r\n")] = 0;
-                if (line[0] == '/') all.push_back(line);
-            }
-            fclose(f);
+// Folder lists, one absolute path a line (folders.txt).
+std::vector<std::string> read_folder_list(const std::string& path)
+{
+    std::vector<std::string> all;
+    if (FILE* f = fopen(path.c_str(), "r")) {
+        char line[4200];
+        while (fgets(line, sizeof line, f)) {
+            line[strcspn(line, "\r\n")] = 0;
+            if (line[0] == '/') all.push_back(line);
         }
-        for (const std::string& m : made)
-            if (std::find(all.begin(), all.end(), m) == all.end()) all.push_back(m);
-        std::string text;
-        for (const std::string& a : all) text += a + "\n";
-        install_write_bytes(folder.c_str(), folders_file, text.data(), text.size(), 0644);
+        fclose(f);
+    }
+    return all;
+}
+
+void add_folders(std::vector<std::string>* to, const std::vector<std::string>& more)
+{
+    for (const std::string& m : more)
+        if (std::find(to->begin(), to->end(), m) == to->end()) to->push_back(m);
+}
+
+// Why a place could not be made, as the DONE page says it.
+const char* reason_shown(int e)
+{
+    switch (e) {
+    case ENOTDIR:
+    case EEXIST: return "a file is in the way";
+    case EISDIR:
+    case ENOTEMPTY: return "a folder is in the way";
+    case EACCES:
+    case EPERM: return "no permission";
+    case EROFS: return "read-only file system";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "out of space";
+    default: return "it can't be written";
+    }
+}
+
+// One part of a good install that could not be made: a line on the DONE
+// page and one on stderr, each with the reason.
+void part_failed(const char* part, const std::string& path, int e)
+{
+    if (installer.failed_part_count < int32_t(sizeof installer.failed_parts / sizeof installer.failed_parts[0])) {
+        char* line = installer.failed_parts[installer.failed_part_count++];
+        snprintf(line, sizeof installer.failed_parts[0], "No %s: %s.", part, reason_shown(e));
+    }
+    fprintf(stderr, "%s: no %s: %s: %s\n", installer_name().c_str(), part, path.c_str(), strerror(e));
+}
+
+// What a new install made before it failed goes again: the lock file (while
+// it is held, so that whoever waits for it starts again from the name) and
+// the folders, deepest first. An install folder that held an install keeps
+// everything, its earlier files being back in place.
+struct undo_new_install {
+    bool armed = true;
+    std::string folder;
+    bool lock_made = false;      // this install made the lock file and holds it
+    std::vector<std::string> made;
+    ~undo_new_install()
+    {
+        if (!armed) return;
+        if (lock_made) unlink((folder + "/" + WIN_INSTALL_LOCK_FILE).c_str());
+        for (size_t i = made.size(); i-- > 0;) rmdir(made[i].c_str());
     }
 };
+
+// The line on stderr for a failed install, with the reason.
+const char* install_failed(const char* message, const std::string& path, int e)
+{
+    fprintf(stderr, "%s: could not install: %s: %s\n", installer_name().c_str(), path.c_str(), strerror(e));
+    return message;
+}
 
 }  // namespace
 
@@ -141,8 +206,13 @@ const char* install_files(bool keep_lock)
     const char* folder = installer.install_folder;
     installer.notice = nullptr;
     installer.link_notice = nullptr;
+    installer.menu_notice = nullptr;
+    installer.failed_part_count = 0;
     installer.game_running = false;
-    if (!install_folder_usable(folder)) return msg_cant_create;
+    if (const char* problem = install_folder_problem(folder)) {
+        fprintf(stderr, "%s: can't install into %s: %s\n", installer_name().c_str(), folder, problem);
+        return problem;
+    }
     // Every byte to be installed is read and checked before anything is
     // written, so a damaged installer leaves the folder as it was; what is
     // written is what was checked.
@@ -163,76 +233,147 @@ const char* install_files(bool keep_lock)
         return msg_broken;
     }
     std::string dir = folder;
-    install_lock_scope scope;     // let go after the list of folders is written
-    made_folders made;
-    made.folder = dir;
-    if (!install_make_folders(folder, 0755, &made.made)) return msg_cant_create;
+    install_lock_scope scope;     // let go after the undo below
+    // A failed install leaves the folder as it was: a new one takes away what
+    // it made, an update puts its earlier files back.
+    undo_new_install undo;
+    undo.folder = dir;
+    struct stat st;
+    bool had_lock = lstat((dir + "/" + WIN_INSTALL_LOCK_FILE).c_str(), &st) == 0;
+    if (!install_make_folders(folder, 0755, &undo.made)) return install_failed(msg_cant_create, dir, errno);
 
     // A running game's file could be renamed over, but the copy that Play or
     // the update then starts would run beside the old one on the same saves
     // and settings. So the install waits until the game has ended: it says so
     // here, and the update waits for it. The lock is taken before anything is
     // written, and a game started meanwhile waits for it.
+    errno = 0;
     int taken = install_lock_take();
     installer.game_running = taken == WIN_LOCK_BUSY;
-    if (taken != WIN_LOCK_TAKEN) return msg_cant_write;
+    if (taken != WIN_LOCK_TAKEN) {
+        if (installer.game_running) return msg_cant_write;
+        int e = errno ? errno : ENOLCK;
+        bool full = e == ENOSPC || e == EDQUOT;
+        return install_failed(full ? msg_no_space : msg_cant_write, dir + "/" + WIN_INSTALL_LOCK_FILE, e);
+    }
+    // Known only now, under the lock: whether an install is there already.
+    undo.lock_made = !had_lock;
+    undo.armed = !folder_holds_install(dir);
     game_lock lock;
     if (!install_lock_program((dir + "/" + game_file).c_str(), &lock.fd)) {
         installer.game_running = true;
         return msg_cant_write;
     }
+    // Under the lock nobody else writes here: temporary files are a crash's.
+    install_remove_leftovers(folder);
 
-    int r = install_write_bytes(folder, game_file, bytes.game.data(), bytes.game.size(), 0755);
-    if (r == write_cant_create) return msg_cant_write;
-    if (r != write_done) return msg_no_space;
+    // What the earlier pack listed and this one no longer ships (an update)
+    // stays listed until the new files are in, and goes only then: a failed
+    // update puts the earlier list back with its files. A files.txt in a
+    // folder that held no install before (no lock file) is no list of ours.
+    folder_fd listed_in;
+    listed_in.fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> dropped;
+    if (listed_in.fd >= 0 && had_lock && !undo.armed)
+        dropped = pack_dropped(bytes.pack.data(), bytes.pack.size(), listed_in.fd);
 
+    // The game, the pack's files and the uninstaller go in together or not at
+    // all: an install without its uninstaller could not be removed. The
+    // uninstaller is this program without its payload; when this program is
+    // the installed uninstaller already, it stays as it is.
+    install_batch batch;
+    batch.folder = dir;
+    install_batch_stage(&batch, game_file, bytes.game.data(), bytes.game.size(), 0755);
     uint64_t pack_total = 0;
-    bool no_space = false;
-    if (!unpack_file_pack(bytes.pack.data(), bytes.pack.size(), folder, true, &pack_total, &no_space))
-        return no_space ? msg_no_space : msg_cant_write;
-
-    // The uninstaller is this program without its payload; when this program
-    // is the installed uninstaller already, it stays as it is. A failure here
-    // leaves the install usable, so it is not reported.
+    pack_stage(bytes.pack.data(), bytes.pack.size(), &batch, &pack_total, dropped);
     if (!same_file(self.fd, dir + "/" + uninstall_file))
-        install_write_bytes(folder, uninstall_file, bytes.program.data(), bytes.program.size(), 0755);
+        install_batch_stage(&batch, uninstall_file, bytes.program.data(), bytes.program.size(), 0755);
+    if (!install_batch_commit(&batch))
+        return install_failed(batch.result == write_no_space ? msg_no_space : msg_cant_write, dir + "/" + batch.failed,
+                              batch.error);
+    undo.armed = false;
+    // The install is in; a list that could not be written afterwards still
+    // names every file of ours, the dropped ones too.
+    if (listed_in.fd >= 0 &&
+        pack_drop(bytes.pack.data(), bytes.pack.size(), folder, listed_in.fd, dropped) != write_done)
+        fprintf(stderr, "%s: could not rewrite %s/%s: %s\n", me.c_str(), folder, list_file, strerror(errno));
 
-    // The install this one replaces (another folder picked with "Change"):
-    // its entries, record and command link become this install's.
+    // The install this one replaces (another folder picked with "Change", or
+    // this one deleted since): its entries, record and command link become
+    // this install's, and so do the folders it made for them.
     char registered[1024];
     std::string replaced = install_record_location(registered, sizeof registered) ? registered : "";
+    std::vector<std::string> made = undo.made;
 
-    // The menu entry always; the one on the desktop when asked for, else none.
+    // From here the install has gone well; each part that cannot be made is
+    // named on the DONE page with its reason. A file or link under an entry's
+    // name that is not this install's entry, nor the replaced one's, nor one
+    // the installer wrote for a folder since deleted, is the user's own: it
+    // stays, and the DONE page says so instead.
+    auto ours_or_free = [&](const std::string& entry) {
+        struct stat st;
+        return lstat(entry.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ||
+               desktop_entry_names(entry, dir) || (!replaced.empty() && desktop_entry_names(entry, replaced)) ||
+               desktop_entry_is_installers(entry);
+    };
     std::string entry = desktop_entry_text(dir);
     std::string apps = places_applications();
-    if (install_make_folders(apps.c_str(), 0755, &made.made))
-        install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644);
+    bool menu = false;          // the menu has this install's entry
+    if (!ours_or_free(apps + "/" + desktop_file)) {
+        installer.menu_notice = msg_own_menu_entry;
+    } else {
+        install_remove_stale(apps.c_str(), desktop_file);
+        menu = install_make_folders(apps.c_str(), 0755, &made) &&
+               install_write_bytes(apps.c_str(), desktop_file, entry.data(), entry.size(), 0644) == write_done;
+        if (!menu) part_failed("menu entry", apps + "/" + desktop_file, errno);
+    }
+    // The one on the desktop when asked for, else none.
     bool named;
     std::string desktop = places_desktop(&named);
+    std::string on_desktop = desktop + "/" + desktop_file;
     if (installer.desktop_shortcut) {
         // The folder the desktop's setting names is made when missing; with no
-        // desktop there is nowhere to put it. The install has gone well either
-        // way, and the DONE page says what came of it.
-        struct stat st;
+        // desktop there is nowhere to put it.
         bool there = !desktop.empty() && ((stat(desktop.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
-                                          (named && install_make_folders(desktop.c_str(), 0755, &made.made)));
+                                          (named && install_make_folders(desktop.c_str(), 0755, &made)));
         // Desktops start only entries marked as programs there.
-        if (!there) installer.notice = msg_no_desktop;
+        if (there) install_remove_stale(desktop.c_str(), desktop_file);
+        if (!there) installer.notice = menu ? msg_no_desktop : msg_no_desktop_either;
+        else if (!ours_or_free(on_desktop)) installer.notice = msg_own_desktop_entry;
         else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
-            installer.notice = msg_desktop_failed;
+            part_failed("desktop shortcut", desktop + "/" + desktop_file, errno);
     } else if (!desktop.empty()) {
-        std::string on_desktop = desktop + "/" + desktop_file;
         if (desktop_entry_names(on_desktop, dir) || (!replaced.empty() && desktop_entry_names(on_desktop, replaced)))
             unlink(on_desktop.c_str());
+    }
+    int linked = link_command(dir, replaced, &made);
+    if (linked == link_users_own) installer.link_notice = menu ? msg_own_command : msg_own_command_stays;
+    else if (linked == link_failed) part_failed("command", places_bin_link(), errno);
+
+    std::string config = places_config_folder();
+    bool config_there = install_make_folders(config.c_str(), 0755, &made);
+    int config_error = errno;
+
+    // folders.txt lists what the installs into this folder made, for its
+    // uninstall; the record carries the same for whichever install takes it
+    // over next.
+    std::vector<std::string> listed = read_folder_list(dir + "/" + folders_file);
+    add_folders(&listed, made);
+    std::vector<std::string> recorded = install_record_made_folders();
+    add_folders(&recorded, listed);
+    if (!listed.empty()) {
+        std::string text;
+        for (const std::string& a : listed) text += a + "\n";
+        install_write_bytes(folder, folders_file, text.data(), text.size(), 0644);
     }
 
     // The record counts the pack files this install wrote, in whole KiB.
     uint32_t kib = uint32_t((uint64_t(self.info.game_size) + pack_total) >> 10);
-    std::string record = install_record_text(dir, kib);
-    std::string config = places_config_folder();
-    if (install_make_folders(config.c_str(), 0755, &made.made))
-        install_write_bytes(config.c_str(), record_file, record.data(), record.size(), 0644);
-    if (!link_command(dir, replaced, &made.made)) installer.link_notice = msg_own_command;
+    std::string record = install_record_text(dir, kib, recorded);
+    install_remove_stale(config.c_str(), record_file);
+    if (!config_there) part_failed("install record", config + "/" + record_file, config_error);
+    else if (install_write_bytes(config.c_str(), record_file, record.data(), record.size(), 0644) != write_done)
+        part_failed("install record", config + "/" + record_file, errno);
 
     // The renames above are made durable with the folder.
     int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,10 +1,12 @@
 // installer/install_places.cpp — the per-user places of an install and the
 // text of its record and desktop entries.
 #include "installer/install_places.h"
+#include "installer/installer.h"
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -96,10 +98,12 @@ bool desktop_setting(const std::string& home, std::string* out)
 
 std::string places_home()
 {
+    // "/home/u/" and "/home/u" are one home: the paths built on it, and the
+    // lists and entries that keep them, take one spelling.
     const char* home = getenv("HOME");
-    if (home && home[0] == '/') return home;
+    if (home && home[0] == '/') return trimmed(home);
     const passwd* pw = getpwuid(getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "/";
+    return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? trimmed(pw->pw_dir) : "/";
 }
 
 std::string places_default_install_folder() { return places_home() + "/.local/opt/copperkettle"; }
@@ -126,26 +130,30 @@ std::string places_desktop(bool* named)
     return setting;
 }
 
-bool install_folder_usable(const char* folder)
+const char* install_folder_problem(const char* folder)
 {
-    if (!folder || folder[0] != '/') return false;
+    if (!folder || folder[0] != '/') return msg_folder_not_full;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(folder);
+    const char* problem = nullptr;
     while (*p) {
         uint32_t c = *p++;
-        if (c < 0x20 || c == 0x7F || c == '%') return false;
+        if (c < 0x20 || c == 0x7F) return msg_folder_control;
+        if (c == '%' && !problem) problem = msg_folder_percent;
         int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0) return false;
+        if (extra < 0) return msg_folder_not_utf8;
         static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
         c &= 0x7Fu >> extra;
         for (int i = 0; i < extra; i++, p++) {
-            if ((*p & 0xC0) != 0x80) return false;
+            if ((*p & 0xC0) != 0x80) return msg_folder_not_utf8;
             c = c << 6 | (*p & 0x3Fu);
         }
         // Overlong forms, surrogates and values past Unicode are not UTF-8.
-        if (c < least[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+        if (c < least[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return msg_folder_not_utf8;
     }
-    return true;
+    return problem;
 }
+
+bool install_folder_usable(const char* folder) { return install_folder_problem(folder) == nullptr; }
 
 bool install_record_location(char* out, size_t out_size)
 {
@@ -168,7 +176,23 @@ bool install_record_location(char* out, size_t out_size)
     return found;
 }
 
-std::string install_record_text(const std::string& folder, uint32_t estimated_kib)
+std::vector<std::string> install_record_made_folders()
+{
+    std::vector<std::string> made;
+    FILE* f = fopen((places_config_folder() + "/" + record_file).c_str(), "r");
+    if (!f) return made;
+    static const char key[] = "MadeFolder=";
+    char line[4200];
+    while (fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (strncmp(line, key, strlen(key)) == 0 && line[strlen(key)] == '/') made.push_back(line + strlen(key));
+    }
+    fclose(f);
+    return made;
+}
+
+std::string install_record_text(const std::string& folder, uint32_t estimated_kib,
+                                const std::vector<std::string>& made_folders)
 {
     std::string s = "; Copper Kettle's installation, written by its installer and read by it to update or remove it\n"
                     "[Uninstall]\n";
@@ -180,6 +204,7 @@ std::string install_record_text(const std::string& folder, uint32_t estimated_ki
     s += "UninstallString=\"" + folder + "/" + uninstall_file + "\" --uninstall\n";
     s += "NoModify=1\nNoRepair=1\n";
     s += "EstimatedSize=" + std::to_string(estimated_kib) + "\n";
+    for (const std::string& m : made_folders) s += "MadeFolder=" + m + "\n";
     return s;
 }
 
@@ -228,21 +253,55 @@ bool folder_holds_install(const std::string& folder)
     return true;
 }
 
-bool desktop_entry_names(const std::string& entry_path, const std::string& folder)
+// The folder a desktop entry file names in its Path=, unescaped; empty when
+// the file is no plain file or names none.
+static std::string desktop_entry_path(const std::string& entry_path)
 {
+    // Only a plain file is one this installer wrote: it writes no links, so a
+    // link (into a folder of dotfiles, say) is the user's.
+    struct stat st;
+    if (lstat(entry_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
     FILE* f = fopen(entry_path.c_str(), "r");
-    if (!f) return false;
+    if (!f) return std::string();
     // The entries this installer writes are short; a line of the folder's
     // length fits this buffer.
-    std::string want = "Path=" + entry_string(trimmed(folder));
     char line[8192];
-    bool found = false;
-    while (!found && fgets(line, sizeof line, f)) {
+    std::string path;
+    while (path.empty() && fgets(line, sizeof line, f)) {
         line[strcspn(line, "\r\n")] = 0;
-        found = want == line;
+        if (strncmp(line, "Path=", 5) != 0) continue;
+        // A string value's escapes: \\, \s, \t, \n, \r.
+        for (const char* p = line + 5; *p; p++) {
+            if (*p != '\\' || !p[1]) {
+                path += *p;
+                continue;
+            }
+            p++;
+            path += *p == 's' ? ' ' : *p == 't' ? '\t' : *p == 'n' ? '\n' : *p == 'r' ? '\r' : *p;
+        }
     }
     fclose(f);
-    return found;
+    return path;
+}
+
+bool desktop_entry_names(const std::string& entry_path, const std::string& folder)
+{
+    std::string path = desktop_entry_path(entry_path);
+    return !path.empty() && same_folder(path, folder);
+}
+
+bool desktop_entry_is_installers(const std::string& entry_path)
+{
+    std::string path = desktop_entry_path(entry_path);
+    if (path.empty()) return false;
+    std::string want = desktop_entry_text(path), text;
+    FILE* f = fopen(entry_path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    size_t n;
+    while (text.size() <= want.size() && (n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    return text == want;
 }
 
 bool command_link_leads_to(const std::string& link, const std::string& folder)
@@ -255,4 +314,19 @@ bool command_link_leads_to(const std::string& link, const std::string& folder)
     if (n > 0 && std::string(to, size_t(n)) == game) return true;
     struct stat a, b;
     return stat(link.c_str(), &a) == 0 && stat(game.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string places_resolved(const std::string& path)
+{
+    // The longest leading part that exists, resolved, and the rest as it is.
+    std::string head = trimmed(path), tail;
+    while (!head.empty()) {
+        char real[PATH_MAX];
+        if (realpath(head.c_str(), real)) return trimmed(std::string(real) + tail);
+        size_t slash = head.rfind('/');
+        if (slash == std::string::npos) break;
+        tail = head.substr(slash) + tail;
+        head.resize(slash);
+    }
+    return path;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Names in the install folder and beside it.
 constexpr const char game_file[] = "copperkettle";
@@ -34,22 +35,40 @@ std::string places_data_folder();              // the game's saves, settings and
 
 // A folder the install can register safely: absolute, valid UTF-8, no
 // control characters (the record and the desktop entries are line-based), no
-// "%" (a quoted Exec argument holding it, even doubled, is refused by launchers).
+// "%" (the desktop's launcher looks for the Exec line's program before it
+// turns "%%" into "%", so finds none and refuses the entry). Otherwise the
+// failure text that says why.
+const char* install_folder_problem(const char* folder);
 bool install_folder_usable(const char* folder);
 
 // install.ini: the registered install folder; false when none is registered.
 bool install_record_location(char* out, size_t out_size);
 // Whether two paths name one folder: the same text, or the same folder on disk.
 bool same_folder(const std::string& a, const std::string& b);
+// The path with every link and "." or ".." in the part of it that exists
+// resolved, the rest appended as it stands; two spellings of one place give
+// one text.
+std::string places_resolved(const std::string& path);
 // A folder holds an install of ours when our installer's list and lock file
 // are in it (plain files, not links).
 bool folder_holds_install(const std::string& folder);
 // The command link leads to the game program of folder (by its text, or to
 // that very file).
 bool command_link_leads_to(const std::string& link, const std::string& folder);
-// A desktop entry file written for the install in folder (its Path names it).
+// A desktop entry file written for the install in folder: a plain file (the
+// installer writes no links) whose Path names that folder on disk, however
+// either is spelled. Anything else under the name is the user's own.
 bool desktop_entry_names(const std::string& entry_path, const std::string& folder);
-std::string install_record_text(const std::string& folder, uint32_t estimated_kib);
+// A plain file whose whole text is the entry this installer writes for the
+// folder its Path names: an install's, though perhaps of a folder deleted
+// since, so never the user's own.
+bool desktop_entry_is_installers(const std::string& entry_path);
+// The record also lists the folders the installs made (MadeFolder=), so
+// that the uninstall of whichever install holds the record last can remove
+// them, even after the install folder itself was deleted.
+std::string install_record_text(const std::string& folder, uint32_t estimated_kib,
+                                const std::vector<std::string>& made_folders = {});
+std::vector<std::string> install_record_made_folders();
 
 // The desktop entry of an install folder, and one argument of its Exec line.
 std::string desktop_entry_text(const std::string& folder);

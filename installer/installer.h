@@ -24,6 +24,9 @@ struct installer_state {
     const char* message;              // what an OOPS page shows
     const char* notice;               // what the DONE page adds about a good install, or null
     const char* link_notice;          // ... and about the command, or null
+    const char* menu_notice;          // ... and about the menu entry, or null
+    char failed_parts[4][96];         // parts of a good install that could not be made, with why
+    int32_t failed_part_count;
     bool no_folder_chooser;           // "Change" found no chooser to run
     int32_t desktop_shortcut = 1;     // 1: an entry on the desktop too, 0: none there
     bool not_an_install;              // the uninstall role's folder holds no install of ours
@@ -43,11 +46,20 @@ extern const char msg_cant_write[];    // "Can't write there. Close the game or 
 extern const char msg_no_space[];      // "Ran out of space?"
 extern const char msg_close_game[];    // "Close the game first."
 extern const char msg_no_install[];    // the uninstall's folder holds no install of ours
+extern const char msg_cant_remove[];   // the uninstall's folder cannot be written
+// Why a folder cannot hold an install (install_folder_problem).
+extern const char msg_folder_not_full[];
+extern const char msg_folder_control[];
+extern const char msg_folder_not_utf8[];
+extern const char msg_folder_percent[];
 // Notes: the desktop shortcut of a good install, and "Change" without a chooser.
 extern const char msg_no_desktop[];
-extern const char msg_desktop_failed[];
+extern const char msg_no_desktop_either[];   // ... when the menu entry could not be made either
 extern const char msg_no_chooser[];
 extern const char msg_own_command[];   // a command of the user's own stays
+extern const char msg_own_command_stays[];   // ... when the menu entry could not be made
+extern const char msg_own_menu_entry[];     // ... a menu entry of the user's own
+extern const char msg_own_desktop_entry[];  // ... a desktop entry of the user's own
 extern const char msg_waiting[];       // the update waits for the game to close
 
 int installer_main(int argc, char** argv);            // role, window; exit code 0 (ended by a page) or 1 (closed)

@@ -5,10 +5,10 @@
 #include "ui/app_icon.h"
 #include "ui/gfx_kit.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 installer_state installer;
 
@@ -33,6 +33,8 @@ void installer_select_role(int argc, char** argv)
     installer.message = nullptr;
     installer.notice = nullptr;
     installer.link_notice = nullptr;
+    installer.failed_part_count = 0;
+    installer.menu_notice = nullptr;
     installer.no_folder_chooser = false;
     installer.not_an_install = false;
     installer.waiting_for_game = false;
@@ -47,7 +49,9 @@ void installer_select_role(int argc, char** argv)
         // install folder (also without options, as a file manager starts
         // it), the uninstaller removes that install, itself included.
         installer.page = page_uninstall;
-        set_folder(uninstall && argc >= 3 ? argv[2] : own_folder.c_str());
+        // A folder given from a terminal may be relative ("."): it is shown
+        // and removed by its whole path.
+        set_folder(places_resolved(uninstall && argc >= 3 ? argv[2] : own_folder).c_str());
         installer.not_an_install = !folder_holds_install(installer.install_folder);
         return;
     }
@@ -61,10 +65,9 @@ void installer_select_role(int argc, char** argv)
     installer.page = page_install;
     if (update) {
         installer.page = page_update;
-        struct stat st;
+        // Only an entry of this install's counts, not one of the user's own.
         std::string desktop = places_desktop();
-        installer.desktop_shortcut =
-            !desktop.empty() && stat((desktop + "/" + desktop_file).c_str(), &st) == 0 ? 1 : 0;
+        installer.desktop_shortcut = !desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, registered) ? 1 : 0;
     }
 }
 
@@ -92,6 +95,13 @@ int installer_main(int argc, char** argv)
                    me.c_str());
             return 0;
         }
+    // Under a file size limit a write past it fails with EFBIG, said as a
+    // full disk, instead of the signal ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
+    // The kit's own lines (no display, say) begin with this program's name.
+    static std::string me;
+    me = installer_name();
+    gfx.name = me.c_str();
     installer_select_role(argc, argv);
     if (installer.not_an_install)
         fprintf(stderr, "%s: no Copper Kettle install in %s; nothing will be removed\n", installer_name().c_str(),

@@ -66,9 +66,15 @@ int32_t done_page()
     page_header("DONE");
     gfx_label(18, 48, 1, black, "Installed.");
     hint(64, "Pick your Vasko CD disc on first launch.");
+    // What could not be made first, then what the install did instead of
+    // something; four lines at most, which is all there can be.
     int32_t y = 76;
-    for (const char* note : {installer.notice, installer.link_notice})
-        if (note) {
+    for (int32_t i = 0; i < installer.failed_part_count && y <= 112; i++, y += 12)
+        gfx_label(18, y, 2, 0x2A20E4, installer.failed_parts[i]);
+    // Each of the menu entry, the desktop entry and the command has a line of
+    // failure or a note, never both, so the record's failure still fits.
+    for (const char* note : {installer.menu_notice, installer.notice, installer.link_notice})
+        if (note && y <= 112) {
             hint(y, note);
             y += 12;
         }

@@ -23,33 +23,11 @@
 
 namespace {
 
-// The files named in files.txt: one name a line, cut at CR or LF. Only plain
-// names of files in the folder count: a line with a path in it, a name the
-// installer writes itself and a line too long for any name the pack can hold
-// are skipped. Names are removed relative to the folder opened once, so no
-// line reaches anywhere else.
+// The files named in files.txt, relative to the folder opened once, so no
+// line reaches anywhere else; then the list.
 void remove_listed(int dir)
 {
-    int fd = openat(dir, list_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return;
-    }
-    char line[256];
-    bool continued = false;     // the rest of a line longer than the buffer
-    while (fgets(line, sizeof line, f)) {
-        size_t len = strlen(line);
-        bool whole = len > 0 && line[len - 1] == '\n';
-        bool skip = continued || (!whole && !feof(f));
-        continued = !whole && !feof(f);
-        if (skip) continue;
-        line[strcspn(line, "\r\n")] = 0;
-        len = strlen(line);
-        if (!pack_name_ok(line, len) || pack_name_reserved(line, len)) continue;
-        unlinkat(dir, line, 0);
-    }
-    fclose(f);
+    for (const std::string& name : pack_list_read(dir)) unlinkat(dir, name.c_str(), 0);
     unlinkat(dir, list_file, 0);
 }
 
@@ -75,18 +53,23 @@ std::vector<std::string> read_made_folders(int dir)
 // A made folder goes only when it is one an install makes: the install
 // folder or a parent of it, or the folder (or a parent) of the menu entry,
 // the desktop entry, the record or the command. Never the home folder or "/".
+// Places and folders are compared resolved, whichever spelling of the home
+// or the install folder (a link, a slash at the end) the install wrote.
 bool removable(const std::string& f, const std::vector<std::string>& places)
 {
-    if (f.size() < 2 || f[0] != '/' || f.back() == '/' || f.find("//") != std::string::npos ||
-        f.find("/./") != std::string::npos || f.find("/../") != std::string::npos ||
-        f.compare(f.size() - 2, 2, "/.") == 0 || (f.size() >= 3 && f.compare(f.size() - 3, 3, "/..") == 0))
+    if (f.size() < 2 || f[0] != '/' || f.back() == '/' || f.find("/./") != std::string::npos ||
+        f.find("/../") != std::string::npos || f.compare(f.size() - 2, 2, "/.") == 0 ||
+        (f.size() >= 3 && f.compare(f.size() - 3, 3, "/..") == 0))
         return false;
     if (same_folder(f, places_home())) return false;
     // Made by this user, and a folder rather than a link to one.
     struct stat st;
     if (lstat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    std::string real = places_resolved(f);
+    if (real == "/") return false;
     for (const std::string& p : places)
-        if (p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/')) return true;
+        if (p == real || (p.size() > real.size() && p.compare(0, real.size(), real) == 0 && p[real.size()] == '/'))
+            return true;
     return false;
 }
 
@@ -94,7 +77,10 @@ bool removable(const std::string& f, const std::vector<std::string>& places)
 
 const char* uninstall_files()
 {
-    std::string folder = installer.install_folder;
+    // The folder as it lies on disk: "." from a terminal, a path through a
+    // link or with a slash at its end are all this one folder, and it is
+    // removed by this name.
+    std::string folder = places_resolved(installer.install_folder);
     std::string game = folder + "/" + game_file;
 
     // Only a folder our installer wrote an install into is emptied: a build
@@ -118,29 +104,49 @@ const char* uninstall_files()
         install_lock_release();
         return msg_no_install;
     }
+    // A folder that cannot be written keeps every file: nothing is removed,
+    // and the reason is no game.
+    int e = faccessat(dir, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
     // The command link is this install's when it leads to this game program
     // (asked while that file is still there).
     std::string link = places_bin_link();
     bool link_ours = command_link_leads_to(link, folder);
-    if (unlinkat(dir, game_file, 0) != 0 && errno != ENOENT) {
+    if (e == 0 && unlinkat(dir, game_file, 0) != 0 && errno != ENOENT) e = errno;
+    if (e != 0) {
         close(dir);
         install_unlock_program(&fd);
         install_lock_release();
-        return msg_close_game;
+        bool cant_write = e == EACCES || e == EPERM || e == EROFS;
+        fprintf(stderr, "%s: can't remove %s: %s; nothing removed\n", installer_name().c_str(),
+                cant_write ? folder.c_str() : game.c_str(), strerror(e));
+        return cant_write ? msg_cant_remove : msg_close_game;
     }
+    // Under the lock nobody else writes here: temporary files are a crash's.
+    install_remove_leftovers(folder.c_str());
 
     std::vector<std::string> made = read_made_folders(dir);
+    // The places the made folders may lead to, resolved while the folder is there.
+    std::string apps = places_applications(), desktop = places_desktop(), config = places_config_folder();
+    std::vector<std::string> places = {folder, places_resolved(apps), places_resolved(config),
+                                       places_resolved(link.substr(0, link.rfind('/')))};
+    if (!desktop.empty()) places.push_back(places_resolved(desktop));
     remove_listed(dir);
     // Entries, record and link go only when they are this install's: another
     // install (picked with "Change" since) has taken them over otherwise.
-    std::string apps = places_applications(), desktop = places_desktop();
     std::string menu_entry = apps + "/" + desktop_file;
     if (desktop_entry_names(menu_entry, folder)) unlink(menu_entry.c_str());
     if (!desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, folder))
         unlink((desktop + "/" + desktop_file).c_str());
-    std::string config = places_config_folder();
+    // What crashed installs left beside the entries, record and command.
+    install_remove_stale(apps.c_str(), desktop_file);
+    if (!desktop.empty()) install_remove_stale(desktop.c_str(), desktop_file);
+    install_remove_stale(config.c_str(), record_file);
+    install_remove_stale(link.substr(0, link.rfind('/')).c_str(), "link");
     char registered[1024];
     if (install_record_location(registered, sizeof registered) && same_folder(registered, folder)) {
+        // The folders the installs made that this one took over with the record.
+        for (const std::string& m : install_record_made_folders())
+            if (std::find(made.begin(), made.end(), m) == made.end()) made.push_back(m);
         unlink((config + "/" + record_file).c_str());
         rmdir(config.c_str());
     }
@@ -149,8 +155,7 @@ const char* uninstall_files()
 
     // This program may be the uninstaller in that folder: a running program's
     // file can go, so the folder is removed completely. Any file the list does
-    // not name keeps it, temporary names too: one may be an install's that is
-    // writing there right now, or no install's at all.
+    // not name keeps it.
     unlinkat(dir, uninstall_file, 0);
     unlinkat(dir, folders_file, 0);
     // The lock file goes while it is still held: whoever waits for it finds,
@@ -160,11 +165,12 @@ const char* uninstall_files()
     close(dir);
     rmdir(folder.c_str());
 
-    // The folders the install made, deepest first, each when it is empty.
-    std::vector<std::string> places = {folder, apps, config, link.substr(0, link.rfind('/'))};
-    if (!desktop.empty()) places.push_back(desktop);
-    std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& m : made)
+    // The folders the install made, deepest first (as they lie on disk), each
+    // when it is empty.
+    std::vector<std::pair<size_t, std::string>> order;
+    for (const std::string& m : made) order.push_back({places_resolved(m).size(), m});
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, m] : order)
         if (removable(m, places)) rmdir(m.c_str());
     install_unlock_program(&fd);
     install_lock_release();

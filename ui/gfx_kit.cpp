@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 gfx_state gfx;
 
@@ -79,13 +80,13 @@ int32_t gfx_run(const char* title, int32_t width, int32_t height, gfx_page page)
         gfx.pixel_width = gfx.pixels ? pw : 0;
         gfx.pixel_height = gfx.pixels ? ph : 0;
         if (!gfx.pixels) {
-            fprintf(stderr, "copperkettle: no memory for a %dx%d window\n", pw, ph);
+            fprintf(stderr, "%s: no memory for a %dx%d window\n", gfx.name, pw, ph);
             return gfx_no_window;
         }
     }
     char err[256] = "";
     if (!page_window_open(title, pw, ph, err, sizeof err)) {
-        fprintf(stderr, "copperkettle: %s\n", err);
+        fprintf(stderr, "%s: %s\n", gfx.name, err);
         return gfx_no_window;
     }
     // Input belongs to one window run.
@@ -157,5 +158,29 @@ gfx_text_style gfx_style(int32_t style)
 float gfx_text_width(int32_t style, const char* text)
 {
     gfx_text_style s = gfx_style(style);
-    return canvas_measure_text(s.slot, s.size, text ? text : "");
+    return canvas_measure_text(s.slot, s.size, gfx_text_shown(text).c_str());
+}
+
+std::string gfx_text_shown(const char* text)
+{
+    std::string out;
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(text ? text : "");
+    while (*s) {
+        uint8_t b = *s;
+        size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        // The second byte's range excludes overlong forms, surrogates and
+        // values past U+10FFFF; the later ones are any continuation byte.
+        uint8_t low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        uint8_t high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        size_t good = n ? 1 : 0;
+        while (good < n && s[good] >= (good == 1 ? low : 0x80) && s[good] <= (good == 1 ? high : 0xBF)) good++;
+        if (n && good == n) {
+            out.append(reinterpret_cast<const char*>(s), n);
+            s += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            s += good ? good : 1;
+        }
+    }
+    return out;
 }

@@ -15,6 +15,7 @@
 // gfx_argb, gfx_style and gfx_label for its colours and text.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -38,6 +39,7 @@ struct gfx_state {
     int32_t widget_count;             // identities handed out in the previous frame
     char drop_path[1024];             // a file dropped on the window this frame
     uint8_t drop_flag;
+    const char* name = "copperkettle";   // the program's name, first on the kit's lines on standard error
 };
 extern gfx_state gfx;
 
@@ -88,3 +90,7 @@ struct gfx_text_style {
 };
 gfx_text_style gfx_style(int32_t style);       // font slot and size of a label style (style 1 for unknown ones)
 float gfx_text_width(int32_t style, const char* text);  // advance in logical units
+// The text as the kit draws and measures it: what is not well-formed UTF-8 (a
+// name in another encoding, say) is shown as U+FFFD, one for each longest run
+// of bytes that began a character and could not finish it.
+std::string gfx_text_shown(const char* text);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -127,7 +128,7 @@ void gfx_label(int32_t x, int32_t y, int32_t style, uint32_t colorref, const cha
     gfx_text_style st = gfx_style(style);
     gfx_draw_begin();
     float baseline = float(y) + 1 + 0.9f * canvas_font_ascent(st.slot, st.size);
-    fill_text(st.slot, st.size, float(x), baseline, gfx_argb(colorref), text ? text : "");
+    fill_text(st.slot, st.size, float(x), baseline, gfx_argb(colorref), gfx_text_shown(text).c_str());
 }
 
 bool gfx_checkbox(int32_t x, int32_t y, const char* label, int32_t* flag)
@@ -153,15 +154,16 @@ bool gfx_checkbox(int32_t x, int32_t y, const char* label, int32_t* flag)
 
 void gfx_label_clipped(int32_t x, int32_t y, int32_t max_width, int32_t style, uint32_t colorref, const char* text)
 {
-    // The shown text lives in a buffer of 1024 bytes, as the page's folder does.
-    char shown[1024];
-    const char* rest = text ? text : "";
-    snprintf(shown, sizeof shown, "%s", rest);
-    while (*rest && int32_t(gfx_text_width(style, shown) + 0.99f) > max_width) {
+    // Characters go from the text as shown, so a mark for bytes that are no
+    // UTF-8 goes whole too.
+    const std::string whole = gfx_text_shown(text);
+    std::string shown = whole;
+    const char* rest = whole.c_str();
+    while (*rest && int32_t(gfx_text_width(style, shown.c_str()) + 0.99f) > max_width) {
         // One whole UTF-8 character goes: its lead byte and what continues it.
         rest++;
         while ((uint8_t(*rest) & 0xC0) == 0x80) rest++;
-        snprintf(shown, sizeof shown, "...%s", rest);
+        shown = std::string("...") + rest;
     }
-    gfx_label(x, y, style, colorref, shown);
+    gfx_label(x, y, style, colorref, shown.c_str());
 }

@@ -135,4 +135,47 @@ TEST_F(gfx_checkbox_test, a_clipped_label_shows_the_end_of_a_long_text)
     EXPECT_TRUE(clipped == page_headless_state().pixels);
 }
 
+// Text that is no UTF-8 (a folder named in Latin-1, say) is shown with
+// U+FFFD for what cannot be decoded: one mark for each longest run of bytes
+// that began a character and could not finish it.
+TEST_F(gfx_checkbox_test, bytes_that_are_no_utf8_show_as_replacement_marks)
+{
+    const std::string mark = "\uFFFD";
+    const std::pair<const char*, std::string> rows[] = {
+        {"caf\xC3\xA9 \xE3\x82\xB2 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE3\x82\xB2 \xF0\x9F\x98\x80"},
+        {"Spiele f\xFCr alle", "Spiele f" + mark + "r alle"},
+        {"\xE9t\xE9", mark + "t" + mark},
+        {"\xE3\x83", mark},                            // cut at the end
+        {"\xE3\x83x", mark + "x"},                     // cut before a letter
+        {"\x85", mark},                                 // a stray continuation byte
+        {"\xC0\xAF", mark + mark},                     // an overlong "/"
+        {"\xED\xA0\x80", mark + mark + mark},         // a surrogate
+        {"\xF4\x90\x80\x80", mark + mark + mark + mark},   // past U+10FFFF
+        {"\xF0\x9F\x98", mark},                       // four bytes cut after three
+        {"", ""},
+    };
+    for (const auto& [bytes, shown] : rows) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(gfx_text_shown(bytes), shown);
+    }
+    EXPECT_EQ(gfx_text_shown(nullptr), "");
+
+    // Drawn and measured as the marks; clipped, a mark goes whole.
+    static std::string text, want;
+    text = "/home/ren\xE9/Spiele f\xFCr alle/und noch viel mehr Spiele/copperkettle";
+    want = gfx_text_shown(text.c_str());
+    EXPECT_FLOAT_EQ(gfx_text_width(1, text.c_str()), gfx_text_width(1, want.c_str()));
+    for (int32_t room : {1000, 214, 120}) {
+        SCOPED_TRACE(room);
+        static int32_t r;
+        r = room;
+        page_headless_begin(1280, 720);
+        gfx_run("Latin-1", 320, 160, [] { gfx_label_clipped(22, 62, r, 1, 0xCF4F0B, text.c_str()); return 1; });
+        std::vector<uint32_t> raw = page_headless_state().pixels;
+        page_headless_begin(1280, 720);
+        gfx_run("Marks", 320, 160, [] { gfx_label_clipped(22, 62, r, 1, 0xCF4F0B, want.c_str()); return 1; });
+        EXPECT_TRUE(raw == page_headless_state().pixels);
+    }
+}
+
 }  // namespace

@@ -102,10 +102,10 @@ TEST(install, installing_again_replaces_files_and_follows_the_desktop_box)
     EXPECT_EQ(rig::read_file(f.u.folder + "/files.txt"), "copperkettle.png\n");
     EXPECT_FALSE(rig::exists(f.desktop_entry_on_desktop()));
     EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
-    // Nothing but the installed files: no temporary names, no second link.
-    EXPECT_EQ(rig::names_in(f.u.folder),
-              (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png", "files.txt", "folders.txt",
-                                        "install.lock", "uninstall"}));
+    // Nothing but the installed files: no temporary names, no second link,
+    // and no OFL.txt, which the newer pack no longer ships.
+    EXPECT_EQ(rig::names_in(f.u.folder), (std::vector<std::string>{"copperkettle", "copperkettle.png", "files.txt",
+                                                                 "folders.txt", "install.lock", "uninstall"}));
     EXPECT_EQ(rig::names_in(f.u.home + "/.local/bin"), (std::vector<std::string>{users, "copperkettle"}));
     EXPECT_EQ(rig::read_file(f.u.home + "/.local/bin/" + users), "mine");
     installer.desktop_shortcut = 1;
@@ -176,15 +176,16 @@ TEST(install, waits_while_the_game_holds_its_lock)
     }
 }
 
-// Installing twice in one run, the first time failing after the pack, gives
-// the estimate of one good install.
+// Installing twice in one run, the first time failing in the pack, gives
+// the estimate of one good install; the failed one leaves nothing.
 TEST(install, a_failed_install_does_not_count_twice)
 {
     fixture f;
     f.u.use_installer(program_part, rig::pattern(5000, 2), rig::make_pack({{"a.dat", rig::pattern(3000, 3)}, {"b.dat", rig::pattern(4000, 4)}}));
     fs::create_directories(f.u.folder + "/a.dat");    // a.dat cannot be written
     EXPECT_STREQ(install_files(), msg_cant_write);
-    EXPECT_EQ(rig::read_file(f.u.folder + "/b.dat"), rig::pattern(4000, 4));
+    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{"a.dat"});
+    EXPECT_FALSE(rig::exists(f.u.record()));
     fs::remove(f.u.folder + "/a.dat");
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_EQ(rig::value_of(rig::read_file(f.u.record()), "EstimatedSize"), std::to_string((5000 + 3000 + 4000) >> 10));
@@ -354,7 +355,7 @@ TEST(install, without_a_desktop_folder_only_the_menu_entry_is_made)
 // a setting that names the home folder itself (what the desktop tools write
 // once ~/Desktop is deleted) and no setting without a ~/Desktop mean no
 // desktop: nothing is written into the home folder and no folder is made.
-// An entry that cannot be written is said to have failed. The install is
+// An entry that cannot be written is said to have failed, with why. The install is
 // good either way, and with the box clear nothing is made or said.
 TEST(install, the_desktop_folder_follows_the_setting)
 {
@@ -371,7 +372,7 @@ TEST(install, the_desktop_folder_follows_the_setting)
         {"an absolute setting", "HOME/Desk", nullptr, "Desk", true, false, true, nullptr},
         {"the named folder is missing: made", "$HOME/Schreibtisch/sub", nullptr, "Schreibtisch/sub", false, false, true, nullptr},
         {"the named folder is missing and the box clear", "$HOME/Schreibtisch", nullptr, nullptr, false, false, false, nullptr},
-        {"a folder stands at the entry's name", "$HOME/Desk", nullptr, "Desk", true, true, true, msg_desktop_failed},
+        {"a folder stands at the entry's name", "$HOME/Desk", nullptr, "Desk", true, true, true, nullptr},
         {"the setting names the home folder", "$HOME/", nullptr, nullptr, false, false, true, msg_no_desktop},
         {"the setting names the home folder, no slash", "$HOME", nullptr, nullptr, false, false, true, msg_no_desktop},
         {"no setting and no ~/Desktop", nullptr, nullptr, nullptr, false, false, true, msg_no_desktop},
@@ -404,6 +405,11 @@ TEST(install, the_desktop_folder_follows_the_setting)
         EXPECT_FALSE(rig::exists(f.u.home + "/copperkettle.desktop"));
         EXPECT_EQ(rig::exists(f.u.home + "/Desktop"), c.desktop && std::string(c.desktop) == "Desktop");
         EXPECT_STREQ(installer.notice ? installer.notice : "(none)", c.notice ? c.notice : "(none)");
+        // An entry that could not be written is one line with its reason.
+        ASSERT_EQ(installer.failed_part_count, c.blocked ? 1 : 0);
+        if (c.blocked) {
+            EXPECT_STREQ(installer.failed_parts[0], "No desktop shortcut: a folder is in the way.");
+        }
         EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
         unsetenv("XDG_DESKTOP_DIR");
     }
@@ -422,20 +428,27 @@ TEST(install, the_desktop_menu_is_refreshed_when_its_tool_is_there)
 struct unusable_case {
     const char* name;
     std::string folder;
+    const char* message;
 };
 
+// A folder that cannot be made says so; one whose name cannot be registered
+// says why, and nothing of it is made.
 TEST(install, a_folder_that_cannot_be_made_is_refused)
 {
     fixture f;
     rig::write_file(f.u.file("plain-file"), "x");
     std::vector<unusable_case> cases = {
-        {"a file stands in the path", f.u.file("plain-file/copperkettle")},
-        {"a file stands at the folder", f.u.file("plain-file")},
-        {"a relative folder", "relative/copperkettle"},
-        {"a line break in the name", f.u.file("two\nlines/copperkettle")},
-        {"not UTF-8", f.u.file("bad\xff/copperkettle")},
-        // Launchers refuse it in a quoted Exec argument, even doubled.
-        {"a percent sign", f.u.file("100% games/copperkettle")},
+        {"a file stands in the path", f.u.file("plain-file/copperkettle"), msg_cant_create},
+        {"a file stands at the folder", f.u.file("plain-file"), msg_cant_create},
+        {"a relative folder", "relative/copperkettle", msg_folder_not_full},
+        {"a line break in the name", f.u.file("two\nlines/copperkettle"), msg_folder_control},
+        {"a tab in the name", f.u.file("two\tcolumns/copperkettle"), msg_folder_control},
+        {"not UTF-8", f.u.file("bad\xff/copperkettle"), msg_folder_not_utf8},
+        {"a Latin-1 name", f.u.file("Spiele f\xfcr alle/copperkettle"), msg_folder_not_utf8},
+        {"an overlong form", f.u.file("slash\xc0\xaf/copperkettle"), msg_folder_not_utf8},
+        // The desktop's launcher looks for the program before it reads "%%"
+        // as "%", and refuses the entry.
+        {"a percent sign", f.u.file("100% games/copperkettle"), msg_folder_percent},
     };
     // A folder whose parent cannot be written: permissions stop a user, and
     // only a read-only file system stops root.
@@ -444,11 +457,14 @@ TEST(install, a_folder_that_cannot_be_made_is_refused)
     bool read_only = false;
     if (geteuid() == 0) read_only = mount("tmpfs", ro.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
     else read_only = chmod(ro.c_str(), 0555) == 0;
-    if (read_only) cases.push_back({"a parent that cannot be written", ro + "/copperkettle"});
+    if (read_only) cases.push_back({"a parent that cannot be written", ro + "/copperkettle", msg_cant_create});
     for (const unusable_case& c : cases) {
         SCOPED_TRACE(c.name);
         snprintf(installer.install_folder, sizeof installer.install_folder, "%s", c.folder.c_str());
-        EXPECT_STREQ(install_files(), msg_cant_create);
+        EXPECT_STREQ(install_files(), c.message);
+        if (c.message != msg_cant_create && c.folder[0] == '/') {
+            EXPECT_FALSE(rig::exists(c.folder.substr(0, c.folder.rfind('/'))));
+        }
         EXPECT_FALSE(rig::exists(f.u.record()));
         EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
     }
@@ -510,12 +526,17 @@ TEST(install, a_full_disk_fails_without_half_written_files)
         EXPECT_STREQ(install_files(), msg_no_space);
         EXPECT_EQ(rig::read_file(disk + "/copperkettle/copperkettle"), f.game);
 
-        // A game that fits and a pack file that does not: said as for the game.
+        // A game that fits and a pack file that does not: said as for the
+        // game, and the earlier install stays as it was.
         f.u.use_program(big_file);
         EXPECT_STREQ(install_files(), msg_no_space);
-        EXPECT_EQ(rig::read_file(disk + "/copperkettle/small.txt"), "s");
+        EXPECT_FALSE(rig::exists(disk + "/copperkettle/small.txt"));
         EXPECT_FALSE(rig::exists(disk + "/copperkettle/big.dat"));
-        EXPECT_EQ(rig::read_file(disk + "/copperkettle/files.txt"), "big.dat\nsmall.txt\n");
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/files.txt"), "copperkettle.png\nOFL.txt\n");
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/copperkettle"), f.game);
+        // The files this pack no longer ships stay with the earlier install.
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/copperkettle.png"), f.icon);
+        EXPECT_EQ(rig::read_file(disk + "/copperkettle/OFL.txt"), f.licence);
         for (const std::string& name : rig::names_in(disk + "/copperkettle"))
             EXPECT_NE(name.rfind(install_temp_prefix, 0), 0u) << name;
     }
@@ -528,18 +549,18 @@ TEST(uninstall, removes_everything_listed_and_the_folder)
     rig::write_file(f.u.data + "/copperkettle/copperkettle.ini", "volume = 5\n");
     rig::write_file(f.u.data + "/applications/other.desktop", "[Desktop Entry]\n");
     ASSERT_EQ(install_files(), nullptr);
-    // A temporary name the uninstall did not make (an install may be writing
-    // it right now) stays, and keeps the folder.
-    rig::write_file(f.u.folder + "/" + install_temp_prefix + "Ab12Cd", "half");
+    // A temporary file a crashed install left: under the install's lock no
+    // install writes there, so it is a leftover and goes too.
+    rig::write_file(f.u.folder + "/" + install_temp_prefix + "copperkettle-Ab12Cd", rig::pattern(1024000, 1));
 
     ASSERT_EQ(uninstall_files(), nullptr);
-    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{std::string(install_temp_prefix) + "Ab12Cd"});
+    EXPECT_FALSE(rig::exists(f.u.folder));
     EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
     EXPECT_FALSE(rig::exists(f.desktop_entry_on_desktop()));
     EXPECT_FALSE(rig::exists(f.u.record()));
     EXPECT_FALSE(rig::exists(f.u.config + "/copperkettle"));
     EXPECT_FALSE(rig::exists(f.u.link()));
-    EXPECT_TRUE(rig::exists(f.u.home + "/.local/opt"));
+    EXPECT_FALSE(rig::exists(f.u.home + "/.local/opt"));
     EXPECT_EQ(rig::read_file(f.u.data + "/copperkettle/disc/disc.txt"), "game.cue\n");
     EXPECT_EQ(rig::read_file(f.u.data + "/copperkettle/copperkettle.ini"), "volume = 5\n");
     EXPECT_TRUE(rig::exists(f.u.data + "/applications/other.desktop"));
@@ -754,6 +775,99 @@ TEST(uninstall, removes_the_empty_folders_the_install_made)
     EXPECT_TRUE(rig::exists(u.home));
 }
 
+// The folders made for the entries, record and command go with the last
+// uninstall of whichever install holds them: after a takeover by an install
+// into another folder (both uninstalls, in either order), and after an
+// update into a folder the user had deleted. The home folder ends as it was.
+TEST(uninstall, the_folders_made_for_the_entries_go_with_the_last_install)
+{
+    for (int order = 0; order < 3; order++) {
+        SCOPED_TRACE(order == 0 ? "takeover, the first removed first" : order == 1 ? "takeover, the second removed first"
+                                                                                   : "an update into a deleted folder");
+        fixture f(false);
+        auto before = rig::names_in(f.u.home);
+        ASSERT_EQ(install_files(), nullptr);
+        std::string second = f.u.file("Games/copperkettle");
+        if (order < 2) {
+            snprintf(installer.install_folder, sizeof installer.install_folder, "%s", second.c_str());
+            ASSERT_EQ(install_files(), nullptr);
+            for (const std::string& dir : order == 0 ? std::vector<std::string>{f.u.folder, second}
+                                                     : std::vector<std::string>{second, f.u.folder}) {
+                snprintf(installer.install_folder, sizeof installer.install_folder, "%s", dir.c_str());
+                ASSERT_EQ(uninstall_files(), nullptr);
+                EXPECT_FALSE(rig::exists(dir));
+            }
+            EXPECT_FALSE(rig::exists(f.u.file("Games")));
+        } else {
+            fs::remove_all(f.u.folder);
+            ASSERT_EQ(install_files(), nullptr);   // --update: the record names it
+            ASSERT_EQ(uninstall_files(), nullptr);
+        }
+        EXPECT_EQ(rig::names_in(f.u.home), before);
+    }
+}
+
+// A temporary file left by a crash (a write killed half way) goes with the
+// next install into the folder, which holds the lock as any writer there.
+TEST(install, a_temporary_file_left_by_a_crash_goes)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    const std::string leftover = f.u.folder + "/" + install_temp_prefix + "uninstall-Q7x9Zt";
+    rig::write_file(leftover, rig::pattern(1024000, 2));
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_FALSE(rig::exists(leftover));
+    EXPECT_EQ(rig::names_in(f.u.folder), (std::vector<std::string>{"OFL.txt", "copperkettle", "copperkettle.png",
+                                                                   "files.txt", "folders.txt", "install.lock", "uninstall"}));
+}
+
+// Beside the menu entry, the desktop entry, the record and the command
+// other programs may be writing, so only the temporary files of a writer that
+// has ended go (with the install and with the uninstall): one of a process
+// still running, and files only named like ours, stay.
+TEST(install, temporary_files_beside_the_entries_go_once_their_writer_has_ended)
+{
+    fixture f;
+    const std::string gone = "999999999", alive = std::to_string(getpid());
+    const std::string bin = f.u.home + "/.local/bin", apps = f.u.data + "/applications",
+                      records = f.u.config + "/copperkettle", desk = f.u.home + "/Schreibtisch";
+    auto plant = [&](bool dead) {
+        const std::string pid = dead ? gone : alive;
+        rig::write_file(apps + "/" + install_temp_prefix + "copperkettle.desktop-" + pid + "-Ab12Cd", "half");
+        rig::write_file(desk + "/" + install_temp_prefix + "copperkettle.desktop-" + pid + "-Ef34Gh", "half");
+        rig::write_file(records + "/" + install_temp_prefix + "install.ini-" + pid + "-Ij56Kl", "half");
+        fs::create_directories(bin);
+        fs::create_symlink("/nowhere", bin + "/" + install_temp_prefix + "link-" + pid + "-0");
+    };
+    plant(true);
+    plant(false);
+    rig::write_file(apps + "/" + install_temp_prefix + "copperkettle.desktop-mine", "mine");
+    ASSERT_EQ(install_files(), nullptr);
+    for (const std::string& dir : {apps, desk, records, bin}) {
+        SCOPED_TRACE(dir);
+        int ours = 0, dead = 0;
+        for (const std::string& name : rig::names_in(dir)) {
+            if (name.rfind(install_temp_prefix, 0) != 0) continue;
+            ours += name.find("-" + alive + "-") != std::string::npos;
+            dead += name.find("-" + gone + "-") != std::string::npos;
+        }
+        EXPECT_EQ(ours, 1);
+        EXPECT_EQ(dead, 0);
+    }
+    EXPECT_TRUE(rig::exists(apps + "/" + install_temp_prefix + "copperkettle.desktop-mine"));
+
+    // The running writer's files are gone too by the uninstall (it ended).
+    for (const std::string& dir : {apps, desk, records, bin})
+        for (const std::string& name : rig::names_in(dir))
+            if (name.find("-" + alive + "-") != std::string::npos) fs::remove(dir + "/" + name);
+    plant(true);
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(records));
+    EXPECT_TRUE(rig::names_in(bin).empty());
+    EXPECT_EQ(rig::names_in(apps), std::vector<std::string>{std::string(install_temp_prefix) + "copperkettle.desktop-mine"});
+    EXPECT_TRUE(rig::names_in(desk).empty());
+}
+
 struct exec_case {
     const char* name;
     std::string arg, want;
@@ -804,3 +918,245 @@ TEST(install_record, only_an_absolute_registered_folder_counts)
 }
 
 }  // namespace
+
+namespace {
+
+// Everything under a folder, links not followed: "path" for a file, "path/"
+// for a folder, "path -> target" for a link.
+std::vector<std::string> tree_of(const std::string& root)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = e.path().string().substr(root.size());
+        if (e.is_symlink()) out.push_back(rel + " -> " + fs::read_symlink(e.path()).string());
+        else if (e.is_directory()) out.push_back(rel + "/");
+        else out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The role the command line gives, as the program chooses it.
+void select_role(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "uninstall");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    installer_select_role(int(argv.size()), argv.data());
+}
+
+struct spelling_case {
+    const char* name;
+    const char* home;          // HOME: "home", "home/" or "home-link" (a link to home)
+    const char* folder;        // the install folder, from HOME ("~/...") or "" for the default
+    // How the uninstall is started: "own" (no folder: the program's own, as
+    // the kernel names it), "as installed" (the menu action's folder), ".",
+    // or a folder from HOME ("~/...").
+    const char* uninstall;
+};
+
+}  // namespace
+
+// However the home folder, the install folder or the uninstall's folder is
+// spelled, the uninstall removes exactly what the install made: the home
+// holds afterwards what it held before, entries, record, command and the
+// folders made for them included.
+TEST(uninstall, every_spelling_of_the_folder_removes_exactly_its_own)
+{
+    const spelling_case cases[] = {
+        {"HOME ends in a slash, the menu's action", "home/", "", "as installed"},
+        {"HOME ends in a slash, run from the folder", "home/", "", "own"},
+        {"HOME through a link, run from the folder", "home-link", "", "own"},
+        {"HOME through a link, the menu's action", "home-link", "", "as installed"},
+        {"the folder picked through a link, run from it", "home", "~/Games/copperkettle", "own"},
+        {"the folder picked through a link, the menu's action", "home", "~/Games/copperkettle", "as installed"},
+        {"the folder picked through a link, named by its real path", "home", "~/Games/copperkettle", "~/../other disk/Games/copperkettle"},
+        {"'.' from a terminal in the folder", "home", "", "."},
+        {"'.' with HOME through a link", "home-link", "", "."},
+        {"a slash and a '/./' in the folder given", "home", "", "~/.local/opt/./copperkettle/"},
+    };
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (const spelling_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::user u;
+        // The user's things: a note, the game's data, another disk with a
+        // Games folder linked into home, a link to home.
+        rig::write_file(u.home + "/notes.txt", "mine");
+        rig::write_file(u.data + "/copperkettle/copperkettle.ini", "volume = 5\n");
+        fs::create_directories(u.file("other disk/Games"));
+        fs::create_directory_symlink(u.file("other disk/Games"), u.home + "/Games");
+        fs::create_directory_symlink(u.home, u.file("home-link"));
+        u.desktop_setting("$HOME/Desktop");        // missing: the install makes it
+        u.use_installer(program_part, rig::fake_game(u.file("launched")), rig::make_pack({{"copperkettle.png", "icon"}}));
+        const std::vector<std::string> before = tree_of(u.root);
+
+        std::string home = u.file(c.home);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");                  // every place follows HOME
+        unsetenv("XDG_CONFIG_HOME");
+        auto from_home = [&](const std::string& p) { return places_home() + p.substr(1); };
+        select_role({});
+        ASSERT_EQ(installer.page, page_install);
+        if (c.folder[0]) snprintf(installer.install_folder, sizeof installer.install_folder, "%s", from_home(c.folder).c_str());
+        const std::string installed = installer.install_folder;
+        ASSERT_EQ(install_files(), nullptr);
+        ASSERT_TRUE(rig::exists(installed + "/uninstall"));
+        ASSERT_TRUE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
+        const std::string real = fs::canonical(installed).string();
+
+        std::string how = c.uninstall;
+        if (how == "own") {
+            u.use_program(real + "/uninstall");
+            select_role({"--uninstall"});
+        } else if (how == "as installed") {
+            // The folder the menu entry's action names.
+            std::string action = rig::read_file(u.desktop_entry());
+            action = action.substr(action.find("--uninstall \"") + 13);
+            select_role({"--uninstall", action.substr(0, action.find('"'))});
+        } else if (how == ".") {
+            ASSERT_EQ(chdir(installed.c_str()), 0);
+            select_role({"--uninstall", "."});
+        } else {
+            select_role({"--uninstall", from_home(how)});
+        }
+        EXPECT_EQ(installer.page, page_uninstall);
+        EXPECT_FALSE(installer.not_an_install);
+        EXPECT_EQ(uninstall_files(), nullptr);
+        ASSERT_EQ(chdir(cwd), 0);
+        EXPECT_EQ(tree_of(u.root), before);
+    }
+}
+
+// A copperkettle.desktop of the user's own, in the menu folder or on the
+// desktop, a plain file or a link into a folder of dotfiles (even to a copy
+// of an entry of ours), is neither replaced by an install or update nor
+// removed by the uninstall; the DONE page says so. The install's other entry
+// is made and removed as ever.
+TEST(install, the_users_own_menu_and_desktop_entries_stay)
+{
+    struct own_entry_case {
+        const char* name;
+        bool on_desktop;
+        const char* kind;      // "file", "link", "link to ours"
+    };
+    const own_entry_case cases[] = {
+        {"a plain file in the menu folder", false, "file"},
+        {"a link into dotfiles in the menu folder", false, "link"},
+        {"a link to a copy of our entry in the menu folder", false, "link to ours"},
+        {"a plain file on the desktop", true, "file"},
+        {"a link into dotfiles on the desktop", true, "link"},
+        {"a link to a copy of our entry on the desktop", true, "link to ours"},
+    };
+    for (const own_entry_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture f;
+        const std::string own = c.on_desktop ? f.desktop_entry_on_desktop() : f.u.desktop_entry();
+        const std::string other = c.on_desktop ? f.u.desktop_entry() : f.desktop_entry_on_desktop();
+        const std::string kind = c.kind;
+        const std::string mine = "[Desktop Entry]\nType=Application\nName=My kettle\nExec=/opt/my/copperkettle --fast\n";
+        if (kind == "file") {
+            rig::write_file(own, mine);
+        } else {
+            rig::write_file(f.u.home + "/dotfiles/copperkettle.desktop", kind == "link" ? mine : desktop_entry_text(f.u.folder));
+            fs::create_directories(fs::path(own).parent_path());
+            fs::create_symlink(f.u.home + "/dotfiles/copperkettle.desktop", own);
+        }
+        auto what = [&] {
+            return fs::is_symlink(own) ? "-> " + fs::read_symlink(own).string() + ": " + rig::read_file(own) : rig::read_file(own);
+        };
+        const std::string before = what();
+        const char* note = c.on_desktop ? msg_own_desktop_entry : msg_own_menu_entry;
+        for (int round = 0; round < 2; round++) {      // the install, then an update
+            ASSERT_EQ(install_files(), nullptr);
+            EXPECT_EQ(what(), before);
+            EXPECT_STREQ(c.on_desktop ? installer.notice : installer.menu_notice, note);
+            EXPECT_EQ(c.on_desktop ? installer.menu_notice : installer.notice, nullptr);
+            EXPECT_EQ(installer.failed_part_count, 0);     // the user's own entry is no failure
+            EXPECT_EQ(rig::read_file(other), desktop_entry_text(f.u.folder));
+        }
+        if (c.on_desktop) {
+            // The update role does not take the user's entry for ours.
+            select_role({"--update"});
+            EXPECT_EQ(installer.desktop_shortcut, 0);
+            installer.desktop_shortcut = 1;
+        }
+        ASSERT_EQ(uninstall_files(), nullptr);
+        EXPECT_EQ(what(), before);
+        EXPECT_FALSE(rig::exists(other));
+        EXPECT_FALSE(rig::exists(f.u.folder));
+        EXPECT_EQ(rig::read_file(f.u.home + "/dotfiles/copperkettle.desktop").empty(), kind == "file");
+    }
+
+    // With the menu's entry and the command the user's own, and no desktop
+    // folder, the notes claim no entry of ours in the menu.
+    {
+        fixture f(false);
+        rig::write_file(f.u.desktop_entry(), "[Desktop Entry]\nType=Application\nName=Mine\nExec=/opt/mine\n");
+        rig::write_file(f.u.link(), "#!/bin/sh\n", fs::perms::owner_all);
+        ASSERT_EQ(install_files(), nullptr);
+        EXPECT_STREQ(installer.menu_notice, msg_own_menu_entry);
+        EXPECT_STREQ(installer.notice, msg_no_desktop_either);
+        EXPECT_STREQ(installer.link_notice, msg_own_command_stays);
+        EXPECT_EQ(installer.failed_part_count, 0);
+        ASSERT_EQ(uninstall_files(), nullptr);
+        EXPECT_TRUE(rig::exists(f.u.desktop_entry()));
+        EXPECT_TRUE(rig::exists(f.u.link()));
+    }
+
+    // An entry the installer wrote for a folder deleted since, record and
+    // all, is an install's, not the user's: a new install replaces it.
+    fixture f;
+    const std::string gone = f.u.file("Games gone/copperkettle");
+    rig::write_file(f.u.desktop_entry(), desktop_entry_text(gone));
+    rig::write_file(f.desktop_entry_on_desktop(), desktop_entry_text(gone));
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(installer.menu_notice, nullptr);
+    EXPECT_EQ(installer.notice, nullptr);
+    EXPECT_EQ(rig::read_file(f.u.desktop_entry()), desktop_entry_text(f.u.folder));
+    EXPECT_EQ(rig::read_file(f.desktop_entry_on_desktop()), desktop_entry_text(f.u.folder));
+}
+
+// An update whose pack no longer ships a file the earlier one did removes
+// it, and the list names only what this install holds, so the uninstall
+// leaves nothing. A file of the user's stays.
+TEST(install, an_update_removes_what_it_no_longer_ships)
+{
+    fixture f;
+    f.u.use_installer(program_part, f.game,
+                      rig::make_pack({{"copperkettle.png", f.icon}, {"OFL.txt", f.licence}, {"CHANGES-1.0.txt", "1.0"}}));
+    ASSERT_EQ(install_files(), nullptr);
+    rig::write_file(f.u.folder + "/CHANGES-mine.txt", "mine");
+    // The next pack: no CHANGES-1.0.txt, a new CHANGES-1.1.txt, and the
+    // licence under a name in other letters (another file where case counts).
+    f.u.use_installer(program_part, f.game,
+                      rig::make_pack({{"copperkettle.png", f.icon}, {"ofl.txt", f.licence}, {"CHANGES-1.1.txt", "1.1"}}));
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::names_in(f.u.folder),
+              (std::vector<std::string>{"CHANGES-1.1.txt", "CHANGES-mine.txt", "copperkettle", "copperkettle.png", "files.txt",
+                                        "folders.txt", "install.lock", "ofl.txt", "uninstall"}));
+    EXPECT_EQ(rig::read_file(f.u.folder + "/files.txt"), "copperkettle.png\nofl.txt\nCHANGES-1.1.txt\n");
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{"CHANGES-mine.txt"});
+    fs::remove(f.u.folder + "/CHANGES-mine.txt");
+
+    // A dropped name that cannot be removed (a folder now stands there)
+    // stays listed, so it stays the install's.
+    fixture g;
+    g.u.use_installer(program_part, g.game, rig::make_pack({{"copperkettle.png", g.icon}, {"old.txt", "old"}}));
+    ASSERT_EQ(install_files(), nullptr);
+    fs::remove(g.u.folder + "/old.txt");
+    rig::write_file(g.u.folder + "/old.txt/inside", "x");
+    g.u.use_installer(program_part, g.game, rig::make_pack({{"copperkettle.png", g.icon}}));
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::read_file(g.u.folder + "/files.txt"), "copperkettle.png\nold.txt\n");
+
+    // A files.txt of the user's own in a folder that held no install names
+    // nothing the install may remove.
+    fixture h;
+    rig::write_file(h.u.folder + "/files.txt", "notes.txt\n");
+    rig::write_file(h.u.folder + "/notes.txt", "mine");
+    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_EQ(rig::read_file(h.u.folder + "/notes.txt"), "mine");
+    EXPECT_EQ(rig::read_file(h.u.folder + "/files.txt"), "copperkettle.png\nOFL.txt\n");
+}

@@ -145,7 +145,7 @@ TEST_F(pages, the_role_follows_the_command_line_and_the_record)
         fs::remove_all(u.config);
         fs::remove(u.home + "/Desktop/copperkettle.desktop");
         if (c.registered) rig::write_file(u.record(), "[Uninstall]\nInstallLocation=" + registered + "\n");
-        if (c.desktop_entry) rig::write_file(u.home + "/Desktop/copperkettle.desktop", "[Desktop Entry]\n");
+        if (c.desktop_entry) rig::write_file(u.home + "/Desktop/copperkettle.desktop", desktop_entry_text(registered));
         installer.desktop_shortcut = 1;
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "uninstall");
@@ -361,7 +361,7 @@ TEST_F(pages, an_update_that_fails_says_so_at_once)
         std::string err;           // what standard error gets
     };
     const fail_case cases[] = {
-        {"a folder that cannot be made", msg_cant_create, ""},
+        {"a folder that cannot be made", msg_cant_create, "installer: could not install: " + u.file("file") + "/ck: Not a directory\n"},
         {"a damaged installer", msg_broken, "installer: what this installer carries is damaged (a CRC does not match)\n"},
     };
     for (const fail_case& c : cases) {
@@ -584,6 +584,8 @@ struct shown_page {
     const char* link_notice = nullptr;
     bool waiting = false;
     bool not_an_install = false;
+    std::vector<const char*> parts = {};   // parts of the install not made
+    const char* menu_notice = nullptr;
 };
 
 // Every page once, as a picture for people to look at (build/pictures), and
@@ -596,7 +598,11 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
          "/home/someone/with/a/rather/long/path/to/where/the/games/go/copperkettle"},
         {"installer_page_done.png", page_done, nullptr, u.folder},
         {"installer_page_done_no_desktop.png", page_done, nullptr, u.folder, msg_no_desktop},
-        {"installer_page_done_desktop_failed.png", page_done, nullptr, u.folder, msg_desktop_failed},
+        {"installer_page_done_menu_failed.png", page_done, nullptr, u.folder, msg_no_desktop_either, false,
+         msg_own_command_stays, false, false, {"No menu entry: no permission."}},
+        {"installer_page_done_every_part_failed.png", page_done, nullptr, u.folder, nullptr, false, nullptr, false, false,
+         {"No menu entry: no permission.", "No desktop shortcut: out of space.", "No install record: no permission.",
+          "No command: a file is in the way."}},
         {"installer_page_done_own_command.png", page_done, nullptr, u.folder, nullptr, false, msg_own_command},
         {"installer_page_done_two_notes.png", page_done, nullptr, u.folder, msg_no_desktop, false, msg_own_command},
         {"installer_page_install_no_chooser.png", page_install, nullptr, u.folder, nullptr, true},
@@ -609,9 +615,22 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
          "/home/someone/src/copperkettle/build-with-a-long-name/and/deeper", nullptr, false, nullptr, false, true},
         {"installer_page_oops_no_install.png", page_uninstall_oops, msg_no_install, u.folder},
         {"installer_page_oops_close_game.png", page_uninstall_oops, msg_close_game, u.folder},
+        {"installer_page_oops_cant_remove.png", page_uninstall_oops, msg_cant_remove, u.folder},
         {"installer_page_bye.png", page_bye, nullptr, u.folder},
         {"installer_page_update.png", page_update, nullptr, u.folder},
         {"installer_page_update_waiting.png", page_update, nullptr, u.folder, nullptr, false, nullptr, true},
+        {"installer_page_install_latin1.png", page_install, nullptr, "/home/ren\xE9/Spiele f\xFCr alle/copperkettle"},
+        {"installer_page_oops_not_full.png", page_install_oops, msg_folder_not_full, u.folder},
+        {"installer_page_oops_control.png", page_install_oops, msg_folder_control, u.folder},
+        {"installer_page_oops_not_utf8.png", page_install_oops, msg_folder_not_utf8, u.folder},
+        {"installer_page_oops_percent.png", page_install_oops, msg_folder_percent, u.folder},
+        {"installer_page_done_own_entries.png", page_done, nullptr, u.folder, msg_own_desktop_entry, false,
+         msg_own_command_stays, false, false, {}, msg_own_menu_entry},
+        {"installer_page_done_own_entry_and_failures.png", page_done, nullptr, u.folder, nullptr, false,
+         msg_own_command_stays, false, false,
+         {"No desktop shortcut: out of space.", "No install record: no permission."}, msg_own_menu_entry},
+        {"installer_page_done_own_menu_no_desktop.png", page_done, nullptr, u.folder, msg_no_desktop_either, false,
+         nullptr, false, false, {}, msg_own_menu_entry},
     };
     static const shown_page* current;
     fs::create_directories(CK_PICTURE_DIR);
@@ -625,8 +644,12 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
             installer.notice = current->notice;
             installer.no_folder_chooser = current->no_chooser;
             installer.link_notice = current->link_notice;
+            installer.menu_notice = current->menu_notice;
             installer.waiting_for_game = current->waiting;
             installer.not_an_install = current->not_an_install;
+            installer.failed_part_count = int32_t(current->parts.size());
+            for (size_t i = 0; i < current->parts.size(); i++)
+                snprintf(installer.failed_parts[i], sizeof installer.failed_parts[i], "%s", current->parts[i]);
             installer.next_try = 1e30;
             installer.update_frames = current->waiting ? 5 : 0;   // the update's work is not run here
             snprintf(installer.install_folder, sizeof installer.install_folder, "%s", current->folder.c_str());

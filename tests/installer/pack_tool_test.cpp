@@ -84,4 +84,42 @@ TEST(pack_tool, the_built_installer_carries_the_game_and_the_icon)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data), rec.data_size), rig::read_file(CK_ICON_PNG));
 }
 
+// Without a display the installer and the installed uninstall say so, and
+// each line they write begins with the program's own name.
+TEST(pack_tool, without_a_display_each_program_speaks_under_its_own_name)
+{
+    rig::user u;
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    u.use_program(CK_INSTALLER);
+    ASSERT_EQ(install_files(), nullptr);
+    const std::string installer_file = CK_INSTALLER;
+    struct no_display_case {
+        std::vector<std::string> args;
+        std::string name;
+    };
+    const no_display_case cases[] = {
+        {{installer_file}, installer_file.substr(installer_file.rfind('/') + 1)},
+        {{u.folder + "/uninstall", "--uninstall"}, "uninstall"},
+        {{u.folder + "/uninstall"}, "uninstall"},
+    };
+    for (const no_display_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        rig::program p;
+        const std::string err = u.file("stderr.txt");
+        ASSERT_TRUE(p.start(c.args,
+                            rig::environment_with({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"HOME", u.home.c_str()},
+                                                   {"XDG_DATA_HOME", u.data.c_str()}, {"XDG_CONFIG_HOME", u.config.c_str()},
+                                                   {"XDG_RUNTIME_DIR", u.root.c_str()}, {"PATH", u.bin.c_str()}}),
+                            err));
+        EXPECT_EQ(p.wait(20), 1);
+        std::string text = rig::read_file(err);
+        EXPECT_NE(text.find("no display"), std::string::npos) << text;
+        for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+            EXPECT_EQ(text.compare(at, c.name.size() + 2, c.name + ": "), 0) << text;
+            if (text.find('\n', at) == std::string::npos) break;
+        }
+    }
+    EXPECT_TRUE(rig::exists(u.folder + "/uninstall"));   // nothing was removed without a page
+}
+
 }  // namespace
