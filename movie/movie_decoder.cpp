@@ -1,12 +1,19 @@
-// movie/movie_decoder.cpp — the decoder thread: demuxes ahead of playback into
-// a packet queue per stream, decodes each stream on its own into the picture
-// queue and the audio ring, and carries out seeks. Neither stream waits for
-// the other: sound stored behind seconds of pictures is still read and
-// decoded in time. It never holds the lock while it demuxes, seeks or decodes.
+// movie/movie_decoder.cpp — the decoder thread: opens the file, demuxes ahead
+// of playback into a packet queue per stream, decodes the sound into the audio
+// ring and carries out seeks; the picture thread beside it decodes the
+// pictures into their queue. Neither stream waits for the other: sound stored
+// behind seconds of pictures is still read and decoded in time, and sound goes
+// on while a picture takes longer to decode than it is shown (late pictures
+// are let go). Neither thread holds the lock while it demuxes, seeks or decodes.
 #include "movie/movie_player_internal.h"
+#include "platform/platform.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
+
+// Seconds behind the clock from which FFmpeg skips the pictures nothing refers to.
+constexpr double MOVIE_FAR_BEHIND = 0.5;
 
 AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded)
 {
@@ -130,7 +137,7 @@ static void queue_picture(AVFrame* frame)
     AVFrame* copy = ff.av_frame_clone(frame);
     std::lock_guard<std::mutex> hold(*movie_lock);
     // A seek posted meanwhile has emptied the queue for pictures from its target.
-    if (!copy || movie.seeking || movie.quit || movie.queue_count >= MOVIE_QUEUE_SIZE) {
+    if (!copy || movie.seeking || movie.restarting || movie.quit || movie.queue_count >= MOVIE_QUEUE_SIZE) {
         ff.av_frame_free(&copy);
         return;
     }
@@ -141,14 +148,15 @@ static void queue_picture(AVFrame* frame)
 // Room in the ring: the decoder keeps at most two seconds of unread audio.
 static bool ring_has_room() { return movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD; }
 
+static bool has_room(int s) { return s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room(); }
+
 // Whether a stream's decoder can take a step now: there is room for what it
 // gives, and it has a frame to give or a packet (or the end) to take.
 static bool can_decode(int s)
 {
     const movie_decoding& d = movie.decoding[s];
     if (d.finished) return false;
-    bool room = s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room();
-    return room && (!d.wants_input || !movie.packets[s].packets.empty() || movie.demux_done);
+    return has_room(s) && (!d.wants_input || !movie.packets[s].packets.empty() || movie.demux_done);
 }
 
 // A stream starves: its decoder waits for a packet and none is queued, while
@@ -156,26 +164,52 @@ static bool can_decode(int s)
 static bool starves(int s)
 {
     const movie_decoding& d = movie.decoding[s];
-    bool room = s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room();
-    return !d.finished && d.wants_input && movie.packets[s].packets.empty() && room;
+    return !d.finished && d.wants_input && movie.packets[s].packets.empty() && has_room(s);
 }
 
-// The demuxer reads on while a stream starves and no queue is full: a stream
-// whose packets lie behind the other's in the file is reached that way, and
-// the other's wait in their queue meanwhile.
+// The demuxer reads on while a stream starves: a stream whose packets lie
+// behind the other's in the file is reached that way, and the other's wait in
+// their queue meanwhile. A full queue of sound stops it; a full queue of
+// pictures only while the sound has what it needs, for the sound is the
+// movie's clock: starving, it has the oldest pictures let go.
 static bool can_read()
 {
     if (movie.demux_done) return false;
-    for (const movie_packet_queue& q : movie.packets)
-        if (q.bytes >= q.limit) return false;
-    return starves(MOVIE_VIDEO) || starves(MOVIE_AUDIO);
+    const bool sound_starves = starves(MOVIE_AUDIO);
+    if (!sound_starves && !starves(MOVIE_VIDEO)) return false;
+    const movie_packet_queue& sound = movie.packets[MOVIE_AUDIO];
+    const movie_packet_queue& pictures = movie.packets[MOVIE_VIDEO];
+    if (sound.bytes >= sound.limit) return false;
+    return pictures.bytes < pictures.limit || sound_starves;
 }
 
-bool movie_decoder_has_work()
+// Whether a thread may work on the movie at all.
+static bool running() { return !movie.given_up && !movie.opening; }
+
+static bool reader_has_work()
 {
     if (movie.quit) return true;
-    if (movie.given_up) return false;
-    return movie.seeking || can_decode(MOVIE_AUDIO) || can_decode(MOVIE_VIDEO) || can_read();
+    return running() && (movie.seeking || can_decode(MOVIE_AUDIO) || can_read());
+}
+
+static bool pictures_have_work()
+{
+    if (movie.quit) return true;
+    return running() && !movie.seeking && !movie.restarting && can_decode(MOVIE_VIDEO);
+}
+
+bool movie_decoder_has_work() { return reader_has_work() || (movie.pictures_running && pictures_have_work()); }
+
+bool movie_decoder_idle()
+{
+    return movie.decoder_asleep && (movie.pictures_asleep || !movie.pictures_running) && !movie_decoder_has_work();
+}
+
+static double packet_time(const AVPacket* p, double time_base, bool* known)
+{
+    int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    *known = ts != AV_NOPTS_VALUE;
+    return *known ? double(ts) * time_base : 0.0;
 }
 
 // One step of a stream's decoder, with the lock held on entry and on return
@@ -201,7 +235,9 @@ static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* fram
     }
     AVPacket* packet = movie_packets_pop(movie.packets[s]);
     bool end = !packet;
+    const int32_t delay = s == MOVIE_VIDEO && packet ? movie.picture_delay_us : 0;
     hold.unlock();
+    if (delay > 0) usleep(useconds_t(delay));
     // Null sends the end of the input.
     int r = ff.avcodec_send_packet(ctx, packet);
     ff.av_packet_free(&packet);
@@ -215,9 +251,55 @@ static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* fram
     d.wants_input = r < 0 && r != AVERROR(EAGAIN) && !d.draining;
 }
 
+// Lets waiting picture packets go from the oldest on, up to the next keyframe
+// (or all of them): the decoder goes on from a keyframe. Caller holds the lock.
+static void let_pictures_go()
+{
+    movie_packet_queue& q = movie.packets[MOVIE_VIDEO];
+    bool first = true;
+    while (!q.packets.empty() && (first || !(q.packets.front()->flags & AV_PKT_FLAG_KEY))) {
+        AVPacket* p = movie_packets_pop(q);
+        ff.av_packet_free(&p);
+        movie.pictures_dropped++;
+        first = false;
+    }
+    if (q.packets.empty()) movie.wait_for_key = true;
+}
+
+// Late pictures are not decoded: when the next picture packet is already due,
+// the packets before the newest keyframe that is due are let go, and while
+// far behind FFmpeg skips the pictures nothing refers to. Caller holds the lock.
+static void skip_late_pictures()
+{
+    movie_packet_queue& q = movie.packets[MOVIE_VIDEO];
+    if (q.packets.empty()) return;
+    const double now = movie.clock_seen;
+    bool known;
+    double next = packet_time(q.packets.front(), movie.video_time_base, &known);
+    double behind = known ? now - next : 0.0;
+    size_t due_key = 0;
+    if (behind > 0) {
+        for (size_t i = 1; i < q.packets.size(); i++) {
+            const AVPacket* p = q.packets[i];
+            double t = packet_time(p, movie.video_time_base, &known);
+            if (known && t > now) break;
+            if (known && (p->flags & AV_PKT_FLAG_KEY)) due_key = i;
+        }
+    }
+    for (size_t i = 0; i < due_key; i++) {
+        AVPacket* p = movie_packets_pop(q);
+        ff.av_packet_free(&p);
+        movie.pictures_dropped++;
+    }
+    movie.video_ctx->skip_frame = behind > MOVIE_FAR_BEHIND ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 // Reads one packet into its stream's queue, without the lock meanwhile.
 static void read_step(std::unique_lock<std::mutex>& hold)
 {
+    movie_packet_queue& pictures = movie.packets[MOVIE_VIDEO];
+    if (pictures.bytes >= pictures.limit) let_pictures_go();
+    movie.input_fresh = false;
     hold.unlock();
     AVPacket* packet = ff.av_packet_alloc();
     // The end of the file, or a read error, which ends the input the same way.
@@ -227,6 +309,15 @@ static void read_step(std::unique_lock<std::mutex>& hold)
     else if (read && movie.audio_ctx && packet->stream_index == movie.audio_stream) s = MOVIE_AUDIO;
     if (s < 0) ff.av_packet_free(&packet);
     hold.lock();
+    if (s == MOVIE_VIDEO && movie.wait_for_key) {
+        if (packet->flags & AV_PKT_FLAG_KEY) {
+            movie.wait_for_key = false;
+        } else {
+            ff.av_packet_free(&packet);
+            movie.pictures_dropped++;
+            s = -1;
+        }
+    }
     if (!read) movie.demux_done = true;
     else if (s >= 0) movie_packets_push(movie.packets[s], packet);
 }
@@ -242,6 +333,7 @@ static void restart_streams()
     if (!movie.audio_ctx) movie.decoding[MOVIE_AUDIO].finished = true;
     movie.demux_done = false;
     movie.at_eof = false;
+    movie.wait_for_key = false;
 }
 
 static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int index)
@@ -271,58 +363,137 @@ static bool reopen_input()
     return true;
 }
 
-// Seeks the input to the target. A seek that fails can leave the demuxer with
-// nothing more to read (a file cut off before its index fails a seek to its
-// start once its first packets were read), so the file is opened again once:
-// a fresh input starts at the beginning, and a later target is sought there.
+// Seeks the input to the target. The start of the movie is never sought: an
+// input still standing there is left alone, and one that has been read is
+// opened again, for a seek to 0 lands on the first picture's keyframe and
+// skips whatever a file stores before it (a Matroska file may hold the first
+// twenty seconds of sound there). A seek that fails can leave the demuxer
+// with nothing more to read (a file cut off before its index fails a seek to
+// its start once its first packets were read), so the file is opened again
+// once there too: a fresh input starts at the beginning, and a later target
+// is sought there.
 static bool seek_input(double target)
 {
     // Before the start the input begins at 0 while the positions start below
     // it: the movie opens with that much silence.
     int64_t ts = int64_t(std::max(target, 0.0) * AV_TIME_BASE);
+    if (ts == 0) return movie.input_fresh || reopen_input();
     if (ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0) return true;
     if (!reopen_input()) return false;
-    return ts == 0 || ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0;
+    return ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0;
 }
 
-void movie_decoder_thread()
+// Carries out the posted seek; the lock is held on entry and on return.
+static void carry_out_seek(std::unique_lock<std::mutex>& hold)
+{
+    movie.seeking = false;
+    movie.restarting = true;
+    movie_flush_queue();
+    // The picture thread lets go of its decoder first.
+    while (movie.pictures_busy) movie_cond->wait(hold);
+    restart_streams();
+    double target = movie.seek_target;
+    movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
+    hold.unlock();
+    bool sought = seek_input(target);
+    ff.avcodec_flush_buffers(movie.video_ctx);
+    if (movie.audio_ctx) ff.avcodec_flush_buffers(movie.audio_ctx);
+    ff.swr_free(&movie.audio_converter);
+    hold.lock();
+    movie.restarting = false;
+    if (!sought) {
+        // Black and silence from here on would hide the game's own
+        // opening: the main thread is told to close the movie.
+        movie.given_up = true;
+        movie_set_problem("seeking in it fails");
+    }
+    movie_cond->notify_all();
+}
+
+// Decodes the pictures, apart from the sound: a picture that takes longer to
+// decode than it is shown never holds the sound up.
+static void picture_thread()
 {
     AVFrame* frame = ff.av_frame_alloc();
     std::unique_lock<std::mutex> hold(*movie_lock);
     while (frame) {
-        while (!movie_decoder_has_work()) {
+        while (!pictures_have_work()) {
+            movie.pictures_asleep = true;
+            movie_cond->wait(hold);
+        }
+        movie.pictures_asleep = false;
+        if (movie.quit) break;
+        if (movie.decoding[MOVIE_VIDEO].wants_input) skip_late_pictures();
+        movie.pictures_busy = true;
+        decode_step(hold, MOVIE_VIDEO, frame);
+        movie.pictures_busy = false;
+        movie.at_eof = movie.demux_done && movie.decoding[MOVIE_VIDEO].finished && movie.decoding[MOVIE_AUDIO].finished;
+        // The reader may wait for a packet's room, the end or for the decoder.
+        movie_cond->notify_all();
+    }
+    movie.pictures_asleep = false;
+    hold.unlock();
+    ff.av_frame_free(&frame);
+}
+
+// Opens the file; false (the movie given up) when it does not open or quit
+// came first. The lock is held on entry and on return.
+static bool open_file(std::unique_lock<std::mutex>& hold)
+{
+    while (movie.hold_open && !movie.quit) movie_cond->wait(hold);
+    if (movie.quit) return false;
+    hold.unlock();
+    bool opened = movie_open_streams();
+    hold.lock();
+    movie.opening = false;
+    if (!opened) movie.given_up = true;
+    movie_cond->notify_all();
+    return opened;
+}
+
+void movie_decoder_thread()
+{
+    std::unique_lock<std::mutex> hold(*movie_lock);
+    win_thread* pictures = nullptr;
+    if (open_file(hold)) {
+        movie.pictures_running = true;
+        hold.unlock();
+        pictures = win_thread_start([](void*) {
+            picture_thread();
+            return 0;
+        }, nullptr);
+        hold.lock();
+        if (!pictures) {
+            movie.pictures_running = false;
+            movie.given_up = true;
+            movie_set_problem("no thread could be started to decode it");
+        }
+    }
+    AVFrame* frame = ff.av_frame_alloc();
+    while (frame) {
+        while (!reader_has_work()) {
             movie.decoder_asleep = true;
             movie_cond->wait(hold);
         }
         movie.decoder_asleep = false;
         if (movie.quit) break;
         if (movie.seeking) {
-            movie.seeking = false;
-            movie_flush_queue();
-            restart_streams();
-            double target = movie.seek_target;
-            movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
-            hold.unlock();
-            bool sought = seek_input(target);
-            ff.avcodec_flush_buffers(movie.video_ctx);
-            if (movie.audio_ctx) ff.avcodec_flush_buffers(movie.audio_ctx);
-            ff.swr_free(&movie.audio_converter);
-            hold.lock();
-            if (!sought) {
-                // Black and silence from here on would hide the game's own
-                // opening: the main thread is told to close the movie.
-                movie.given_up = true;
-                snprintf(movie.problem, sizeof movie.problem, "seeking in it fails");
-            }
+            carry_out_seek(hold);
             continue;
         }
         // Sound first: it is small and cheap, and late sound is lost.
         if (can_decode(MOVIE_AUDIO)) decode_step(hold, MOVIE_AUDIO, frame);
-        else if (can_decode(MOVIE_VIDEO)) decode_step(hold, MOVIE_VIDEO, frame);
         else read_step(hold);
         movie.at_eof = movie.demux_done && movie.decoding[MOVIE_VIDEO].finished && movie.decoding[MOVIE_AUDIO].finished;
+        movie_cond->notify_all();   // a packet for the picture thread, or the end
     }
     movie.decoder_asleep = false;
+    movie.quit = true;   // also when no frame could be had: the picture thread ends too
+    movie_cond->notify_all();
+    hold.unlock();
+    win_thread_join(pictures);
+    hold.lock();
+    movie.pictures_running = false;
     hold.unlock();
     ff.av_frame_free(&frame);
 }

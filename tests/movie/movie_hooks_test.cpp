@@ -407,7 +407,14 @@ TEST_F(movie_hooks_test, a_file_found_unplayable_leaves_the_games_own_opening)
     fs::create_symlink(movie_video("random.mkv"), work + "/intro.mkv");
     movie_scan_disc(true);
     drive(cdd_reading, opening(100));
+    // The decoder thread opens it while the frames go on, and gives it up; at
+    // the next frame the game's own opening is back, and stays.
+    sync();
+    ASSERT_TRUE(test_wait_for(10, [] { return movie_given_up(); }, 1));
     EXPECT_FALSE(sync());
+    EXPECT_FALSE(movie_active());
+    EXPECT_FALSE(movie_is_open());
+    EXPECT_FALSE(sync()) << "not tried again until the next boot";
     EXPECT_STREQ(movie_menu_caption(), "intro.mkv can't be played: FFmpeg can't read it as a movie.");
 }
 
