@@ -148,6 +148,9 @@ static void queue_picture(AVFrame* frame)
 // Room in the ring: the decoder keeps at most two seconds of unread audio.
 static bool ring_has_room() { return movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD; }
 
+// The input a stream's packets come from has read its last.
+static bool input_done(int s) { return s == MOVIE_AUDIO && movie.sound_apart ? movie.sound_done : movie.demux_done; }
+
 static bool has_room(int s) { return s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room(); }
 
 // Whether a stream's decoder can take a step now: there is room for what it
@@ -156,7 +159,7 @@ static bool can_decode(int s)
 {
     const movie_decoding& d = movie.decoding[s];
     if (d.finished) return false;
-    return has_room(s) && (!d.wants_input || !movie.packets[s].packets.empty() || movie.demux_done);
+    return has_room(s) && (!d.wants_input || !movie.packets[s].packets.empty() || input_done(s));
 }
 
 // A stream starves: its decoder waits for a packet and none is queued, while
@@ -171,16 +174,23 @@ static bool starves(int s)
 // behind the other's in the file is reached that way, and the other's wait in
 // their queue meanwhile. A full queue of sound stops it; a full queue of
 // pictures only while the sound has what it needs, for the sound is the
-// movie's clock: starving, it has the oldest pictures let go.
+// movie's clock: starving, it is read apart (or has the oldest pictures let go).
 static bool can_read()
 {
     if (movie.demux_done) return false;
-    const bool sound_starves = starves(MOVIE_AUDIO);
+    const bool sound_starves = !movie.sound_apart && starves(MOVIE_AUDIO);
     if (!sound_starves && !starves(MOVIE_VIDEO)) return false;
     const movie_packet_queue& sound = movie.packets[MOVIE_AUDIO];
     const movie_packet_queue& pictures = movie.packets[MOVIE_VIDEO];
     if (sound.bytes >= sound.limit) return false;
     return pictures.bytes < pictures.limit || sound_starves;
+}
+
+// The sound read apart, from its own input.
+static bool can_read_sound()
+{
+    const movie_packet_queue& sound = movie.packets[MOVIE_AUDIO];
+    return movie.sound_apart && !movie.sound_done && starves(MOVIE_AUDIO) && sound.bytes < sound.limit;
 }
 
 // Whether a thread may work on the movie at all.
@@ -189,7 +199,7 @@ static bool running() { return !movie.given_up && !movie.opening; }
 static bool reader_has_work()
 {
     if (movie.quit) return true;
-    return running() && (movie.seeking || can_decode(MOVIE_AUDIO) || can_read());
+    return running() && (movie.seeking || can_decode(MOVIE_AUDIO) || can_read_sound() || can_read());
 }
 
 static bool pictures_have_work()
@@ -294,11 +304,81 @@ static void skip_late_pictures()
     movie.video_ctx->skip_frame = behind > MOVIE_FAR_BEHIND ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
+// A sound packet into its queue; one the other input already gave is dropped.
+// Caller holds the lock.
+static void queue_sound(AVPacket* packet)
+{
+    const int64_t pts = packet->pts;
+    if (pts != AV_NOPTS_VALUE && movie.last_sound_pts != AV_NOPTS_VALUE && pts <= movie.last_sound_pts) {
+        ff.av_packet_free(&packet);
+        return;
+    }
+    if (pts != AV_NOPTS_VALUE) movie.last_sound_pts = pts;
+    movie_packets_push(movie.packets[MOVIE_AUDIO], packet);
+}
+
+// Opens the file a second time for its sound alone, at the sound read so far
+// (or at its start), without the lock meanwhile. False when it cannot.
+static bool part_sound(std::unique_lock<std::mutex>& hold)
+{
+    const int64_t from = movie.last_sound_pts;
+    hold.unlock();
+    AVFormatContext* input = nullptr;
+    bool opened = movie_open_input(&input, movie.path, nullptr, 0) >= 0;
+    if (opened) {
+        ff.avformat_find_stream_info(input, nullptr);
+        opened = movie_same_streams(input, movie.format_ctx);
+    }
+    if (opened) {
+        for (unsigned i = 0; i < input->nb_streams; i++)
+            input->streams[i]->discard = int(i) == movie.audio_stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        // Where the sound stopped; the packets before it that come again are dropped.
+        if (from != AV_NOPTS_VALUE && from > 0)
+            ff.avformat_seek_file(input, movie.audio_stream, INT64_MIN, from, from, 0);
+        movie.format_ctx->streams[movie.audio_stream]->discard = AVDISCARD_ALL;
+    } else if (input) {
+        ff.avformat_close_input(&input);
+    }
+    hold.lock();
+    if (!opened) return false;
+    movie.sound_ctx = input;
+    movie.sound_apart = true;
+    movie.sound_done = false;
+    return true;
+}
+
+// Back to one input for both streams; caller holds the lock.
+static void join_sound()
+{
+    if (movie.sound_ctx) ff.avformat_close_input(&movie.sound_ctx);
+    if (movie.sound_apart && movie.format_ctx) movie.format_ctx->streams[movie.audio_stream]->discard = AVDISCARD_DEFAULT;
+    movie.sound_apart = false;
+    movie.sound_done = false;
+    movie.last_sound_pts = AV_NOPTS_VALUE;
+}
+
+// Reads one packet of the sound read apart, without the lock meanwhile.
+static void read_sound_step(std::unique_lock<std::mutex>& hold)
+{
+    hold.unlock();
+    AVPacket* packet = ff.av_packet_alloc();
+    bool read = packet && ff.av_read_frame(movie.sound_ctx, packet) >= 0;
+    bool sound = read && packet->stream_index == movie.audio_stream;
+    if (!sound) ff.av_packet_free(&packet);
+    hold.lock();
+    if (!read) movie.sound_done = true;
+    else if (sound) queue_sound(packet);
+}
+
 // Reads one packet into its stream's queue, without the lock meanwhile.
 static void read_step(std::unique_lock<std::mutex>& hold)
 {
     movie_packet_queue& pictures = movie.packets[MOVIE_VIDEO];
-    if (pictures.bytes >= pictures.limit) let_pictures_go();
+    if (pictures.bytes >= pictures.limit) {
+        // The sound starves behind a full queue of pictures.
+        if (movie.audio_ctx && part_sound(hold)) return;
+        let_pictures_go();
+    }
     movie.input_fresh = false;
     hold.unlock();
     AVPacket* packet = ff.av_packet_alloc();
@@ -318,7 +398,13 @@ static void read_step(std::unique_lock<std::mutex>& hold)
             s = -1;
         }
     }
+    // The sound read apart meanwhile takes none from here.
+    if (s == MOVIE_AUDIO && movie.sound_apart) {
+        ff.av_packet_free(&packet);
+        s = -1;
+    }
     if (!read) movie.demux_done = true;
+    else if (s == MOVIE_AUDIO) queue_sound(packet);
     else if (s >= 0) movie_packets_push(movie.packets[s], packet);
 }
 
@@ -334,6 +420,7 @@ static void restart_streams()
     movie.demux_done = false;
     movie.at_eof = false;
     movie.wait_for_key = false;
+    join_sound();
 }
 
 static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int index)
@@ -345,6 +432,12 @@ static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int 
            x->time_base.num == y->time_base.num && x->time_base.den == y->time_base.den;
 }
 
+bool movie_same_streams(const AVFormatContext* fresh, const AVFormatContext* old)
+{
+    return fresh->nb_streams == old->nb_streams && same_stream(fresh, old, movie.video_stream) &&
+           same_stream(fresh, old, movie.audio_stream);
+}
+
 // The file opened anew at its start in place of the input; the decoders stay,
 // so it must hold the same streams.
 static bool reopen_input()
@@ -353,8 +446,7 @@ static bool reopen_input()
     if (movie_open_input(&fresh, movie.path, nullptr, 0) < 0) return false;
     ff.avformat_find_stream_info(fresh, nullptr);
     AVFormatContext* old = movie.format_ctx;
-    if (fresh->nb_streams != old->nb_streams || !same_stream(fresh, old, movie.video_stream) ||
-        !same_stream(fresh, old, movie.audio_stream)) {
+    if (!movie_same_streams(fresh, old)) {
         ff.avformat_close_input(&fresh);
         return false;
     }
@@ -483,6 +575,7 @@ void movie_decoder_thread()
         }
         // Sound first: it is small and cheap, and late sound is lost.
         if (can_decode(MOVIE_AUDIO)) decode_step(hold, MOVIE_AUDIO, frame);
+        else if (can_read_sound()) read_sound_step(hold);
         else read_step(hold);
         movie.at_eof = movie.demux_done && movie.decoding[MOVIE_VIDEO].finished && movie.decoding[MOVIE_AUDIO].finished;
         movie_cond->notify_all();   // a packet for the picture thread, or the end

@@ -98,6 +98,7 @@ bool movie_open_streams()
     movie.video_time_base = time_base_of(format->streams[video_stream]);
     movie.audio_time_base = audio_stream >= 0 ? time_base_of(format->streams[audio_stream]) : 0.0;
     movie.input_fresh = true;
+    movie.last_sound_pts = AV_NOPTS_VALUE;
     return true;
 }
 
@@ -177,6 +178,8 @@ void movie_close()
         ff.swr_free(&movie.audio_converter);
         ff.avformat_close_input(&movie.format_ctx);
     }
+    if (movie.sound_ctx) ff.avformat_close_input(&movie.sound_ctx);
+    movie.sound_apart = false;
     movie.format_ctx = nullptr;
     movie.video_ctx = movie.audio_ctx = nullptr;
     // A converter can also exist without a file (audio pushed straight in).

@@ -30,7 +30,8 @@ constexpr double MOVIE_RATE = 48000.0;
 // stream that is needed wait in their stream's queue, bounded by bytes: room
 // for ten seconds of a 4K picture stream at 70 Mbit/s, and over a minute of
 // 48 kHz stereo PCM. When the pictures' queue is full and the sound starves,
-// the oldest pictures waiting go: the sound is the movie's clock.
+// the sound is read from the file opened a second time, at its own place;
+// should that fail, the oldest pictures waiting go: the sound is the clock.
 constexpr int64_t MOVIE_VIDEO_PACKET_BYTES = int64_t(96) << 20;
 constexpr int64_t MOVIE_AUDIO_PACKET_BYTES = int64_t(16) << 20;
 constexpr int64_t MOVIE_PACKET_OVERHEAD = 256;   // what a queued packet costs beside its data
@@ -83,6 +84,12 @@ struct movie_player_state {
     movie_decoding decoding[2];
     bool demux_done;        // the demuxer has read its last packet
     bool input_fresh;       // nothing was read since the input was opened: it stands at its start
+    // Pictures stored further ahead of their sound than their queue holds:
+    // the sound is read from the file opened a second time, at its own place.
+    AVFormatContext* sound_ctx;   // null until needed
+    bool sound_apart;       // the sound comes from sound_ctx, the pictures alone from format_ctx
+    bool sound_done;        // sound_ctx has read its last packet
+    int64_t last_sound_pts; // the newest sound packet queued, in its time base; AV_NOPTS_VALUE: none
     bool decoder_asleep;    // the decoder thread waits for work
     bool pictures_running;  // the picture thread exists
     bool pictures_asleep;   // the picture thread waits for work

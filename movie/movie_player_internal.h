@@ -24,6 +24,8 @@ void movie_set_problem(const char* text);
 // On the decoder thread: opens the file at movie.path, probes its streams and
 // opens their decoders; false with movie_error_text and the problem set.
 bool movie_open_streams();
+// Whether a fresh input of the file holds the same streams as the open one.
+bool movie_same_streams(const AVFormatContext* fresh, const AVFormatContext* old);
 // Reads the file and decodes the sound; starts the picture thread once the
 // file is open, and ends it before it ends itself.
 void movie_decoder_thread();

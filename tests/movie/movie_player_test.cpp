@@ -298,7 +298,7 @@ void expect_whole_tone(const std::vector<stereo_frame>& heard)
     EXPECT_LT(longest, 3u) << "no stretch of the sound is lost";
 }
 
-TEST_F(movie_player, pictures_stored_ahead_of_their_sound_wait_within_the_queue_bound_or_give_way)
+TEST_F(movie_player, pictures_stored_ahead_of_their_sound_play_with_it_within_the_queue_bound)
 {
     struct bound_case {
         const char* name;
@@ -306,22 +306,19 @@ TEST_F(movie_player, pictures_stored_ahead_of_their_sound_wait_within_the_queue_
         int64_t limit;         // of the picture stream's packet queue
         double until;          // the clock played to
         int64_t picture_size;  // about the largest picture packet
-        bool let_go;           // the oldest pictures give way to the sound
-        double shows_by;       // pictures show from this clock on at the latest; NAN: not asked
+        double shows_by;       // pictures show from this clock on at the latest
     };
     const bound_case cases[] = {
         {"a second of big pictures within the usual bound all wait", "big_frames.mp4", MOVIE_VIDEO_PACKET_BYTES, 2.0,
-         128 << 10, false, 0.02},
-        // Its one keyframe goes with them: no picture can follow.
-        {"with a bound of half a MiB the oldest pictures go and the sound stays", "big_frames.mp4", int64_t(512) << 10,
-         2.0, 128 << 10, true, NAN},
+         128 << 10, 0.02},
+        {"a second of big pictures beyond a bound of half a MiB", "big_frames.mp4", int64_t(512) << 10, 2.0,
+         128 << 10, 0.02},
         {"twenty seconds of pictures ahead within the usual bound all wait", "pictures_ahead.mkv",
-         MOVIE_VIDEO_PACKET_BYTES, 3.0, 8 << 10, false, 0.02},
+         MOVIE_VIDEO_PACKET_BYTES, 3.0, 8 << 10, 0.02},
         // The bound holds about twelve of the twenty seconds of pictures
-        // stored ahead of the sound: the pictures due are always among those
-        // that go, but the sound plays on and the memory stays bounded.
-        {"twenty seconds of pictures ahead beyond a bound of 1 MiB: the oldest go", "pictures_ahead.mkv",
-         int64_t(1) << 20, 4.0, 8 << 10, true, NAN},
+        // stored ahead of the sound, all the way through the file.
+        {"twenty seconds of pictures ahead beyond a bound of 1 MiB", "pictures_ahead.mkv", int64_t(1) << 20, 4.0,
+         8 << 10, 0.02},
     };
     for (const bound_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,17 +340,56 @@ TEST_F(movie_player, pictures_stored_ahead_of_their_sound_wait_within_the_queue_
         // A second or more of pictures lies ahead of the sound in the file.
         EXPECT_GT(peak, std::min(c.limit, int64_t(1) << 20) - c.picture_size) << "the pictures waited as packets";
         expect_whole_tone(heard);
-        if (!std::isnan(c.shows_by)) {
-            EXPECT_GE(first_picture, 0) << "pictures show";
-            EXPECT_LE(first_picture, c.shows_by);
-        }
-        if (c.let_go) {
-            EXPECT_GT(dropped, 0);
-        } else {
-            EXPECT_EQ(dropped, 0);
-        }
+        EXPECT_GE(first_picture, 0) << "pictures show";
+        EXPECT_LE(first_picture, c.shows_by);
+        // The sound is read apart where the pictures' bound is too small.
+        EXPECT_EQ(dropped, 0) << "no picture is let go";
         movie_close();
     }
+}
+
+TEST_F(movie_player, when_the_sound_cannot_be_read_apart_the_oldest_pictures_give_way)
+{
+    // Played for a while, then the file at the path is swapped for one that
+    // is no movie and the bound lowered: after a seek the sound lies beyond
+    // more pictures than the queue holds, and the file cannot be opened a
+    // second time for it.
+    std::string path = movie_temp_dir() + "/apart.mkv";
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(movie_video("pictures_ahead.mkv"), path);
+    ASSERT_TRUE(movie_open(path.c_str())) << movie_error_text();
+    std::vector<stereo_frame> heard;
+    double first_picture;
+    play_by_the_clock(0.5, heard, &first_picture);
+    if (HasFatalFailure()) return;
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(movie_video("text.mkv"), path);
+    const int64_t limit = int64_t(1) << 20;
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        movie.packets[MOVIE_VIDEO].limit = limit;
+    }
+    movie_seek(2.0);
+    heard.clear();
+    static stereo_frame buffer[4096];
+    int64_t most = 0;
+    while (movie_clock() < 4.0) {
+        ASSERT_TRUE(movie_settle());
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        if (movie_clock() > 2.1 && movie_clock() < 3.9) heard.insert(heard.end(), buffer, buffer + n);
+        movie_current_frame();
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        most = std::max(most, movie.packets[MOVIE_VIDEO].bytes);
+    }
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        movie.packets[MOVIE_VIDEO].limit = MOVIE_VIDEO_PACKET_BYTES;
+        EXPECT_FALSE(movie.sound_apart);
+        EXPECT_GT(movie.pictures_dropped, 0);
+    }
+    EXPECT_LT(most, limit + (8 << 10));
+    expect_whole_tone(heard);
+    EXPECT_FALSE(movie_given_up());
 }
 
 TEST_F(movie_player, sound_stored_twenty_seconds_ahead_of_its_pictures_plays_from_the_start)
