@@ -14,6 +14,10 @@
 
 // Seconds behind the clock from which FFmpeg skips the pictures nothing refers to.
 constexpr double MOVIE_FAR_BEHIND = 0.5;
+// How much later than a seek's target its first sound may come, and how far
+// ahead of its pictures a file may store its sound.
+constexpr double MOVIE_SOUND_SLACK = 0.5;
+constexpr double MOVIE_SOUND_AHEAD_MAX = 60.0;
 
 AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded)
 {
@@ -317,9 +321,11 @@ static void queue_sound(AVPacket* packet)
     movie_packets_push(movie.packets[MOVIE_AUDIO], packet);
 }
 
-// Opens the file a second time for its sound alone, at the sound read so far
-// (or at its start), without the lock meanwhile. False when it cannot.
-static bool part_sound(std::unique_lock<std::mutex>& hold)
+// Opens the file a second time for its sound alone, without the lock
+// meanwhile: at the sound read so far, or, with `before` set, at a point
+// sought `before` seconds ahead of it (the sound there is stored earlier than
+// the pictures of its time). False when it cannot.
+static bool part_sound(std::unique_lock<std::mutex>& hold, double before = NAN)
 {
     const int64_t from = movie.last_sound_pts;
     hold.unlock();
@@ -332,9 +338,13 @@ static bool part_sound(std::unique_lock<std::mutex>& hold)
     if (opened) {
         for (unsigned i = 0; i < input->nb_streams; i++)
             input->streams[i]->discard = int(i) == movie.audio_stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        // Where the sound stopped; the packets before it that come again are dropped.
-        if (from != AV_NOPTS_VALUE && from > 0)
+        // The packets before the sound wanted that come again are dropped.
+        if (!std::isnan(before)) {
+            int64_t ts = int64_t(before * AV_TIME_BASE);
+            if (ts > 0) ff.avformat_seek_file(input, -1, INT64_MIN, ts, ts, 0);
+        } else if (from != AV_NOPTS_VALUE && from > 0) {
             ff.avformat_seek_file(input, movie.audio_stream, INT64_MIN, from, from, 0);
+        }
         movie.format_ctx->streams[movie.audio_stream]->discard = AVDISCARD_ALL;
     } else if (input) {
         ff.avformat_close_input(&input);
@@ -347,6 +357,16 @@ static bool part_sound(std::unique_lock<std::mutex>& hold)
     return true;
 }
 
+// Where the sound apart is read from: a minute before a seek's target whose
+// sound has not come yet (and no longer waited for), else NAN: where the
+// sound read so far ends.
+static double sound_sought_from()
+{
+    double target = movie.sound_sought;
+    movie.sound_sought = NAN;
+    return std::isnan(target) ? NAN : std::max(0.0, target - MOVIE_SOUND_AHEAD_MAX);
+}
+
 // Back to one input for both streams; caller holds the lock.
 static void join_sound()
 {
@@ -355,6 +375,7 @@ static void join_sound()
     movie.sound_apart = false;
     movie.sound_done = false;
     movie.last_sound_pts = AV_NOPTS_VALUE;
+    movie.sound_sought = NAN;
 }
 
 // Reads one packet of the sound read apart, without the lock meanwhile.
@@ -364,8 +385,13 @@ static void read_sound_step(std::unique_lock<std::mutex>& hold)
     AVPacket* packet = ff.av_packet_alloc();
     bool read = packet && ff.av_read_frame(movie.sound_ctx, packet) >= 0;
     bool sound = read && packet->stream_index == movie.audio_stream;
-    if (!sound) ff.av_packet_free(&packet);
     hold.lock();
+    // Sound from well before what the ring still holds would only be dropped there.
+    bool known;
+    if (sound && packet_time(packet, movie.audio_time_base, &known) < double(movie.ring_oldest) / MOVIE_RATE - 1.0 &&
+        known)
+        sound = false;
+    if (!sound) ff.av_packet_free(&packet);
     if (!read) movie.sound_done = true;
     else if (sound) queue_sound(packet);
 }
@@ -376,7 +402,7 @@ static void read_step(std::unique_lock<std::mutex>& hold)
     movie_packet_queue& pictures = movie.packets[MOVIE_VIDEO];
     if (pictures.bytes >= pictures.limit) {
         // The sound starves behind a full queue of pictures.
-        if (movie.audio_ctx && part_sound(hold)) return;
+        if (movie.audio_ctx && part_sound(hold, sound_sought_from())) return;
         let_pictures_go();
     }
     movie.input_fresh = false;
@@ -403,8 +429,29 @@ static void read_step(std::unique_lock<std::mutex>& hold)
         ff.av_packet_free(&packet);
         s = -1;
     }
-    if (!read) movie.demux_done = true;
-    else if (s == MOVIE_AUDIO) queue_sound(packet);
+    // The first sound after a seek far past its target: the seek landed on
+    // the pictures' keyframe, past sound the file stores ahead of them. That
+    // sound is read apart, from a point a minute before the target.
+    if (s == MOVIE_AUDIO && !std::isnan(movie.sound_sought)) {
+        const double target = movie.sound_sought;
+        bool known;
+        double t = packet_time(packet, movie.audio_time_base, &known);
+        movie.sound_sought = NAN;
+        if (known && t > target + MOVIE_SOUND_SLACK) {
+            // Should the file not open again, the sound from here on plays.
+            ff.av_packet_free(&packet);
+            movie.sound_sought = target;
+            part_sound(hold, sound_sought_from());
+            return;
+        }
+    }
+    if (!read) {
+        movie.demux_done = true;
+        // No sound at all after the seek's target: it lies before it in the file.
+        if (!std::isnan(movie.sound_sought)) part_sound(hold, sound_sought_from());
+    } else if (s == MOVIE_AUDIO) {
+        queue_sound(packet);
+    }
     else if (s >= 0) movie_packets_push(movie.packets[s], packet);
 }
 
@@ -493,6 +540,7 @@ static void carry_out_seek(std::unique_lock<std::mutex>& hold)
     ff.swr_free(&movie.audio_converter);
     hold.lock();
     movie.restarting = false;
+    if (sought && target > 0 && movie.audio_ctx) movie.sound_sought = target;
     if (!sought) {
         // Black and silence from here on would hide the game's own
         // opening: the main thread is told to close the movie.

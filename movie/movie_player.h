@@ -90,6 +90,7 @@ struct movie_player_state {
     bool sound_apart;       // the sound comes from sound_ctx, the pictures alone from format_ctx
     bool sound_done;        // sound_ctx has read its last packet
     int64_t last_sound_pts; // the newest sound packet queued, in its time base; AV_NOPTS_VALUE: none
+    double sound_sought;    // after a seek past the start, the target until the first sound packet came; NAN: none
     bool decoder_asleep;    // the decoder thread waits for work
     bool pictures_running;  // the picture thread exists
     bool pictures_asleep;   // the picture thread waits for work

@@ -257,16 +257,17 @@ TEST_F(movie_player, the_decoder_holds_eight_pictures_and_two_seconds_of_sound_t
 }
 
 // Plays the open movie by the clock up to `until`, keeping the sound heard
-// from 0.1 s to 0.1 s before the end; `first_picture` is the clock at which a
+// from 0.1 s after the start (or the clock) to 0.1 s before the end; `first_picture` is the clock at which a
 // picture first showed (-1: none), and once one has, one always does.
 void play_by_the_clock(double until, std::vector<stereo_frame>& heard, double* first_picture)
 {
     static stereo_frame buffer[4096];
     *first_picture = -1;
+    const double from = std::max(movie_clock(), 0.0) + 0.1;
     while (movie_clock() < until) {
         ASSERT_TRUE(movie_settle());
         int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
-        if (movie_clock() > 0.1 && movie_clock() < until - 0.1) heard.insert(heard.end(), buffer, buffer + n);
+        if (movie_clock() > from && movie_clock() < until - 0.1) heard.insert(heard.end(), buffer, buffer + n);
         const yuv_frame* f = movie_current_frame();
         if (*first_picture >= 0) {
             ASSERT_NE(f, nullptr) << "clock " << movie_clock();
@@ -416,6 +417,19 @@ TEST_F(movie_player, sound_stored_twenty_seconds_ahead_of_its_pictures_plays_fro
     play_by_the_clock(1.2, heard, &first_picture);
     if (HasFatalFailure()) return;
     expect_whole_tone(heard);
+    // Sought past the start, the seek lands on the pictures' keyframe, past
+    // the sound stored twenty seconds before it: that sound is read apart.
+    for (double target : {3.0, 1.5}) {
+        SCOPED_TRACE(target);
+        movie_seek(target);
+        heard.clear();
+        play_by_the_clock(target + 1.2, heard, &first_picture);
+        if (HasFatalFailure()) return;
+        expect_whole_tone(heard);
+        EXPECT_LT(first_picture, target + 0.1);
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        EXPECT_TRUE(movie.sound_apart);
+    }
     EXPECT_FALSE(movie_given_up());
 }
 
