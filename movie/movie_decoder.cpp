@@ -451,8 +451,9 @@ static void read_step(std::unique_lock<std::mutex>& hold)
         if (!std::isnan(movie.sound_sought)) part_sound(hold, sound_sought_from());
     } else if (s == MOVIE_AUDIO) {
         queue_sound(packet);
+    } else if (s >= 0) {
+        movie_packets_push(movie.packets[s], packet);
     }
-    else if (s >= 0) movie_packets_push(movie.packets[s], packet);
 }
 
 // Forgets what was read and decoded before a seek; caller holds the lock.

@@ -16,7 +16,14 @@ protected:
         ASSERT_TRUE(movie_load_ffmpeg()) << movie_error_text();
         movie_set_volume(1.0);
     }
-    void TearDown() override { movie_close(); }
+    void TearDown() override
+    {
+        movie_close();
+        // The test knobs back as the program has them, should a test stop halfway.
+        movie.hold_open = false;
+        movie.picture_delay_us = 0;
+        movie.packets[MOVIE_VIDEO].limit = MOVIE_VIDEO_PACKET_BYTES;
+    }
 
     void open(const char* name)
     {
