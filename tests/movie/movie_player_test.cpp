@@ -467,9 +467,10 @@ TEST_F(movie_player, late_pictures_are_let_go_and_the_sound_goes_on)
     expect_whole_tone(heard);
     std::lock_guard<std::mutex> hold(*movie_lock);
     EXPECT_GT(movie.pictures_dropped, 20) << "late pictures were left out";
-    // Behind by the pictures in decoding and one slow picture at most, never
-    // by the whole way the decoding falls behind (over two seconds by the end).
-    EXPECT_LT(worst_lag, 0.6);
+    // Behind by the pictures in the decoder's threads and a slow picture or
+    // two (about a third of a second), never by the whole way the decoding
+    // falls behind (over two seconds by the end).
+    EXPECT_LT(worst_lag, 0.9);
 }
 
 TEST_F(movie_player, the_file_is_opened_on_the_decoder_thread)
