@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 // Seconds behind the clock from which FFmpeg skips the pictures nothing refers to.
-constexpr double MOVIE_FAR_BEHIND = 0.5;
+constexpr double MOVIE_FAR_BEHIND = 0.3;
 // How much later than a seek's target its first sound may come, and how far
 // ahead of its pictures a file may store its sound.
 constexpr double MOVIE_SOUND_SLACK = 0.5;
@@ -147,6 +147,7 @@ static void queue_picture(AVFrame* frame)
     }
     movie.frame_queue[(movie.queue_read + movie.queue_count) % MOVIE_QUEUE_SIZE] = {copy, time};
     movie.queue_count++;
+    if (!missing) movie.newest_picture = time;
 }
 
 // Room in the ring: the decoder keeps at most two seconds of unread audio.
@@ -234,8 +235,10 @@ static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* fram
     movie_decoding& d = movie.decoding[s];
     AVCodecContext* ctx = s == MOVIE_VIDEO ? movie.video_ctx : movie.audio_ctx;
     if (!d.wants_input) {
+        const int32_t delay = s == MOVIE_VIDEO ? movie.picture_delay_us : 0;
         hold.unlock();
         int r = ff.avcodec_receive_frame(ctx, frame);
+        if (r == 0 && delay > 0) usleep(useconds_t(delay));
         if (r == 0) {
             if (s == MOVIE_VIDEO) queue_picture(frame);
             else movie_audio_push(frame);
@@ -249,9 +252,7 @@ static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* fram
     }
     AVPacket* packet = movie_packets_pop(movie.packets[s]);
     bool end = !packet;
-    const int32_t delay = s == MOVIE_VIDEO && packet ? movie.picture_delay_us : 0;
     hold.unlock();
-    if (delay > 0) usleep(useconds_t(delay));
     // Null sends the end of the input.
     int r = ff.avcodec_send_packet(ctx, packet);
     ff.av_packet_free(&packet);
@@ -305,7 +306,10 @@ static void skip_late_pictures()
         ff.av_packet_free(&p);
         movie.pictures_dropped++;
     }
-    movie.video_ctx->skip_frame = behind > MOVIE_FAR_BEHIND ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    // How far behind the pictures are shows in the newest one decoded: the
+    // decoder's threads hold several more packets than it gave out.
+    const bool far_behind = !std::isnan(movie.newest_picture) && now - movie.newest_picture > MOVIE_FAR_BEHIND;
+    movie.video_ctx->skip_frame = far_behind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 // A sound packet into its queue; one the other input already gave is dropped.
@@ -468,6 +472,7 @@ static void restart_streams()
     movie.demux_done = false;
     movie.at_eof = false;
     movie.wait_for_key = false;
+    movie.newest_picture = NAN;
     join_sound();
 }
 

@@ -98,6 +98,7 @@ struct movie_player_state {
     bool restarting;        // a seek is being carried out: the picture thread keeps off
     bool wait_for_key;      // pictures were let go: the next picture packet taken is a keyframe
     int64_t pictures_dropped;   // picture packets let go, late or for the sound's sake
+    double newest_picture;  // time of the newest picture decoded since the last seek; NAN: none
 
     // Absolute positions (time x 48,000), negative allowed; position p lives
     // in slot p mod MOVIE_RING_FRAMES.
@@ -121,7 +122,7 @@ struct movie_player_state {
 
     // For tests: the decoder thread waits before opening the file while
     // hold_open is set, and the picture thread takes this long over each
-    // picture packet it sends (a slow machine, deterministically).
+    // picture it decodes (a slow machine, deterministically).
     bool hold_open;
     int32_t picture_delay_us;
 };

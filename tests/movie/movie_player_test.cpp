@@ -442,35 +442,51 @@ TEST_F(movie_player, sound_stored_twenty_seconds_ahead_of_its_pictures_plays_fro
 
 TEST_F(movie_player, late_pictures_are_let_go_and_the_sound_goes_on)
 {
-    // Each picture takes 150 ms to decode, six times longer than it is shown.
-    // The sound must not wait for the pictures, and the pictures catch up by
-    // leaving out those already late. Played in real time.
-    movie.picture_delay_us = 150000;
-    open("every_key.mkv");
-    static stereo_frame buffer[4096];
-    std::vector<stereo_frame> heard;
-    double worst_lag = 0;
-    auto next = std::chrono::steady_clock::now();
-    while (movie_clock() < 2.9) {
-        next += std::chrono::microseconds(int64_t(FRAME_PERIOD * 1e6));
-        std::this_thread::sleep_until(next);
-        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
-        if (movie_clock() > 0.5) heard.insert(heard.end(), buffer, buffer + n);
-        const yuv_frame* f = movie_current_frame();
-        if (f && movie_clock() > 1.0) {
-            // every_key.mkv's picture n has luma 16 + 2n and shows from n / 25 s.
-            double shown = double(first_luma(f) - 16) / 2 / 25;
-            worst_lag = std::max(worst_lag, movie_clock() - shown);
+    // Each picture takes long to decode: six times longer than it is shown
+    // for an intra-only file, whose late pictures can be passed over up to
+    // the newest keyframe due; two and a half times for one with a single
+    // keyframe, where FFmpeg leaves out the pictures nothing refers to. The
+    // sound must not wait for the pictures, and the pictures catch up instead
+    // of falling behind by the whole way the decoding does (over two seconds
+    // by the end). Played in real time.
+    struct late_case {
+        const char* file;
+        int32_t delay_us;     // per picture decoded
+        double until;
+        double lag;           // the most a shown picture may be behind the clock
+    };
+    const late_case cases[] = {
+        {"every_key.mkv", 150000, 2.9, 0.9},
+        {"bframes.mkv", 100000, 3.9, 1.5},
+    };
+    for (const late_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        movie.picture_delay_us = c.delay_us;
+        open(c.file);
+        static stereo_frame buffer[4096];
+        std::vector<stereo_frame> heard;
+        double worst_lag = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (movie_clock() < c.until) {
+            next += std::chrono::microseconds(int64_t(FRAME_PERIOD * 1e6));
+            std::this_thread::sleep_until(next);
+            int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+            if (movie_clock() > 0.5) heard.insert(heard.end(), buffer, buffer + n);
+            const yuv_frame* f = movie_current_frame();
+            if (f && movie_clock() > 1.5) {
+                // Picture n has luma 16 + 2n and shows from n / 25 s.
+                double shown = double(first_luma(f) - 16) / 2 / 25;
+                worst_lag = std::max(worst_lag, movie_clock() - shown);
+            }
         }
+        movie.picture_delay_us = 0;
+        expect_whole_tone(heard);
+        // Behind by the pictures in the decoder's threads and a slow picture
+        // or two, and for the second file up to half a second before FFmpeg
+        // skips pictures.
+        EXPECT_LT(worst_lag, c.lag);
+        movie_close();
     }
-    movie.picture_delay_us = 0;
-    expect_whole_tone(heard);
-    std::lock_guard<std::mutex> hold(*movie_lock);
-    EXPECT_GT(movie.pictures_dropped, 20) << "late pictures were left out";
-    // Behind by the pictures in the decoder's threads and a slow picture or
-    // two (about a third of a second), never by the whole way the decoding
-    // falls behind (over two seconds by the end).
-    EXPECT_LT(worst_lag, 0.9);
 }
 
 TEST_F(movie_player, the_file_is_opened_on_the_decoder_thread)

@@ -98,6 +98,12 @@ const recipe recipes[] = {
     {"every_key.mkv",
      {"-f", "lavfi", "-i", pictures_25_3s, "-f", "lavfi", "-i", tone_3s, "-c:v", "ffv1", "-g", "1", "-c:a",
       "pcm_s16le"}},
+    // One keyframe, and three pictures nothing refers to after each that is
+    // referred to.
+    {"bframes.mkv",
+     {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=4,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128", "-f", "lavfi",
+      "-i", tone_4s, "-c:v", "libx264", "-preset", "ultrafast", "-qp", "4", "-g", "250", "-bf", "3", "-x264-params",
+      "b-pyramid=0", "-c:a", "pcm_s16le"}},
     // Long enough for one stream to be stored 20 s ahead of the other.
     {"long_tone.mkv",
      {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=22,format=yuv420p,geq=lum='16+N/4':cb=128:cr=128", "-f", "lavfi",

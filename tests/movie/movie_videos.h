@@ -43,6 +43,9 @@
 //                      fragmented as fragmented.mp4
 //   every_key.mkv      64 x 48, 25 fps, 3 s, lossless, every picture a keyframe;
 //                      frame n has luma 16 + 2n; the tone as fragmented.mp4's (PCM)
+//   bframes.mkv        64 x 48, 25 fps, 4 s of H.264 with one keyframe and
+//                      three unreferenced B pictures before each P; frame n
+//                      has luma 16 + 2n; a 1 kHz tone on both sides (PCM)
 //   long_tone.mkv      64 x 48, 25 fps, 22 s, lossless, frame n has luma
 //                      16 + n / 4; the tone as fragmented.mp4's (PCM)
 //   noise_22s.mkv      the same length of random pictures (about 3 KB each)
