@@ -1,12 +1,23 @@
-// movie/movie_decoder.cpp — the decoder thread: demuxes ahead of playback into
-// a packet queue per stream, decodes each stream on its own into the picture
-// queue and the audio ring, and carries out seeks. Neither stream waits for
-// the other: sound stored behind seconds of pictures is still read and
-// decoded in time. It never holds the lock while it demuxes, seeks or decodes.
+// movie/movie_decoder.cpp — the decoder thread: opens the file, demuxes ahead
+// of playback into a packet queue per stream, decodes the sound into the audio
+// ring and carries out seeks; the picture thread beside it decodes the
+// pictures into their queue. Neither stream waits for the other: sound stored
+// behind seconds of pictures is still read and decoded in time, and sound goes
+// on while a picture takes longer to decode than it is shown (late pictures
+// are let go). Neither thread holds the lock while it demuxes, seeks or decodes.
 #include "movie/movie_player_internal.h"
+#include "platform/platform.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
+
+// Seconds behind the clock from which FFmpeg skips the pictures nothing refers to.
+constexpr double MOVIE_FAR_BEHIND = 0.3;
+// How much later than a seek's target its first sound may come, and how far
+// ahead of its pictures a file may store its sound.
+constexpr double MOVIE_SOUND_SLACK = 0.5;
+constexpr double MOVIE_SOUND_AHEAD_MAX = 60.0;
 
 AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded)
 {
@@ -130,16 +141,22 @@ static void queue_picture(AVFrame* frame)
     AVFrame* copy = ff.av_frame_clone(frame);
     std::lock_guard<std::mutex> hold(*movie_lock);
     // A seek posted meanwhile has emptied the queue for pictures from its target.
-    if (!copy || movie.seeking || movie.quit || movie.queue_count >= MOVIE_QUEUE_SIZE) {
+    if (!copy || movie.seeking || movie.restarting || movie.quit || movie.queue_count >= MOVIE_QUEUE_SIZE) {
         ff.av_frame_free(&copy);
         return;
     }
     movie.frame_queue[(movie.queue_read + movie.queue_count) % MOVIE_QUEUE_SIZE] = {copy, time};
     movie.queue_count++;
+    if (!missing) movie.newest_picture = time;
 }
 
 // Room in the ring: the decoder keeps at most two seconds of unread audio.
 static bool ring_has_room() { return movie.ring_write - movie.ring_oldest <= MOVIE_RING_AHEAD; }
+
+// The input a stream's packets come from has read its last.
+static bool input_done(int s) { return s == MOVIE_AUDIO && movie.sound_apart ? movie.sound_done : movie.demux_done; }
+
+static bool has_room(int s) { return s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room(); }
 
 // Whether a stream's decoder can take a step now: there is room for what it
 // gives, and it has a frame to give or a packet (or the end) to take.
@@ -147,8 +164,7 @@ static bool can_decode(int s)
 {
     const movie_decoding& d = movie.decoding[s];
     if (d.finished) return false;
-    bool room = s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room();
-    return room && (!d.wants_input || !movie.packets[s].packets.empty() || movie.demux_done);
+    return has_room(s) && (!d.wants_input || !movie.packets[s].packets.empty() || input_done(s));
 }
 
 // A stream starves: its decoder waits for a packet and none is queued, while
@@ -156,26 +172,59 @@ static bool can_decode(int s)
 static bool starves(int s)
 {
     const movie_decoding& d = movie.decoding[s];
-    bool room = s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room();
-    return !d.finished && d.wants_input && movie.packets[s].packets.empty() && room;
+    return !d.finished && d.wants_input && movie.packets[s].packets.empty() && has_room(s);
 }
 
-// The demuxer reads on while a stream starves and no queue is full: a stream
-// whose packets lie behind the other's in the file is reached that way, and
-// the other's wait in their queue meanwhile.
+// The demuxer reads on while a stream starves: a stream whose packets lie
+// behind the other's in the file is reached that way, and the other's wait in
+// their queue meanwhile. A full queue of sound stops it; a full queue of
+// pictures only while the sound has what it needs, for the sound is the
+// movie's clock: starving, it is read apart (or has the oldest pictures let go).
 static bool can_read()
 {
     if (movie.demux_done) return false;
-    for (const movie_packet_queue& q : movie.packets)
-        if (q.bytes >= q.limit) return false;
-    return starves(MOVIE_VIDEO) || starves(MOVIE_AUDIO);
+    const bool sound_starves = !movie.sound_apart && starves(MOVIE_AUDIO);
+    if (!sound_starves && !starves(MOVIE_VIDEO)) return false;
+    const movie_packet_queue& sound = movie.packets[MOVIE_AUDIO];
+    const movie_packet_queue& pictures = movie.packets[MOVIE_VIDEO];
+    if (sound.bytes >= sound.limit) return false;
+    return pictures.bytes < pictures.limit || sound_starves;
 }
 
-bool movie_decoder_has_work()
+// The sound read apart, from its own input.
+static bool can_read_sound()
+{
+    const movie_packet_queue& sound = movie.packets[MOVIE_AUDIO];
+    return movie.sound_apart && !movie.sound_done && starves(MOVIE_AUDIO) && sound.bytes < sound.limit;
+}
+
+// Whether a thread may work on the movie at all.
+static bool running() { return !movie.given_up && !movie.opening; }
+
+static bool reader_has_work()
 {
     if (movie.quit) return true;
-    if (movie.given_up) return false;
-    return movie.seeking || can_decode(MOVIE_AUDIO) || can_decode(MOVIE_VIDEO) || can_read();
+    return running() && (movie.seeking || can_decode(MOVIE_AUDIO) || can_read_sound() || can_read());
+}
+
+static bool pictures_have_work()
+{
+    if (movie.quit) return true;
+    return running() && !movie.seeking && !movie.restarting && can_decode(MOVIE_VIDEO);
+}
+
+bool movie_decoder_has_work() { return reader_has_work() || (movie.pictures_running && pictures_have_work()); }
+
+bool movie_decoder_idle()
+{
+    return movie.decoder_asleep && (movie.pictures_asleep || !movie.pictures_running) && !movie_decoder_has_work();
+}
+
+static double packet_time(const AVPacket* p, double time_base, bool* known)
+{
+    int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    *known = ts != AV_NOPTS_VALUE;
+    return *known ? double(ts) * time_base : 0.0;
 }
 
 // One step of a stream's decoder, with the lock held on entry and on return
@@ -186,8 +235,10 @@ static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* fram
     movie_decoding& d = movie.decoding[s];
     AVCodecContext* ctx = s == MOVIE_VIDEO ? movie.video_ctx : movie.audio_ctx;
     if (!d.wants_input) {
+        const int32_t delay = s == MOVIE_VIDEO ? movie.picture_delay_us : 0;
         hold.unlock();
         int r = ff.avcodec_receive_frame(ctx, frame);
+        if (r == 0 && delay > 0) usleep(useconds_t(delay));
         if (r == 0) {
             if (s == MOVIE_VIDEO) queue_picture(frame);
             else movie_audio_push(frame);
@@ -215,9 +266,150 @@ static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* fram
     d.wants_input = r < 0 && r != AVERROR(EAGAIN) && !d.draining;
 }
 
+// Lets waiting picture packets go from the oldest on, up to the next keyframe
+// (or all of them): the decoder goes on from a keyframe. Caller holds the lock.
+static void let_pictures_go()
+{
+    movie_packet_queue& q = movie.packets[MOVIE_VIDEO];
+    bool first = true;
+    while (!q.packets.empty() && (first || !(q.packets.front()->flags & AV_PKT_FLAG_KEY))) {
+        AVPacket* p = movie_packets_pop(q);
+        ff.av_packet_free(&p);
+        movie.pictures_dropped++;
+        first = false;
+    }
+    if (q.packets.empty()) movie.wait_for_key = true;
+}
+
+// Late pictures are not decoded: when the next picture packet is already due,
+// the packets before the newest keyframe that is due are let go, and while
+// far behind FFmpeg skips the pictures nothing refers to. Caller holds the lock.
+static void skip_late_pictures()
+{
+    movie_packet_queue& q = movie.packets[MOVIE_VIDEO];
+    if (q.packets.empty()) return;
+    const double now = movie.clock_seen;
+    bool known;
+    double next = packet_time(q.packets.front(), movie.video_time_base, &known);
+    double behind = known ? now - next : 0.0;
+    size_t due_key = 0;
+    if (behind > 0) {
+        for (size_t i = 1; i < q.packets.size(); i++) {
+            const AVPacket* p = q.packets[i];
+            double t = packet_time(p, movie.video_time_base, &known);
+            if (known && t > now) break;
+            if (known && (p->flags & AV_PKT_FLAG_KEY)) due_key = i;
+        }
+    }
+    for (size_t i = 0; i < due_key; i++) {
+        AVPacket* p = movie_packets_pop(q);
+        ff.av_packet_free(&p);
+        movie.pictures_dropped++;
+    }
+    // How far behind the pictures are shows in the newest one decoded: the
+    // decoder's threads hold several more packets than it gave out.
+    const bool far_behind = !std::isnan(movie.newest_picture) && now - movie.newest_picture > MOVIE_FAR_BEHIND;
+    movie.video_ctx->skip_frame = far_behind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+// A sound packet into its queue; one the other input already gave is dropped.
+// Caller holds the lock.
+static void queue_sound(AVPacket* packet)
+{
+    const int64_t pts = packet->pts;
+    if (pts != AV_NOPTS_VALUE && movie.last_sound_pts != AV_NOPTS_VALUE && pts <= movie.last_sound_pts) {
+        ff.av_packet_free(&packet);
+        return;
+    }
+    if (pts != AV_NOPTS_VALUE) movie.last_sound_pts = pts;
+    movie_packets_push(movie.packets[MOVIE_AUDIO], packet);
+}
+
+// Opens the file a second time for its sound alone, without the lock
+// meanwhile: at the sound read so far, or, with `before` set, at a point
+// sought `before` seconds ahead of it (the sound there is stored earlier than
+// the pictures of its time). False when it cannot.
+static bool part_sound(std::unique_lock<std::mutex>& hold, double before = NAN)
+{
+    const int64_t from = movie.last_sound_pts;
+    hold.unlock();
+    AVFormatContext* input = nullptr;
+    bool opened = movie_open_input(&input, movie.path, nullptr, 0) >= 0;
+    if (opened) {
+        ff.avformat_find_stream_info(input, nullptr);
+        opened = movie_same_streams(input, movie.format_ctx);
+    }
+    if (opened) {
+        for (unsigned i = 0; i < input->nb_streams; i++)
+            input->streams[i]->discard = int(i) == movie.audio_stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        // The packets before the sound wanted that come again are dropped.
+        if (!std::isnan(before)) {
+            int64_t ts = int64_t(before * AV_TIME_BASE);
+            if (ts > 0) ff.avformat_seek_file(input, -1, INT64_MIN, ts, ts, 0);
+        } else if (from != AV_NOPTS_VALUE && from > 0) {
+            ff.avformat_seek_file(input, movie.audio_stream, INT64_MIN, from, from, 0);
+        }
+        movie.format_ctx->streams[movie.audio_stream]->discard = AVDISCARD_ALL;
+    } else if (input) {
+        ff.avformat_close_input(&input);
+    }
+    hold.lock();
+    if (!opened) return false;
+    movie.sound_ctx = input;
+    movie.sound_apart = true;
+    movie.sound_done = false;
+    return true;
+}
+
+// Where the sound apart is read from: a minute before a seek's target whose
+// sound has not come yet (and no longer waited for), else NAN: where the
+// sound read so far ends.
+static double sound_sought_from()
+{
+    double target = movie.sound_sought;
+    movie.sound_sought = NAN;
+    return std::isnan(target) ? NAN : std::max(0.0, target - MOVIE_SOUND_AHEAD_MAX);
+}
+
+// Back to one input for both streams; caller holds the lock.
+static void join_sound()
+{
+    if (movie.sound_ctx) ff.avformat_close_input(&movie.sound_ctx);
+    if (movie.sound_apart && movie.format_ctx) movie.format_ctx->streams[movie.audio_stream]->discard = AVDISCARD_DEFAULT;
+    movie.sound_apart = false;
+    movie.sound_done = false;
+    movie.last_sound_pts = AV_NOPTS_VALUE;
+    movie.sound_sought = NAN;
+}
+
+// Reads one packet of the sound read apart, without the lock meanwhile.
+static void read_sound_step(std::unique_lock<std::mutex>& hold)
+{
+    hold.unlock();
+    AVPacket* packet = ff.av_packet_alloc();
+    bool read = packet && ff.av_read_frame(movie.sound_ctx, packet) >= 0;
+    bool sound = read && packet->stream_index == movie.audio_stream;
+    hold.lock();
+    // Sound from well before what the ring still holds would only be dropped there.
+    bool known;
+    if (sound && packet_time(packet, movie.audio_time_base, &known) < double(movie.ring_oldest) / MOVIE_RATE - 1.0 &&
+        known)
+        sound = false;
+    if (!sound) ff.av_packet_free(&packet);
+    if (!read) movie.sound_done = true;
+    else if (sound) queue_sound(packet);
+}
+
 // Reads one packet into its stream's queue, without the lock meanwhile.
 static void read_step(std::unique_lock<std::mutex>& hold)
 {
+    movie_packet_queue& pictures = movie.packets[MOVIE_VIDEO];
+    if (pictures.bytes >= pictures.limit) {
+        // The sound starves behind a full queue of pictures.
+        if (movie.audio_ctx && part_sound(hold, sound_sought_from())) return;
+        let_pictures_go();
+    }
+    movie.input_fresh = false;
     hold.unlock();
     AVPacket* packet = ff.av_packet_alloc();
     // The end of the file, or a read error, which ends the input the same way.
@@ -227,8 +419,45 @@ static void read_step(std::unique_lock<std::mutex>& hold)
     else if (read && movie.audio_ctx && packet->stream_index == movie.audio_stream) s = MOVIE_AUDIO;
     if (s < 0) ff.av_packet_free(&packet);
     hold.lock();
-    if (!read) movie.demux_done = true;
-    else if (s >= 0) movie_packets_push(movie.packets[s], packet);
+    if (s == MOVIE_VIDEO && movie.wait_for_key) {
+        if (packet->flags & AV_PKT_FLAG_KEY) {
+            movie.wait_for_key = false;
+        } else {
+            ff.av_packet_free(&packet);
+            movie.pictures_dropped++;
+            s = -1;
+        }
+    }
+    // The sound read apart meanwhile takes none from here.
+    if (s == MOVIE_AUDIO && movie.sound_apart) {
+        ff.av_packet_free(&packet);
+        s = -1;
+    }
+    // The first sound after a seek far past its target: the seek landed on
+    // the pictures' keyframe, past sound the file stores ahead of them. That
+    // sound is read apart, from a point a minute before the target.
+    if (s == MOVIE_AUDIO && !std::isnan(movie.sound_sought)) {
+        const double target = movie.sound_sought;
+        bool known;
+        double t = packet_time(packet, movie.audio_time_base, &known);
+        movie.sound_sought = NAN;
+        if (known && t > target + MOVIE_SOUND_SLACK) {
+            // Should the file not open again, the sound from here on plays.
+            ff.av_packet_free(&packet);
+            movie.sound_sought = target;
+            part_sound(hold, sound_sought_from());
+            return;
+        }
+    }
+    if (!read) {
+        movie.demux_done = true;
+        // No sound at all after the seek's target: it lies before it in the file.
+        if (!std::isnan(movie.sound_sought)) part_sound(hold, sound_sought_from());
+    } else if (s == MOVIE_AUDIO) {
+        queue_sound(packet);
+    } else if (s >= 0) {
+        movie_packets_push(movie.packets[s], packet);
+    }
 }
 
 // Forgets what was read and decoded before a seek; caller holds the lock.
@@ -242,6 +471,9 @@ static void restart_streams()
     if (!movie.audio_ctx) movie.decoding[MOVIE_AUDIO].finished = true;
     movie.demux_done = false;
     movie.at_eof = false;
+    movie.wait_for_key = false;
+    movie.newest_picture = NAN;
+    join_sound();
 }
 
 static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int index)
@@ -253,6 +485,12 @@ static bool same_stream(const AVFormatContext* a, const AVFormatContext* b, int 
            x->time_base.num == y->time_base.num && x->time_base.den == y->time_base.den;
 }
 
+bool movie_same_streams(const AVFormatContext* fresh, const AVFormatContext* old)
+{
+    return fresh->nb_streams == old->nb_streams && same_stream(fresh, old, movie.video_stream) &&
+           same_stream(fresh, old, movie.audio_stream);
+}
+
 // The file opened anew at its start in place of the input; the decoders stay,
 // so it must hold the same streams.
 static bool reopen_input()
@@ -261,8 +499,7 @@ static bool reopen_input()
     if (movie_open_input(&fresh, movie.path, nullptr, 0) < 0) return false;
     ff.avformat_find_stream_info(fresh, nullptr);
     AVFormatContext* old = movie.format_ctx;
-    if (fresh->nb_streams != old->nb_streams || !same_stream(fresh, old, movie.video_stream) ||
-        !same_stream(fresh, old, movie.audio_stream)) {
+    if (!movie_same_streams(fresh, old)) {
         ff.avformat_close_input(&fresh);
         return false;
     }
@@ -271,58 +508,139 @@ static bool reopen_input()
     return true;
 }
 
-// Seeks the input to the target. A seek that fails can leave the demuxer with
-// nothing more to read (a file cut off before its index fails a seek to its
-// start once its first packets were read), so the file is opened again once:
-// a fresh input starts at the beginning, and a later target is sought there.
+// Seeks the input to the target. The start of the movie is never sought: an
+// input still standing there is left alone, and one that has been read is
+// opened again, for a seek to 0 lands on the first picture's keyframe and
+// skips whatever a file stores before it (a Matroska file may hold the first
+// twenty seconds of sound there). A seek that fails can leave the demuxer
+// with nothing more to read (a file cut off before its index fails a seek to
+// its start once its first packets were read), so the file is opened again
+// once there too: a fresh input starts at the beginning, and a later target
+// is sought there.
 static bool seek_input(double target)
 {
     // Before the start the input begins at 0 while the positions start below
     // it: the movie opens with that much silence.
     int64_t ts = int64_t(std::max(target, 0.0) * AV_TIME_BASE);
+    if (ts == 0) return movie.input_fresh || reopen_input();
     if (ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0) return true;
     if (!reopen_input()) return false;
-    return ts == 0 || ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0;
+    return ff.avformat_seek_file(movie.format_ctx, -1, INT64_MIN, ts, ts, 0) >= 0;
 }
 
-void movie_decoder_thread()
+// Carries out the posted seek; the lock is held on entry and on return.
+static void carry_out_seek(std::unique_lock<std::mutex>& hold)
+{
+    movie.seeking = false;
+    movie.restarting = true;
+    movie_flush_queue();
+    // The picture thread lets go of its decoder first.
+    while (movie.pictures_busy) movie_cond->wait(hold);
+    restart_streams();
+    double target = movie.seek_target;
+    movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
+    hold.unlock();
+    bool sought = seek_input(target);
+    ff.avcodec_flush_buffers(movie.video_ctx);
+    if (movie.audio_ctx) ff.avcodec_flush_buffers(movie.audio_ctx);
+    ff.swr_free(&movie.audio_converter);
+    hold.lock();
+    movie.restarting = false;
+    if (sought && target > 0 && movie.audio_ctx) movie.sound_sought = target;
+    if (!sought) {
+        // Black and silence from here on would hide the game's own
+        // opening: the main thread is told to close the movie.
+        movie.given_up = true;
+        movie_set_problem("seeking in it fails");
+    }
+    movie_cond->notify_all();
+}
+
+// Decodes the pictures, apart from the sound: a picture that takes longer to
+// decode than it is shown never holds the sound up.
+static void picture_thread()
 {
     AVFrame* frame = ff.av_frame_alloc();
     std::unique_lock<std::mutex> hold(*movie_lock);
     while (frame) {
-        while (!movie_decoder_has_work()) {
+        while (!pictures_have_work()) {
+            movie.pictures_asleep = true;
+            movie_cond->wait(hold);
+        }
+        movie.pictures_asleep = false;
+        if (movie.quit) break;
+        if (movie.decoding[MOVIE_VIDEO].wants_input) skip_late_pictures();
+        movie.pictures_busy = true;
+        decode_step(hold, MOVIE_VIDEO, frame);
+        movie.pictures_busy = false;
+        movie.at_eof = movie.demux_done && movie.decoding[MOVIE_VIDEO].finished && movie.decoding[MOVIE_AUDIO].finished;
+        // The reader may wait for a packet's room, the end or for the decoder.
+        movie_cond->notify_all();
+    }
+    movie.pictures_asleep = false;
+    hold.unlock();
+    ff.av_frame_free(&frame);
+}
+
+// Opens the file; false (the movie given up) when it does not open or quit
+// came first. The lock is held on entry and on return.
+static bool open_file(std::unique_lock<std::mutex>& hold)
+{
+    while (movie.hold_open && !movie.quit) movie_cond->wait(hold);
+    if (movie.quit) return false;
+    hold.unlock();
+    bool opened = movie_open_streams();
+    hold.lock();
+    movie.opening = false;
+    if (!opened) movie.given_up = true;
+    movie_cond->notify_all();
+    return opened;
+}
+
+void movie_decoder_thread()
+{
+    std::unique_lock<std::mutex> hold(*movie_lock);
+    win_thread* pictures = nullptr;
+    if (open_file(hold)) {
+        movie.pictures_running = true;
+        hold.unlock();
+        pictures = win_thread_start([](void*) {
+            picture_thread();
+            return 0;
+        }, nullptr);
+        hold.lock();
+        if (!pictures) {
+            movie.pictures_running = false;
+            movie.given_up = true;
+            movie_set_problem("no thread could be started to decode it");
+        }
+    }
+    AVFrame* frame = ff.av_frame_alloc();
+    while (frame) {
+        while (!reader_has_work()) {
             movie.decoder_asleep = true;
             movie_cond->wait(hold);
         }
         movie.decoder_asleep = false;
         if (movie.quit) break;
         if (movie.seeking) {
-            movie.seeking = false;
-            movie_flush_queue();
-            restart_streams();
-            double target = movie.seek_target;
-            movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
-            hold.unlock();
-            bool sought = seek_input(target);
-            ff.avcodec_flush_buffers(movie.video_ctx);
-            if (movie.audio_ctx) ff.avcodec_flush_buffers(movie.audio_ctx);
-            ff.swr_free(&movie.audio_converter);
-            hold.lock();
-            if (!sought) {
-                // Black and silence from here on would hide the game's own
-                // opening: the main thread is told to close the movie.
-                movie.given_up = true;
-                snprintf(movie.problem, sizeof movie.problem, "seeking in it fails");
-            }
+            carry_out_seek(hold);
             continue;
         }
         // Sound first: it is small and cheap, and late sound is lost.
         if (can_decode(MOVIE_AUDIO)) decode_step(hold, MOVIE_AUDIO, frame);
-        else if (can_decode(MOVIE_VIDEO)) decode_step(hold, MOVIE_VIDEO, frame);
+        else if (can_read_sound()) read_sound_step(hold);
         else read_step(hold);
         movie.at_eof = movie.demux_done && movie.decoding[MOVIE_VIDEO].finished && movie.decoding[MOVIE_AUDIO].finished;
+        movie_cond->notify_all();   // a packet for the picture thread, or the end
     }
     movie.decoder_asleep = false;
+    movie.quit = true;   // also when no frame could be had: the picture thread ends too
+    movie_cond->notify_all();
+    hold.unlock();
+    win_thread_join(pictures);
+    hold.lock();
+    movie.pictures_running = false;
     hold.unlock();
     ff.av_frame_free(&frame);
 }

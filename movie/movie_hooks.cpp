@@ -6,6 +6,7 @@
 #include "movie/movie_ffmpeg.h"
 #include "movie/movie_links.h"
 #include "movie/movie_player.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -254,6 +255,12 @@ bool movie_sync(double dt, stereo_frame* buffer, int32_t* count, int32_t capacit
 int32_t movie_audio(double dt, bool skip, stereo_frame* buffer, int32_t capacity)
 {
     if (movie_gave_up()) return 0;
+    if (movie_opening()) {
+        // The movie's clock waits for the file to open: the lead-in stays whole.
+        int32_t n = int32_t(std::min<double>(capacity, std::max(0.0, std::nearbyint(dt * 48000.0))));
+        for (int32_t i = 0; i < n; i++) buffer[i] = {0, 0};
+        return n;
+    }
     int32_t n = movie_read_audio(dt, buffer, capacity);
     movie_end_fade(buffer, n, movie_clock());
     if ((skip && movie_clock() > 0) || movie_clock() >= MOVIE_PLAY_END)

@@ -33,7 +33,7 @@ bool movie_given_up()
     return movie.given_up;
 }
 
-static void set_problem(const char* text) { snprintf(movie.problem, sizeof movie.problem, "%s", text); }
+void movie_set_problem(const char* text) { snprintf(movie.problem, sizeof movie.problem, "%s", text); }
 double movie_clock() { return movie.clock; }
 
 int movie_find_video_stream(const AVFormatContext* format)
@@ -51,61 +51,87 @@ static double time_base_of(const AVStream* st)
     return st->time_base.den ? double(st->time_base.num) / st->time_base.den : 0.0;
 }
 
+// On the decoder thread: opens the input, reads what streams it has and opens
+// their decoders. False with the reasons set; the caller gives the movie up.
+bool movie_open_streams()
+{
+    const char* path = movie.path;
+    AVFormatContext* format = nullptr;
+    char why[sizeof movie.problem] = "";
+    if (movie_open_input(&format, path, why, sizeof why) < 0) {
+        movie_set_error("can't open %s", path);
+        movie_set_problem(why);
+        return false;
+    }
+    // A file whose streams only partly probe still has them; the decoder decides.
+    ff.avformat_find_stream_info(format, nullptr);
+    int video_stream = movie_find_video_stream(format);
+    int audio_stream = -1;
+    for (unsigned i = 0; i < format->nb_streams; i++) {
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            audio_stream = int(i);
+            break;
+        }
+    }
+    AVCodecContext* video_ctx = nullptr;
+    AVCodecContext* audio_ctx = nullptr;
+    if (video_stream >= 0) {
+        video_ctx = movie_open_codec(format->streams[video_stream], true);
+        if (video_ctx && audio_stream >= 0) {
+            audio_ctx = movie_open_codec(format->streams[audio_stream], false);
+            if (!audio_ctx) audio_stream = -1;   // plays silent
+        }
+    }
+    if (!video_ctx) {
+        ff.avformat_close_input(&format);
+        movie_set_error("no video stream FFmpeg can decode in %s", path);
+        movie_set_problem("it has no video FFmpeg can decode");
+        return false;
+    }
+    // The main thread reads none of these until the movie is closed, after
+    // this thread has ended.
+    movie.format_ctx = format;
+    movie.video_stream = video_stream;
+    movie.audio_stream = audio_stream;
+    movie.video_ctx = video_ctx;
+    movie.audio_ctx = audio_ctx;
+    movie.video_time_base = time_base_of(format->streams[video_stream]);
+    movie.audio_time_base = audio_stream >= 0 ? time_base_of(format->streams[audio_stream]) : 0.0;
+    movie.input_fresh = true;
+    movie.last_sound_pts = AV_NOPTS_VALUE;
+    return true;
+}
+
 bool movie_open(const char* path)
 {
     movie_close();
     movie.problem[0] = 0;
     if (!movie_load_ffmpeg()) {
-        set_problem("FFmpeg is missing");
+        movie_set_problem("FFmpeg is missing");
         return false;
     }
     if (strlen(path) >= sizeof movie.path) {
-        set_problem("its path is too long");
-        movie_set_error("can't open %s", path);
-        return false;
-    }
-    if (movie_open_input(&movie.format_ctx, path, movie.problem, sizeof movie.problem) < 0) {
+        movie_set_problem("its path is too long");
         movie_set_error("can't open %s", path);
         return false;
     }
     strcpy(movie.path, path);
-    AVFormatContext* format = movie.format_ctx;
-    // A file whose streams only partly probe still has them; the decoder decides.
-    ff.avformat_find_stream_info(format, nullptr);
-    movie.video_stream = movie_find_video_stream(format);
-    movie.audio_stream = -1;
-    for (unsigned i = 0; i < format->nb_streams; i++) {
-        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            movie.audio_stream = int(i);
-            break;
-        }
-    }
-    if (movie.video_stream >= 0) {
-        movie.video_ctx = movie_open_codec(format->streams[movie.video_stream], true);
-        if (movie.video_ctx && movie.audio_stream >= 0) {
-            movie.audio_ctx = movie_open_codec(format->streams[movie.audio_stream], false);
-            if (!movie.audio_ctx) movie.audio_stream = -1;   // plays silent
-        }
-    }
-    if (!movie.video_ctx) {
-        movie_set_error("no video stream FFmpeg can decode in %s", path);
-        set_problem("it has no video FFmpeg can decode");
-        movie_close();
-        return false;
-    }
-    movie.video_time_base = time_base_of(format->streams[movie.video_stream]);
-    movie.audio_time_base = movie.audio_stream >= 0 ? time_base_of(format->streams[movie.audio_stream]) : 0.0;
 
     movie_make_lock();
-    // No thread runs yet. The seek to 0 makes the thread start from the beginning.
+    // No thread runs yet. Opening the file and probing its streams takes a
+    // while for a big movie (a third of a second for 4K, more on a busy
+    // machine): the decoder thread does it, so no frame of the game waits.
+    // The seek to 0 makes the thread start from the beginning.
+    movie.opening = true;
     movie.seek_target = 0;
-    movie.clock = 0;
+    movie.clock = movie.clock_seen = 0;
     movie.at_eof = false;
     movie.quit = false;
     movie.given_up = false;
     movie.seeking = true;
     movie.read_pos = 0;
     movie.ring_write = movie.ring_oldest = 0;
+    movie.pictures_dropped = 0;
     for (movie_packet_queue& q : movie.packets) q.peak = 0;
     decoder = win_thread_start([](void*) {
         movie_decoder_thread();
@@ -113,13 +139,20 @@ bool movie_open(const char* path)
     }, nullptr);
     if (!decoder) {
         movie_set_error("can't start a thread to decode %s", path);
-        set_problem("no thread could be started to decode it");
+        movie_set_problem("no thread could be started to decode it");
         movie_close();
         return false;
     }
     movie.thread_running = true;
     movie.open = true;
     return true;
+}
+
+bool movie_opening()
+{
+    if (!movie.open) return false;
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    return movie.opening;
 }
 
 void movie_close()
@@ -135,6 +168,7 @@ void movie_close()
         movie.thread_running = false;
     }
     movie.open = false;
+    movie.opening = false;
     if (movie.held_frame) ff.av_frame_free(&movie.held_frame);
     if (movie.format_ctx) {
         movie_flush_queue();
@@ -144,6 +178,8 @@ void movie_close()
         ff.swr_free(&movie.audio_converter);
         ff.avformat_close_input(&movie.format_ctx);
     }
+    if (movie.sound_ctx) ff.avformat_close_input(&movie.sound_ctx);
+    movie.sound_apart = false;
     movie.format_ctx = nullptr;
     movie.video_ctx = movie.audio_ctx = nullptr;
     // A converter can also exist without a file (audio pushed straight in).
@@ -168,7 +204,7 @@ void movie_seek(double t)
     {
         std::lock_guard<std::mutex> hold(*movie_lock);
         movie.seek_target = t;
-        movie.clock = t;
+        movie.clock = movie.clock_seen = t;
         movie.seeking = true;
         movie.read_pos = round_position(t);
         movie_flush_queue();
@@ -193,6 +229,7 @@ int32_t movie_read_audio(double dt, stereo_frame* buffer, int32_t capacity)
     }
     {
         std::lock_guard<std::mutex> hold(*movie_lock);
+        movie.clock_seen = movie.clock;
         const int64_t from = movie.read_pos;
         if (movie.seeking) {
             for (int64_t i = 0; i < n; i++) buffer[i] = {0, 0};

@@ -1,7 +1,8 @@
 // movie/movie_player.h — plays one video file through FFmpeg. A decoder thread
-// demuxes ahead into a queue of packets per stream and decodes each stream on
-// its own into a queue of eight pictures and a four-second ring of 48 kHz
-// stereo audio; the main thread drives the movie clock by pulling audio, takes
+// opens the file, demuxes ahead into a queue of packets per stream and decodes
+// the sound into a four-second ring of 48 kHz stereo audio; a picture thread
+// beside it decodes the pictures into a queue of eight, dropping those that
+// come too late. The main thread drives the movie clock by pulling audio, takes
 // the pictures that are due by that clock and hands each one to the presenter
 // as a description of its planes.
 #pragma once
@@ -27,9 +28,12 @@ constexpr double MOVIE_RATE = 48000.0;
 // fragmented MP4 holds a whole fragment of pictures (up to the next keyframe,
 // often 10 s) before that fragment's sound. The packets read on the way to the
 // stream that is needed wait in their stream's queue, bounded by bytes: room
-// for ten seconds of a 4K picture stream at 70 Mbit/s, and minutes of sound.
+// for ten seconds of a 4K picture stream at 70 Mbit/s, and over a minute of
+// 48 kHz stereo PCM. When the pictures' queue is full and the sound starves,
+// the sound is read from the file opened a second time, at its own place;
+// should that fail, the oldest pictures waiting go: the sound is the clock.
 constexpr int64_t MOVIE_VIDEO_PACKET_BYTES = int64_t(96) << 20;
-constexpr int64_t MOVIE_AUDIO_PACKET_BYTES = int64_t(4) << 20;
+constexpr int64_t MOVIE_AUDIO_PACKET_BYTES = int64_t(16) << 20;
 constexpr int64_t MOVIE_PACKET_OVERHEAD = 256;   // what a queued packet costs beside its data
 enum { MOVIE_VIDEO = 0, MOVIE_AUDIO = 1 };
 
@@ -54,12 +58,15 @@ struct movie_decoding {
 };
 
 // movie_lock guards the queues, the ring and its positions, seek_target,
-// seeking, at_eof, quit, given_up and volume. clock, read_pos and held_frame
-// belong to the main thread (movie_seek writes the first two under the lock).
-// While the decoder thread runs, the input (format_ctx) is its alone: it may
-// open the file again in place of an input that a seek left unusable.
+// seeking, at_eof, quit, given_up, opening, clock_seen and volume. clock,
+// read_pos and held_frame belong to the main thread (movie_seek writes the
+// first two under the lock). While the decoder thread runs, the input
+// (format_ctx) and the sound's decoder are its alone: it opens the file, and
+// may open it again in place of an input that a seek left unusable. The
+// picture decoder (video_ctx) is the picture thread's while pictures_busy.
 struct movie_player_state {
     bool open;                              // a movie is open and its decoder thread runs
+    bool opening;                           // the decoder thread has not opened the file yet
     char path[4096];                        // the file, for opening it again
     AVFormatContext* format_ctx;
     int32_t video_stream = -1, audio_stream = -1;   // -1 when absent
@@ -76,7 +83,22 @@ struct movie_player_state {
     movie_packet_queue packets[2] = {{{}, 0, 0, MOVIE_VIDEO_PACKET_BYTES}, {{}, 0, 0, MOVIE_AUDIO_PACKET_BYTES}};
     movie_decoding decoding[2];
     bool demux_done;        // the demuxer has read its last packet
+    bool input_fresh;       // nothing was read since the input was opened: it stands at its start
+    // Pictures stored further ahead of their sound than their queue holds:
+    // the sound is read from the file opened a second time, at its own place.
+    AVFormatContext* sound_ctx;   // null until needed
+    bool sound_apart;       // the sound comes from sound_ctx, the pictures alone from format_ctx
+    bool sound_done;        // sound_ctx has read its last packet
+    int64_t last_sound_pts; // the newest sound packet queued, in its time base; AV_NOPTS_VALUE: none
+    double sound_sought;    // after a seek past the start, the target until the first sound packet came; NAN: none
     bool decoder_asleep;    // the decoder thread waits for work
+    bool pictures_running;  // the picture thread exists
+    bool pictures_asleep;   // the picture thread waits for work
+    bool pictures_busy;     // the picture thread works on video_ctx without the lock
+    bool restarting;        // a seek is being carried out: the picture thread keeps off
+    bool wait_for_key;      // pictures were let go: the next picture packet taken is a keyframe
+    int64_t pictures_dropped;   // picture packets let go, late or for the sound's sake
+    double newest_picture;  // time of the newest picture decoded since the last seek; NAN: none
 
     // Absolute positions (time x 48,000), negative allowed; position p lives
     // in slot p mod MOVIE_RING_FRAMES.
@@ -86,6 +108,7 @@ struct movie_player_state {
     int64_t read_pos;       // the next frame to hand out
 
     double clock;           // seconds
+    double clock_seen;      // the clock as of the last read or seek, for the decoder threads
     double seek_target;
     bool seeking, quit, thread_running;
     bool at_eof;            // the demuxer is done and every decoder drained
@@ -96,18 +119,32 @@ struct movie_player_state {
     int32_t frame_serial;   // frames taken from the queue
     yuv_frame current;      // describes held_frame; width 0 = invalid
     float volume = 1.0f;    // gain of the movie's audio
+
+    // For tests: the decoder thread waits before opening the file while
+    // hold_open is set, and the picture thread takes this long over each
+    // picture it decodes (a slow machine, deterministically).
+    bool hold_open;
+    int32_t picture_delay_us;
 };
 extern movie_player_state movie;
 
-bool movie_open(const char* path);           // false: movie_error_text says why, movie_problem_text in short
+// Starts playing a file: the decoder thread opens and probes it, so the caller
+// never waits for that; until it is open, reads give silence and no picture.
+// False only when FFmpeg is missing, the path is too long or no thread starts
+// (movie_error_text says why, movie_problem_text in short); a file that does
+// not open is reported through movie_given_up.
+bool movie_open(const char* path);
 bool movie_is_open();
-// True once the decoder thread has given the open movie up: a seek failed, and
-// failed again on the file opened anew. movie_problem_text then says why; the
-// caller closes the movie.
+// True once the decoder thread has given the open movie up: the file did not
+// open as a movie with pictures FFmpeg decodes, or a seek failed, and failed
+// again on the file opened anew. movie_problem_text then says why (and
+// movie_error_text, for a file that did not open); the caller closes the movie.
 bool movie_given_up();
 // What is wrong with the file, in a few words for the player ("FFmpeg can't
 // read it as a movie"), after a failed movie_open or once movie_given_up.
 const char* movie_problem_text();
+// True while the decoder thread is still opening the file.
+bool movie_opening();
 void movie_seek(double t);                   // posts a seek and moves the clock there
 double movie_clock();
 // Advances the clock by dt and writes the audio due by it; returns the frames written.

@@ -20,11 +20,22 @@ inline int64_t movie_ring_slot(int64_t p)
 }
 
 AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded);   // null on any failure
+void movie_set_problem(const char* text);
+// On the decoder thread: opens the file at movie.path, probes its streams and
+// opens their decoders; false with movie_error_text and the problem set.
+bool movie_open_streams();
+// Whether a fresh input of the file holds the same streams as the open one.
+bool movie_same_streams(const AVFormatContext* fresh, const AVFormatContext* old);
+// Reads the file and decodes the sound; starts the picture thread once the
+// file is open, and ends it before it ends itself.
 void movie_decoder_thread();
 void movie_audio_push(const AVFrame* frame);   // converts and writes into the ring; takes the lock
 void movie_flush_queue();                      // frees the queued pictures; caller holds the lock
-// True when the decoder thread has something to do now; caller holds the lock.
+// True when the decoder thread or the picture thread has something to do now;
+// caller holds the lock.
 bool movie_decoder_has_work();
+// Both threads wait for work and have none; caller holds the lock.
+bool movie_decoder_idle();
 
 // A stream's packet queue; the caller holds the lock.
 void movie_packets_push(movie_packet_queue& q, AVPacket* packet);   // takes the packet

@@ -35,6 +35,7 @@ protected:
     void TearDown() override
     {
         movie_close();
+        movie.hold_open = false;
         chdir("/");
     }
 
@@ -271,6 +272,38 @@ TEST_F(movie_hooks_test, play_mode_ends_on_a_press_once_the_movie_began_or_at_it
     }
 }
 
+TEST_F(movie_hooks_test, play_mode_waits_for_the_movie_to_open_and_keeps_its_lead_in)
+{
+    // The decoder thread opens the file: the game goes on at once, and the
+    // movie's clock waits for it, so the lead-in is never cut short.
+    movie_close();
+    movie.hold_open = true;
+    movie_scan_disc(true);
+    drive(cdd_reading, module_lba("TITLEM.MMD"));
+    sync();
+    drive(cdd_reading, module_lba("R11A__.MMD"));
+    sync();
+    ASSERT_TRUE(movie_playing());
+    EXPECT_TRUE(movie_opening());
+    static stereo_frame buffer[4096];
+    for (int i = 0; i < 10; i++) {
+        int32_t n = movie_audio(FRAME_PERIOD, true, buffer, 4096);
+        EXPECT_GE(n, 800);
+        for (int32_t k = 0; k < n; k++) ASSERT_TRUE(buffer[k].left == 0 && buffer[k].right == 0);
+        EXPECT_NEAR(movie_clock(), -0.4, 1e-12);
+        EXPECT_TRUE(movie_playing()) << "a press before the movie began does not skip it";
+    }
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        movie.hold_open = false;
+    }
+    movie_cond->notify_all();
+    ASSERT_TRUE(movie_wait_open());
+    movie_audio(FRAME_PERIOD, false, buffer, 4096);
+    EXPECT_NEAR(movie_clock(), -0.4 + FRAME_PERIOD, 1e-9);
+    EXPECT_TRUE(movie_playing());
+}
+
 TEST_F(movie_hooks_test, the_module_being_read_says_whether_a_level_runs)
 {
     struct level_case {
@@ -407,7 +440,14 @@ TEST_F(movie_hooks_test, a_file_found_unplayable_leaves_the_games_own_opening)
     fs::create_symlink(movie_video("random.mkv"), work + "/intro.mkv");
     movie_scan_disc(true);
     drive(cdd_reading, opening(100));
+    // The decoder thread opens it while the frames go on, and gives it up; at
+    // the next frame the game's own opening is back, and stays.
+    sync();
+    ASSERT_TRUE(test_wait_for(10, [] { return movie_given_up(); }, 1));
     EXPECT_FALSE(sync());
+    EXPECT_FALSE(movie_active());
+    EXPECT_FALSE(movie_is_open());
+    EXPECT_FALSE(sync()) << "not tried again until the next boot";
     EXPECT_STREQ(movie_menu_caption(), "intro.mkv can't be played: FFmpeg can't read it as a movie.");
 }
 

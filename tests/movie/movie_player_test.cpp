@@ -16,13 +16,22 @@ protected:
         ASSERT_TRUE(movie_load_ffmpeg()) << movie_error_text();
         movie_set_volume(1.0);
     }
-    void TearDown() override { movie_close(); }
+    void TearDown() override
+    {
+        movie_close();
+        // The test knobs back as the program has them, should a test stop halfway.
+        movie.hold_open = false;
+        movie.picture_delay_us = 0;
+        movie.packets[MOVIE_VIDEO].limit = MOVIE_VIDEO_PACKET_BYTES;
+    }
 
     void open(const char* name)
     {
         std::string path = movie_video(name);
         ASSERT_FALSE(path.empty()) << "ffmpeg could not make " << name;
         ASSERT_TRUE(movie_open(path.c_str())) << movie_error_text();
+        ASSERT_TRUE(movie_wait_open());
+        ASSERT_FALSE(movie_given_up()) << movie_problem_text();
     }
 };
 
@@ -237,7 +246,7 @@ TEST_F(movie_player, the_decoder_holds_eight_pictures_and_two_seconds_of_sound_t
     usleep(100000);
     {
         std::lock_guard<std::mutex> hold(*movie_lock);
-        EXPECT_TRUE(movie.decoder_asleep);
+        EXPECT_TRUE(movie_decoder_idle());
         EXPECT_EQ(movie.queue_count, MOVIE_QUEUE_SIZE);
         EXPECT_EQ(movie.ring_write, written) << "nothing is decoded while both are full";
         EXPECT_EQ(movie.packets[MOVIE_VIDEO].packets.size(), waiting) << "nor read";
@@ -254,60 +263,282 @@ TEST_F(movie_player, the_decoder_holds_eight_pictures_and_two_seconds_of_sound_t
     EXPECT_EQ(movie.frame_serial, serial + 2);
 }
 
-// Plays big_frames.mp4 by the clock to its end: a picture always shown, and
-// the sound kept from 0.1 s to 1.9 s.
-void play_big_frames(std::vector<stereo_frame>& heard)
+// Plays the open movie by the clock up to `until`, keeping the sound heard
+// from 0.1 s after the start (or the clock) to 0.1 s before the end; `first_picture` is the clock at which a
+// picture first showed (-1: none), and once one has, one always does.
+void play_by_the_clock(double until, std::vector<stereo_frame>& heard, double* first_picture)
 {
     static stereo_frame buffer[4096];
-    while (movie_clock() < 2.2) {
+    *first_picture = -1;
+    const double from = std::max(movie_clock(), 0.0) + 0.1;
+    while (movie_clock() < until) {
         ASSERT_TRUE(movie_settle());
         int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
-        if (movie_clock() > 0.1 && movie_clock() < 1.9) heard.insert(heard.end(), buffer, buffer + n);
-        ASSERT_NE(movie_current_frame(), nullptr) << "clock " << movie_clock();
+        if (movie_clock() > from && movie_clock() < until - 0.1) heard.insert(heard.end(), buffer, buffer + n);
+        const yuv_frame* f = movie_current_frame();
+        if (*first_picture >= 0) {
+            ASSERT_NE(f, nullptr) << "clock " << movie_clock();
+        } else if (f) {
+            *first_picture = movie_clock();
+        }
     }
-    EXPECT_TRUE(movie.at_eof);
 }
 
-TEST_F(movie_player, big_pictures_stored_ahead_of_their_sound_wait_within_the_queue_bound)
+// The 1 kHz tone at a quarter of full scale throughout, every quarter second.
+void expect_whole_tone(const std::vector<stereo_frame>& heard)
+{
+    ASSERT_GT(heard.size(), 12000u);
+    for (size_t at = 0; at + 12000 <= heard.size(); at += 12000) {
+        std::vector<stereo_frame> quarter(heard.begin() + long(at), heard.begin() + long(at + 12000));
+        int crossings;
+        double rms;
+        measure_tone(quarter, &crossings, &rms);
+        EXPECT_NEAR(crossings * 4, 1000, 20) << "the quarter second from " << 0.1 + double(at) / 48000 << " s";
+        EXPECT_NEAR(rms, 0.25 * 32767 / std::sqrt(2.0), 0.25 * 32767 * 0.1)
+            << "the quarter second from " << 0.1 + double(at) / 48000 << " s";
+    }
+    // The tone crosses zero on both sides at once every 24 frames; a gap is longer.
+    size_t run = 0, longest = 0;
+    for (stereo_frame f : heard) {
+        run = f.left == 0 && f.right == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, 3u) << "no stretch of the sound is lost";
+}
+
+TEST_F(movie_player, pictures_stored_ahead_of_their_sound_play_with_it_within_the_queue_bound)
 {
     struct bound_case {
         const char* name;
-        int64_t limit;     // of the picture stream's packet queue
-        bool whole_tone;   // the sound is all there (else the bound cuts it)
+        const char* file;
+        int64_t limit;         // of the picture stream's packet queue
+        double until;          // the clock played to
+        int64_t picture_size;  // about the largest picture packet
+        double shows_by;       // pictures show from this clock on at the latest
     };
     const bound_case cases[] = {
-        {"the usual bound holds the second of pictures: the sound comes in time", MOVIE_VIDEO_PACKET_BYTES, true},
-        {"a bound of half a MiB is kept, and the pictures still go on", int64_t(512) << 10, false},
+        {"a second of big pictures within the usual bound all wait", "big_frames.mp4", MOVIE_VIDEO_PACKET_BYTES, 2.0,
+         128 << 10, 0.02},
+        {"a second of big pictures beyond a bound of half a MiB", "big_frames.mp4", int64_t(512) << 10, 2.0,
+         128 << 10, 0.02},
+        {"twenty seconds of pictures ahead within the usual bound all wait", "pictures_ahead.mkv",
+         MOVIE_VIDEO_PACKET_BYTES, 3.0, 8 << 10, 0.02},
+        // The bound holds about twelve of the twenty seconds of pictures
+        // stored ahead of the sound, all the way through the file.
+        {"twenty seconds of pictures ahead beyond a bound of 1 MiB", "pictures_ahead.mkv", int64_t(1) << 20, 4.0,
+         8 << 10, 0.02},
     };
     for (const bound_case& c : cases) {
         SCOPED_TRACE(c.name);
         movie.packets[MOVIE_VIDEO].limit = c.limit;
-        open("big_frames.mp4");
+        open(c.file);
         std::vector<stereo_frame> heard;
-        play_big_frames(heard);
+        double first_picture;
+        play_by_the_clock(c.until, heard, &first_picture);
         movie.packets[MOVIE_VIDEO].limit = MOVIE_VIDEO_PACKET_BYTES;
         if (HasFatalFailure()) return;
-        int64_t peak;
+        int64_t peak, dropped;
         {
             std::lock_guard<std::mutex> hold(*movie_lock);
             peak = movie.packets[MOVIE_VIDEO].peak;
+            dropped = movie.pictures_dropped;
         }
-        // A picture is about 70 KB: the queue stops within one of its bound.
-        EXPECT_LT(peak, c.limit + (int64_t(128) << 10));
-        // A second of pictures lies ahead of the sound in the file.
-        EXPECT_GT(peak, std::min(c.limit, int64_t(1) << 20)) << "the pictures waited as packets";
-        if (c.whole_tone) {
-            int crossings;
-            double rms;
-            measure_tone(heard, &crossings, &rms);
-            EXPECT_NEAR(crossings * 48000.0 / double(heard.size()), 1000, 10);
-            EXPECT_NEAR(rms, 0.25 * 32767 / std::sqrt(2.0), 0.25 * 32767 * 0.1);
-            int64_t silent = 0;
-            for (stereo_frame f : heard) silent += f.left == 0 && f.right == 0;
-            EXPECT_LT(silent, 200) << "no stretch of the sound is lost";
+        // The queue stops within one picture of its bound.
+        EXPECT_LT(peak, c.limit + c.picture_size);
+        // A second or more of pictures lies ahead of the sound in the file.
+        EXPECT_GT(peak, std::min(c.limit, int64_t(1) << 20) - c.picture_size) << "the pictures waited as packets";
+        expect_whole_tone(heard);
+        EXPECT_GE(first_picture, 0) << "pictures show";
+        EXPECT_LE(first_picture, c.shows_by);
+        // The sound is read apart where the pictures' bound is too small.
+        EXPECT_EQ(dropped, 0) << "no picture is let go";
+        movie_close();
+    }
+}
+
+TEST_F(movie_player, when_the_sound_cannot_be_read_apart_the_oldest_pictures_give_way)
+{
+    // Played for a while, then the file at the path is swapped for one that
+    // is no movie and the bound lowered: after a seek the sound lies beyond
+    // more pictures than the queue holds, and the file cannot be opened a
+    // second time for it.
+    std::string path = movie_temp_dir() + "/apart.mkv";
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(movie_video("pictures_ahead.mkv"), path);
+    ASSERT_TRUE(movie_open(path.c_str())) << movie_error_text();
+    std::vector<stereo_frame> heard;
+    double first_picture;
+    play_by_the_clock(0.5, heard, &first_picture);
+    if (HasFatalFailure()) return;
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(movie_video("text.mkv"), path);
+    const int64_t limit = int64_t(1) << 20;
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        movie.packets[MOVIE_VIDEO].limit = limit;
+    }
+    movie_seek(2.0);
+    heard.clear();
+    static stereo_frame buffer[4096];
+    int64_t most = 0;
+    while (movie_clock() < 4.0) {
+        ASSERT_TRUE(movie_settle());
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        if (movie_clock() > 2.1 && movie_clock() < 3.9) heard.insert(heard.end(), buffer, buffer + n);
+        movie_current_frame();
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        most = std::max(most, movie.packets[MOVIE_VIDEO].bytes);
+    }
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        movie.packets[MOVIE_VIDEO].limit = MOVIE_VIDEO_PACKET_BYTES;
+        EXPECT_FALSE(movie.sound_apart);
+        EXPECT_GT(movie.pictures_dropped, 0);
+    }
+    EXPECT_LT(most, limit + (8 << 10));
+    expect_whole_tone(heard);
+    EXPECT_FALSE(movie_given_up());
+}
+
+TEST_F(movie_player, sound_stored_twenty_seconds_ahead_of_its_pictures_plays_from_the_start)
+{
+    // A seek to the start would land on the first picture's cluster, past
+    // the sound stored before it: the input already at its start is not sought.
+    open("sound_ahead.mkv");
+    std::vector<stereo_frame> heard;
+    double first_picture;
+    play_by_the_clock(1.5, heard, &first_picture);
+    if (HasFatalFailure()) return;
+    expect_whole_tone(heard);
+    EXPECT_LT(first_picture, 0.02);
+    // Sought back to the start after playing, it plays from there again:
+    // the file is opened anew rather than sought.
+    movie_seek(-0.1);
+    heard.clear();
+    std::vector<stereo_frame> lead;
+    static stereo_frame buffer[4096];
+    while (movie_clock() < 0) {
+        ASSERT_TRUE(movie_settle());
+        movie_read_audio(FRAME_PERIOD, buffer, 4096);
+    }
+    play_by_the_clock(1.2, heard, &first_picture);
+    if (HasFatalFailure()) return;
+    expect_whole_tone(heard);
+    // Sought past the start, the seek lands on the pictures' keyframe, past
+    // the sound stored twenty seconds before it: that sound is read apart.
+    for (double target : {3.0, 1.5}) {
+        SCOPED_TRACE(target);
+        movie_seek(target);
+        heard.clear();
+        play_by_the_clock(target + 1.2, heard, &first_picture);
+        if (HasFatalFailure()) return;
+        expect_whole_tone(heard);
+        EXPECT_LT(first_picture, target + 0.1);
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        EXPECT_TRUE(movie.sound_apart);
+    }
+    EXPECT_FALSE(movie_given_up());
+}
+
+TEST_F(movie_player, late_pictures_are_let_go_and_the_sound_goes_on)
+{
+    // Each picture takes long to decode: six times longer than it is shown
+    // for an intra-only file, whose late pictures can be passed over up to
+    // the newest keyframe due; two and a half times for one with a single
+    // keyframe, where FFmpeg leaves out the pictures nothing refers to. The
+    // sound must not wait for the pictures, and the pictures catch up instead
+    // of falling behind by the whole way the decoding does (over two seconds
+    // by the end). Played in real time.
+    struct late_case {
+        const char* file;
+        int32_t delay_us;     // per picture decoded
+        double until;
+        double lag;           // the most a shown picture may be behind the clock
+    };
+    const late_case cases[] = {
+        {"every_key.mkv", 150000, 2.9, 0.9},
+        {"bframes.mkv", 100000, 3.9, 1.5},
+    };
+    for (const late_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        movie.picture_delay_us = c.delay_us;
+        open(c.file);
+        static stereo_frame buffer[4096];
+        std::vector<stereo_frame> heard;
+        double worst_lag = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (movie_clock() < c.until) {
+            next += std::chrono::microseconds(int64_t(FRAME_PERIOD * 1e6));
+            std::this_thread::sleep_until(next);
+            int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+            if (movie_clock() > 0.5) heard.insert(heard.end(), buffer, buffer + n);
+            const yuv_frame* f = movie_current_frame();
+            if (f && movie_clock() > 1.5) {
+                // Picture n has luma 16 + 2n and shows from n / 25 s.
+                double shown = double(first_luma(f) - 16) / 2 / 25;
+                worst_lag = std::max(worst_lag, movie_clock() - shown);
+            }
+        }
+        movie.picture_delay_us = 0;
+        expect_whole_tone(heard);
+        // Behind by the pictures in the decoder's threads and a slow picture
+        // or two, and for the second file up to half a second before FFmpeg
+        // skips pictures.
+        EXPECT_LT(worst_lag, c.lag);
+        movie_close();
+    }
+}
+
+TEST_F(movie_player, the_file_is_opened_on_the_decoder_thread)
+{
+    struct open_case {
+        const char* name;
+        const char* file;
+        bool opens;
+    };
+    const open_case cases[] = {
+        {"a movie", "tone.mkv", true},
+        {"not a movie", "text.mkv", false},
+    };
+    for (const open_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The thread waits before opening: movie_open returns all the same,
+        // and the movie reads as silence without a picture meanwhile.
+        movie.hold_open = true;
+        ASSERT_TRUE(movie_open(movie_video(c.file).c_str()));
+        EXPECT_TRUE(movie_opening());
+        static stereo_frame buffer[4096];
+        for (int i = 0; i < 5; i++) {
+            int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+            EXPECT_GE(n, 800);
+            for (int32_t k = 0; k < n; k++) ASSERT_TRUE(buffer[k].left == 0 && buffer[k].right == 0);
+            EXPECT_EQ(movie_current_frame(), nullptr);
+        }
+        EXPECT_NEAR(movie_clock(), 5 * FRAME_PERIOD, 1e-9);
+        EXPECT_FALSE(movie_given_up());
+        {
+            std::lock_guard<std::mutex> hold(*movie_lock);
+            movie.hold_open = false;
+        }
+        movie_cond->notify_all();
+        ASSERT_TRUE(movie_wait_open());
+        EXPECT_EQ(movie_given_up(), !c.opens);
+        if (c.opens) {
+            movie_seek(0);
+            for (int i = 0; i < 20; i++) {
+                step_tone_movie(1.0);
+                if (HasFatalFailure()) return;
+            }
         }
         movie_close();
     }
+    // Closed while the thread still waits to open: it ends without opening.
+    movie.hold_open = true;
+    ASSERT_TRUE(movie_open(movie_video("tone.mkv").c_str()));
+    movie_close();
+    movie.hold_open = false;
+    EXPECT_FALSE(movie.thread_running);
+    EXPECT_EQ(movie.format_ctx, nullptr);
 }
 
 TEST_F(movie_player, a_movie_without_audio_shows_its_pictures_by_the_clock_over_silence)
@@ -446,12 +677,26 @@ TEST_F(movie_player, files_that_are_not_playable_movies_fail_with_a_reason)
         EXPECT_FALSE(movie_check_file(path.c_str(), why, sizeof why));
         EXPECT_STREQ(why, c.problem);
         if (!c.error_start) continue;
-        EXPECT_FALSE(movie_open(path.c_str()));
-        EXPECT_FALSE(movie_is_open());
-        EXPECT_FALSE(movie.thread_running);
+        // The decoder thread opens the file and finds out; the caller is told
+        // as for a movie given up, and nothing plays meanwhile.
+        ASSERT_TRUE(movie_open(path.c_str()));
+        ASSERT_TRUE(test_wait_for(10, [] { return movie_given_up(); }, 1));
+        EXPECT_FALSE(movie_opening());
         EXPECT_EQ(std::string(movie_error_text()), c.error_start + path);
         EXPECT_STREQ(movie_problem_text(), c.problem);
+        static stereo_frame buffer[4096];
+        int32_t n = movie_read_audio(FRAME_PERIOD, buffer, 4096);
+        for (int32_t i = 0; i < n; i++) ASSERT_TRUE(buffer[i].left == 0 && buffer[i].right == 0);
+        EXPECT_EQ(movie_current_frame(), nullptr);
+        movie_close();
+        EXPECT_FALSE(movie.thread_running);
     }
+    // Refused before any thread starts: a path too long to keep.
+    std::string long_path(5000, 'a');
+    EXPECT_FALSE(movie_open(long_path.c_str()));
+    EXPECT_FALSE(movie_is_open());
+    EXPECT_FALSE(movie.thread_running);
+    EXPECT_STREQ(movie_problem_text(), "its path is too long");
     for (const char* good : {"tone.mkv", "vp9.webm", "h264.mp4", "ten_bit.mkv", "cover.mp4", "cut.mkv", "cut_h264.mkv"}) {
         SCOPED_TRACE(good);
         char why[160] = "";

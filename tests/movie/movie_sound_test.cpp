@@ -4,7 +4,8 @@
 // "intro.mkv", follows the opening stream with it, and captures its sound.
 // Every quarter second of the movie's run carries the tone, for layouts that
 // store the pictures a second ahead of their sound (fragmented MP4, whole or
-// cut into one-second fragments), Ogg and closely interleaved Matroska.
+// cut into one-second fragments), Ogg, closely interleaved Matroska and
+// Matroska that stores twenty seconds of sound before its first picture.
 #include "movie_videos.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -31,6 +32,8 @@ const container_case cases[] = {
     {"MP4 in one-second fragments", "fragmented_1s.mp4"},
     {"Ogg Theora and Vorbis", "theora.ogv"},
     {"plain Matroska", "plain.mkv"},
+    // A seek to its start would skip the sound stored before the first picture.
+    {"Matroska with its sound stored 20 s ahead", "sound_ahead.mkv"},
 };
 
 // The tone as the program plays it: a quarter of full scale at the movie's

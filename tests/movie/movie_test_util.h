@@ -15,7 +15,7 @@
 // The console's frame period: the main loop reads movie audio once per frame.
 constexpr double FRAME_PERIOD = 896040.0 / 53693175.0;
 
-// Waits until the decoder thread has nothing left to do for now: it sleeps
+// Waits until the decoder threads have nothing left to do for now: they sleep
 // with its queue of pictures full and the ring two seconds ahead, or the input
 // at its end (and no seek is pending), so what is due next is in the queue and
 // the ring; or it has given the movie up.
@@ -34,11 +34,17 @@ inline bool movie_settle(bool take_due = true)
             bool due = take_due && movie.queue_count > 0 &&
                        movie.frame_queue[movie.queue_read].time <= movie.clock + 0.001;
             if (movie.given_up) return true;
-            if (!movie.seeking && !due && movie.decoder_asleep && !movie_decoder_has_work()) return true;
+            if (!movie.seeking && !due && movie_decoder_idle()) return true;
         }
         usleep(500);
     }
     return false;
+}
+
+// Waits until the decoder thread has opened the file (or given it up).
+inline bool movie_wait_open()
+{
+    return test_wait_for(10, [] { return !movie_opening(); }, 1);
 }
 
 // The number of the newest frame of a movie at `fps` due at the clock, or -1

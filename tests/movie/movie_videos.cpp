@@ -24,6 +24,9 @@ const char* const tone_4s = "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*
 const char* const pictures_30 = "nullsrc=s=64x48:r=30:d=3,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128";
 const char* const tone_3s = "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=3";
 
+const char* const pictures_25_3s = "nullsrc=s=64x48:r=25:d=3,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128";
+const char* const tone_22s = "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=22";
+
 struct recipe {
     const char* name;
     std::vector<const char*> args;   // between "ffmpeg -v error -nostdin -y" and the output path
@@ -91,6 +94,23 @@ const recipe recipes[] = {
      {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=2", "-f", "lavfi", "-i",
       "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=2", "-pix_fmt", "yuv420p", "-c:v",
       "libx264", "-preset", "ultrafast", "-qp", "0", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov"}},
+    // Every picture a keyframe: a decoder behind the clock may go on from any.
+    {"every_key.mkv",
+     {"-f", "lavfi", "-i", pictures_25_3s, "-f", "lavfi", "-i", tone_3s, "-c:v", "ffv1", "-g", "1", "-c:a",
+      "pcm_s16le"}},
+    // One keyframe, and three pictures nothing refers to after each that is
+    // referred to.
+    {"bframes.mkv",
+     {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=4,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128", "-f", "lavfi",
+      "-i", tone_4s, "-c:v", "libx264", "-preset", "ultrafast", "-qp", "4", "-g", "250", "-bf", "3", "-x264-params",
+      "b-pyramid=0", "-c:a", "pcm_s16le"}},
+    // Long enough for one stream to be stored 20 s ahead of the other.
+    {"long_tone.mkv",
+     {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=22,format=yuv420p,geq=lum='16+N/4':cb=128:cr=128", "-f", "lavfi",
+      "-i", tone_22s, "-c:v", "ffv1", "-c:a", "pcm_s16le"}},
+    {"noise_22s.mkv",
+     {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=22,format=yuv420p,geq=lum='random(1)*255':cb=128:cr=128", "-f",
+      "lavfi", "-i", tone_22s, "-c:v", "ffv1", "-c:a", "pcm_s16le"}},
 };
 
 std::string video_dir() { return CK_MOVIE_VIDEO_DIR; }
@@ -137,6 +157,24 @@ bool write_cut(const char* whole_name, size_t numerator, size_t denominator, con
     return write_all(out, bytes.data(), bytes.size() * numerator / denominator);
 }
 
+// Another test video written again with one stream stored `seconds` ahead.
+bool write_staggered(const char* whole_name, const char* stream, const char* seconds, const std::string& out)
+{
+#ifdef CK_MOVIE_STAGGER
+    std::string whole = movie_video(whole_name);
+    if (whole.empty()) return false;
+    const char* argv[] = {CK_MOVIE_STAGGER, whole.c_str(), out.c_str(), stream, seconds, nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, CK_MOVIE_STAGGER, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#else
+    (void)whole_name, (void)stream, (void)seconds, (void)out;
+    return false;
+#endif
+}
+
 // Files made from other files or from nothing.
 bool make_derived(const char* name, const std::string& out)
 {
@@ -144,6 +182,8 @@ bool make_derived(const char* name, const std::string& out)
     if (strcmp(name, "cut_h264.mkv") == 0) return write_cut("h264_4s.mkv", 1, 2, out);
     // The muxer writes the index (moov) after the pictures and sound.
     if (strcmp(name, "no_index.mp4") == 0) return write_cut("h264.mp4", 1, 2, out);
+    if (strcmp(name, "sound_ahead.mkv") == 0) return write_staggered("long_tone.mkv", "audio", "20", out);
+    if (strcmp(name, "pictures_ahead.mkv") == 0) return write_staggered("noise_22s.mkv", "video", "20", out);
     if (strcmp(name, "text.mkv") == 0) {
         std::string text;
         for (int i = 0; i < 200; i++) text += "This is a line of text and not a picture at all.\n";

@@ -41,6 +41,18 @@
 //   big_frames.mp4     1280 x 720, 25 fps, 2 s of lossless H.264 of a busy
 //                      pattern (about 70 KB a picture) and the tone,
 //                      fragmented as fragmented.mp4
+//   every_key.mkv      64 x 48, 25 fps, 3 s, lossless, every picture a keyframe;
+//                      frame n has luma 16 + 2n; the tone as fragmented.mp4's (PCM)
+//   bframes.mkv        64 x 48, 25 fps, 4 s of H.264 with one keyframe and
+//                      three unreferenced B pictures before each P; frame n
+//                      has luma 16 + 2n; a 1 kHz tone on both sides (PCM)
+//   long_tone.mkv      64 x 48, 25 fps, 22 s, lossless, frame n has luma
+//                      16 + n / 4; the tone as fragmented.mp4's (PCM)
+//   noise_22s.mkv      the same length of random pictures (about 3 KB each)
+//   sound_ahead.mkv    long_tone.mkv with its sound stored 20 s ahead of its
+//                      pictures: the first 20 s of sound before the first picture
+//   pictures_ahead.mkv noise_22s.mkv with its pictures stored 20 s ahead of
+//                      their sound
 //   random.mkv   64 KiB of random bytes (a fixed seed)
 //   empty.mkv    no bytes at all
 std::string movie_video(const char* name);
