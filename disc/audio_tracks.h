@@ -53,8 +53,9 @@ int64_t cd_rate_length(const cd_rate_track* t);  // frames at 44,100 Hz
 int64_t cd_rate_read(cd_rate_track* t, int64_t frame, int16_t* out, int64_t frames);
 void cd_rate_close(cd_rate_track* t);
 
-// WAV tracks: PCM of 8 (unsigned) to 32 bits and 32- or 64-bit floating point, plain or
-// in the extensible form, any number of channels, each sample read as signed 16-bit.
+// WAV tracks: PCM of 8 (unsigned) to 32 bits, 32- or 64-bit floating point, A-law and
+// µ-law, plain or in the extensible form, any number of channels, each sample read as
+// signed 16-bit.
 struct disc_file;
 // Takes the "fmt " chunk's first `size` bytes (at least 16; the extensible form's 40 read
 // when size says they are there) into f's rate, channels and sample form; false with the

@@ -1,5 +1,5 @@
 // WAV track samples: the "fmt " chunk's sample form, and frames of any of those
-// forms read as signed 16-bit.
+// forms (PCM, floating point, A-law, µ-law) read as signed 16-bit.
 #include <cmath>
 #include <cstring>
 
@@ -9,7 +9,7 @@
 static uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 static uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
-constexpr uint16_t wav_tag_pcm = 1, wav_tag_float = 3, wav_tag_extensible = 0xFFFE;
+constexpr uint16_t wav_tag_pcm = 1, wav_tag_float = 3, wav_tag_alaw = 6, wav_tag_mulaw = 7, wav_tag_extensible = 0xFFFE;
 // The tail every sub-format GUID of the extensible form shares; its first two bytes are the plain tag.
 static const uint8_t wav_guid_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
@@ -22,15 +22,17 @@ bool wav_read_format(disc_file& f, const uint8_t* fmt, uint32_t size, char* why,
     uint32_t rate = le32(fmt + 4);
     f.rate = rate > INT32_MAX ? INT32_MAX : (int32_t)rate;
     if (tag == wav_tag_extensible) {
+        uint16_t sub = le16(fmt + 24);
         if (size < 40 || memcmp(fmt + 26, wav_guid_tail, sizeof wav_guid_tail) != 0 ||
-            (le16(fmt + 24) != wav_tag_pcm && le16(fmt + 24) != wav_tag_float)) {
-            snprintf(why, why_size, "its samples are in an extensible form other than PCM or floating point");
+            (sub != wav_tag_pcm && sub != wav_tag_float && sub != wav_tag_alaw && sub != wav_tag_mulaw)) {
+            snprintf(why, why_size, "its samples are in an extensible form other than PCM, floating point, A-law or µ-law");
             return false;
         }
-        tag = le16(fmt + 24);
+        tag = sub;
     }
-    if (tag != wav_tag_pcm && tag != wav_tag_float) {
-        snprintf(why, why_size, "its samples are in a form (format tag %u) other than PCM or floating point", tag);
+    if (tag != wav_tag_pcm && tag != wav_tag_float && tag != wav_tag_alaw && tag != wav_tag_mulaw) {
+        snprintf(why, why_size, "its samples are in a form (format tag %u) other than PCM, floating point, A-law or µ-law",
+                 tag);
         return false;
     }
     if (channels == 0) {
@@ -44,8 +46,11 @@ bool wav_read_format(disc_file& f, const uint8_t* fmt, uint32_t size, char* why,
         f.wav_sample = forms[bytes - 1];
     } else if (tag == wav_tag_float && (bits == 32 || bits == 64)) {
         f.wav_sample = bits == 32 ? wav_f32 : wav_f64;
+    } else if ((tag == wav_tag_alaw || tag == wav_tag_mulaw) && bits == 8) {
+        f.wav_sample = tag == wav_tag_alaw ? wav_alaw : wav_mulaw;
     } else {
-        snprintf(why, why_size, "its %u-bit %s samples cannot be read", bits, tag == wav_tag_pcm ? "PCM" : "floating-point");
+        const char* form = tag == wav_tag_pcm ? "PCM" : tag == wav_tag_float ? "floating-point" : tag == wav_tag_alaw ? "A-law" : "µ-law";
+        snprintf(why, why_size, "its %u-bit %s samples cannot be read", bits, form);
         return false;
     }
     if (block_align != channels * bytes) {
@@ -68,6 +73,21 @@ static int16_t from_float(double v)
     v *= 32768.0;
     if (!(v > -32768.0)) return v == v ? -32768 : 0;  // NaN is silence
     return v >= 32767.0 ? 32767 : (int16_t)std::lrint(v);
+}
+
+// The telephone codings' 8-bit logarithmic samples, expanded to linear 16-bit ones.
+static int16_t from_alaw(uint8_t a)
+{
+    a ^= 0x55;
+    int segment = (a >> 4) & 7, v = (a & 0x0F) << 4;
+    v = segment == 0 ? v + 8 : (v + 0x108) << (segment - 1);
+    return (int16_t)(a & 0x80 ? v : -v);
+}
+static int16_t from_mulaw(uint8_t u)
+{
+    u = (uint8_t)~u;
+    int v = ((((u & 0x0F) << 3) + 0x84) << ((u >> 4) & 7)) - 0x84;
+    return (int16_t)(u & 0x80 ? -v : v);
 }
 
 // The first `kept` samples of each of n frames of the file's form into out, stride apart.
@@ -114,6 +134,14 @@ static void wav_convert(const disc_file& f, const uint8_t* in, int64_t n, int16_
                 memcpy(&v, &u, 8);
                 out[i * stride + k] = from_float(v);
             }
+        break;
+    case wav_alaw:
+        for (int64_t i = 0; i < n; i++)
+            for (int k = 0; k < kept; k++) out[i * stride + k] = from_alaw(in[i * fb + k]);
+        break;
+    case wav_mulaw:
+        for (int64_t i = 0; i < n; i++)
+            for (int k = 0; k < kept; k++) out[i * stride + k] = from_mulaw(in[i * fb + k]);
         break;
     }
 }

@@ -20,7 +20,7 @@ enum disc_file_kind : int32_t {
 
 // The sample forms a WAV track may have; each is played as signed 16-bit.
 enum wav_sample_form : int32_t {
-    wav_s16 = 0, wav_u8 = 1, wav_s24 = 2, wav_s32 = 3, wav_f32 = 4, wav_f64 = 5,
+    wav_s16 = 0, wav_u8 = 1, wav_s24 = 2, wav_s32 = 3, wav_f32 = 4, wav_f64 = 5, wav_alaw = 6, wav_mulaw = 7,
 };
 
 struct flac_track;

@@ -86,7 +86,7 @@ std::vector<int16_t> reference(int channels)
     return s;
 }
 
-enum track_form { form_wav, form_flac, form_mp3, form_ogg };
+enum track_form { form_wav, form_flac, form_mp3, form_ogg, form_alaw, form_mulaw };
 
 // Writes the music at the rate in the form, a WAV in the sample layout given; the file's name.
 std::string write_track(const scratch_dir& d, track_form form, uint32_t rate, int channels,
@@ -108,6 +108,11 @@ std::string write_track(const scratch_dir& d, track_form form, uint32_t rate, in
         run_tool(std::string("lame --quiet -b 160 --resample ") + resample + " '" + wav + "' '" + d.file("m.mp3") + "'");
         return "m.mp3";
     case form_ogg: run_tool("oggenc -Q -q 8 -o '" + d.file("m.ogg") + "' '" + wav + "'"); return "m.ogg";
+    case form_alaw:
+    case form_mulaw:
+        run_tool(std::string("ffmpeg -nostdin -v error -y -i '") + wav + "' -c:a " +
+                 (form == form_alaw ? "pcm_alaw" : "pcm_mulaw") + " '" + d.file("g.wav") + "'");
+        return "g.wav";
     }
     return "";
 }
@@ -183,6 +188,10 @@ const rate_case rate_cases[] = {
     {"wav_f32_22050", form_wav, 22050, 2, 0.001, &float_32},
     {"wav_u8_22050_mono", form_wav, 22050, 1, 0.02, &pcm_u8, 256},  // the step's noise, spread by the filter
     {"wav_ext_s24_6ch_96000", form_wav, 96000, 6, 0.001, &ext_s24},
+    // The telephone codings keep a sample to within a thirty-second of itself.
+    {"wav_alaw", form_alaw, 44100, 2, 0.03},
+    {"wav_mulaw", form_mulaw, 44100, 2, 0.03},
+    {"wav_mulaw_48000_mono", form_mulaw, 48000, 1, 0.03},
 };
 
 void PrintTo(const rate_case& c, std::ostream* os) { *os << c.name; }
@@ -269,9 +278,13 @@ TEST(track_rates, a_wav_sample_form_no_track_can_have_is_refused_with_the_file_n
 {
     struct row { const char* name; wav_layout layout; int channels; const char* why; };
     const row rows[] = {
-        {"adpcm", {2, 4, false, 0}, 2, "its samples are in a form (format tag 2) other than PCM or floating point"},
-        {"a_law", {6, 8, false, 0}, 2, "its samples are in a form (format tag 6) other than PCM or floating point"},
-        {"extensible_adpcm", {2, 16, true, 0}, 2, "its samples are in an extensible form other than PCM or floating point"},
+        {"adpcm", {2, 4, false, 0}, 2,
+         "its samples are in a form (format tag 2) other than PCM, floating point, A-law or µ-law"},
+        {"mp3_in_wav", {0x55, 0, false, 0}, 2,
+         "its samples are in a form (format tag 85) other than PCM, floating point, A-law or µ-law"},
+        {"extensible_adpcm", {2, 16, true, 0}, 2,
+         "its samples are in an extensible form other than PCM, floating point, A-law or µ-law"},
+        {"alaw_16", {6, 16, false, 0}, 2, "its 16-bit A-law samples cannot be read"},
         {"pcm_40", {1, 40, false, 0}, 2, "its 40-bit PCM samples cannot be read"},
         {"pcm_0", {1, 0, false, 0}, 2, "its 0-bit PCM samples cannot be read"},
         {"float_16", {3, 16, false, 0}, 2, "its 16-bit floating-point samples cannot be read"},
