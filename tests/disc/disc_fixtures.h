@@ -26,7 +26,8 @@ struct disc_fixture {
 
 // Writes every form into dir (ISO, cue+BIN, cue with WAV/FLAC/MP3/Ogg tracks, CloneCD,
 // CHD in each CD codec), and short.wav/flac/mp3/ogg: 2205 frames of tone, the Ogg with
-// one comment. Aborts the program with a message when a tool is missing.
+// one comment (also as short22k.wav at 22,050 Hz and short24x6.wav, six channels of
+// 24-bit samples at 48 kHz). Aborts the program with a message when a tool is missing.
 const disc_fixture& disc_fixture_get();
 void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too);  // files_too false: only the expected data
 void write_bytes(const std::string& path, const std::vector<uint8_t>& data);
