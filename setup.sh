@@ -18,7 +18,7 @@ set -e
 # zenity: the desktop's file chooser, the first one the disc picker's Browse calls
 # (without one a disc image can only be dropped on its window).
 # FFmpeg: the movie player's headers (its libraries are loaded at run time) and
-# the command-line tool that makes the test videos.
+# the command-line tool that makes the test videos and the A-law and µ-law WAV tracks.
 packages="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev

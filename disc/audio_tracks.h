@@ -52,3 +52,15 @@ int64_t cd_rate_length(const cd_rate_track* t);  // frames at 44,100 Hz
 // channels; frames past the end are left alone. Returns the frames obtained.
 int64_t cd_rate_read(cd_rate_track* t, int64_t frame, int16_t* out, int64_t frames);
 void cd_rate_close(cd_rate_track* t);
+
+// WAV tracks: PCM of 8 (unsigned) to 32 bits, 32- or 64-bit floating point, A-law and
+// µ-law, plain or in the extensible form, any number of channels, each sample read as
+// signed 16-bit.
+struct disc_file;
+// Takes the "fmt " chunk's first `size` bytes (at least 16; the extensible form's 40 read
+// when size says they are there) into f's rate, channels and sample form; false with the
+// reason in why when its samples cannot be played.
+bool wav_read_format(disc_file& f, const uint8_t* fmt, uint32_t size, char* why, size_t why_size);
+// Up to `frames` frames from `frame` on: of each, the first `kept` channels into samples,
+// `stride` samples from one frame to the next. Returns the whole frames obtained.
+int64_t wav_read_frames(disc_file& f, int64_t frame, int16_t* samples, int stride, int kept, int64_t frames);

@@ -18,6 +18,11 @@ enum disc_file_kind : int32_t {
     disc_kind_flac = 3, disc_kind_mp3 = 4, disc_kind_vorbis = 5, disc_kind_chd = 6,
 };
 
+// The sample forms a WAV track may have; each is played as signed 16-bit.
+enum wav_sample_form : int32_t {
+    wav_s16 = 0, wav_u8 = 1, wav_s24 = 2, wav_s32 = 3, wav_f32 = 4, wav_f64 = 5, wav_alaw = 6, wav_mulaw = 7,
+};
+
 struct flac_track;
 struct mp3_track;
 struct ogg_track;
@@ -33,6 +38,8 @@ struct disc_file {
     mp3_track* mp3;
     ogg_track* vorbis;
     int32_t channels;     // 0 means 2
+    int32_t wav_sample;   // WAV: how one sample is stored (wav_sample_form)
+    int32_t frame_bytes;  // WAV: bytes from one frame to the next
     int32_t rate;         // audio: the file's own sample rate in Hz
     cd_rate_track* resampled;  // audio not at 44,100 Hz: its frames converted to the CD's rate; owned
 };

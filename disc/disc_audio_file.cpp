@@ -16,26 +16,27 @@ static int64_t file_size(FILE* fp)
     return n < 0 ? 0 : (int64_t)n;
 }
 
-// Walks the RIFF chunks for "fmt " and "data"; false when no data chunk is found.
-static bool find_wav_data(disc_file& f, int64_t file_size)
+// Walks the RIFF chunks for "fmt " and "data"; false when no data chunk is found, or
+// with the reason in why when the format's samples cannot be played.
+static bool find_wav_data(disc_file& f, int64_t file_size, char* why, size_t why_size)
 {
+    f.frame_bytes = 4;  // signed 16-bit stereo until a "fmt " chunk says otherwise
     int64_t pos = 12;
     uint8_t head[8];
     while (fseeko(f.fp, (off_t)pos, SEEK_SET) == 0 && fread(head, 1, 8, f.fp) == 8) {
         uint32_t size = le32(head + 4);
         if (memcmp(head, "fmt ", 4) == 0 && size >= 16) {
-            uint8_t fmt[16];
-            if (fread(fmt, 1, 16, f.fp) != 16) return false;
-            f.channels = fmt[2];
-            uint32_t rate = le32(fmt + 4);
-            f.rate = rate > INT32_MAX ? INT32_MAX : (int32_t)rate;
+            uint8_t fmt[40];
+            uint32_t want = size < sizeof fmt ? size : (uint32_t)sizeof fmt;
+            if (fread(fmt, 1, want, f.fp) != want) return false;
+            if (!wav_read_format(f, fmt, want, why, why_size)) return false;
         } else if (memcmp(head, "data", 4) == 0) {
             f.kind = disc_kind_wav;
             f.data_offset = pos + 8;
             // The chunk's size is only a claim: the track ends where the file's bytes do.
             int64_t held = file_size - f.data_offset;
             int64_t bytes = held < (int64_t)size ? (held < 0 ? 0 : held) : (int64_t)size;
-            f.length = bytes / ((f.channels ? f.channels : 2) * 2);
+            f.length = bytes / f.frame_bytes;
             return true;
         }
         pos += 8 + (int64_t)size + (size & 1);
@@ -75,17 +76,14 @@ static int audio_refused(disc_file& f, char* err, size_t err_size, const char* p
 }
 
 // Up to `frames` (at most a sector's) frames at the file's own rate from `frame` on,
-// interleaved in c channels, into samples; returns the frames obtained.
+// interleaved in c channels, into samples; returns the frames obtained. Of a WAV only
+// the first two channels (the one of a mono file) are written.
 static int64_t read_own_frames(disc_file& f, int64_t frame, int16_t* samples, int c, int64_t frames)
 {
     int64_t got = 0;
     if (f.kind == disc_kind_wav) {
-        int64_t pos = f.data_offset + frame * c * 2;
-        uint8_t bytes[disc_frames_per_sector * 8 * 2];
-        size_t n = 0;
-        if (frame >= 0 && fseeko(f.fp, (off_t)pos, SEEK_SET) == 0) n = fread(bytes, 1, (size_t)frames * c * 2, f.fp);
-        got = (int64_t)(n / (c * 2));
-        for (int64_t i = 0; i < got * c; i++) samples[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        // Only the channels the disc plays are taken; a wider file's others are left alone.
+        got = wav_read_frames(f, frame, samples, c, c == 1 ? 1 : 2, frames);
     } else {
         bool ok = true;
         if (frame != f.decoder_pos) {
@@ -208,9 +206,10 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         uint8_t head[12];
         f.rate = cd_rate;  // a WAV without a "fmt " chunk before its data plays as CD audio
         if (fread(head, 1, 12, f.fp) == 12 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0) {
-            if (!find_wav_data(f, file_size(f.fp))) {
+            char reason[128] = "";
+            if (!find_wav_data(f, file_size(f.fp), reason, sizeof reason)) {
                 f.kind = disc_kind_raw;
-                return audio_refused(f, err, err_size, path, "WAV");
+                return audio_refused(f, err, err_size, path, "WAV", reason[0] ? reason : nullptr);
             }
         } else {
             f.length = file_size(f.fp);

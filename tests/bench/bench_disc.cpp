@@ -88,6 +88,13 @@ struct bench_images {
         fputs("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
               "FILE \"t48.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n", ac);
         fclose(ac);
+        // The WAVs themselves, read directly.
+        for (const char* wav_name : {"t", "t48"}) {
+            ac = fopen((dir + "/" + wav_name + "w.cue").c_str(), "w");
+            fprintf(ac, "FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                        "FILE \"%s.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n", wav_name);
+            fclose(ac);
+        }
         std::string q = "'" + dir + "/";
         char why[512] = "";
         chd_write_options o = {};
@@ -175,6 +182,8 @@ void audio_reads(benchmark::State& state, const char* name)
 
 void BM_disc_flac_audio_sequential(benchmark::State& s) { audio_reads(s, "a.cue"); }
 void BM_disc_flac_48k_audio_sequential(benchmark::State& s) { audio_reads(s, "a48.cue"); }
+void BM_disc_wav_audio_sequential(benchmark::State& s) { audio_reads(s, "tw.cue"); }
+void BM_disc_wav_48k_audio_sequential(benchmark::State& s) { audio_reads(s, "t48w.cue"); }
 
 BENCHMARK(BM_disc_iso_sequential);
 BENCHMARK(BM_disc_iso_random);
@@ -182,5 +191,7 @@ BENCHMARK(BM_disc_chd_sequential);
 BENCHMARK(BM_disc_chd_random);
 BENCHMARK(BM_disc_flac_audio_sequential);
 BENCHMARK(BM_disc_flac_48k_audio_sequential);
+BENCHMARK(BM_disc_wav_audio_sequential);
+BENCHMARK(BM_disc_wav_48k_audio_sequential);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "disc_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,59 @@ void write_wav(const std::string& path, const int16_t* samples, int64_t frames, 
     write_bytes(path, w);
 }
 
+void write_wav_as(const std::string& path, const std::vector<double>& samples, int channels, uint32_t rate,
+                  const wav_layout& layout)
+{
+    std::vector<uint8_t> w;
+    auto put = [&](uint64_t v, int bytes) { for (int i = 0; i < bytes; i++) w.push_back((uint8_t)(v >> (8 * i))); };
+    auto text = [&](const char* s) { w.insert(w.end(), s, s + 4); };
+    int bytes = (layout.bits + 7) / 8;
+    uint32_t fmt_size = layout.extensible ? 40 : 16;
+    uint32_t data_size = (uint32_t)(samples.size() * bytes);
+    text("RIFF");
+    put(4 + 8 + fmt_size + 8 + data_size, 4);
+    text("WAVE");
+    text("fmt ");
+    put(fmt_size, 4);
+    put(layout.extensible ? 0xFFFE : layout.tag, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * (uint32_t)(channels * bytes), 4);
+    put(layout.block_align ? layout.block_align : channels * bytes, 2);
+    put(layout.bits, 2);
+    if (layout.extensible) {
+        const uint8_t guid_tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        put(22, 2);
+        put(layout.bits, 2);                           // valid bits
+        put(channels == 1 ? 4 : (1u << channels) - 1, 4);  // speaker mask
+        put(layout.tag, 2);
+        w.insert(w.end(), guid_tail, guid_tail + 14);
+    }
+    text("data");
+    put(data_size, 4);
+    // The value's place in the sample: PCM of an odd width keeps its sound in the upper bits.
+    double scale = layout.tag == 3 ? 1.0 / 32768 : std::ldexp(1.0, bytes * 8 - 16);
+    for (double s : samples) {
+        double v = s * scale;
+        if (layout.tag == 3 && layout.bits == 32) {
+            float f = (float)v;
+            uint32_t u;
+            memcpy(&u, &f, 4);
+            put(u, 4);
+        } else if (layout.tag == 3) {
+            uint64_t u;
+            memcpy(&u, &v, 8);
+            put(u, 8);
+        } else {
+            double top = std::ldexp(1.0, bytes * 8 - 1);
+            int64_t q = std::llround(std::min(std::max(v, -top), top - 1));
+            if (bytes == 1) q += 128;  // 8-bit samples are unsigned
+            put((uint64_t)q, bytes);
+        }
+    }
+    write_bytes(path, w);
+}
+
 void run_tool(const std::string& command)
 {
     std::string full = command + " >/dev/null 2>&1";
@@ -306,6 +360,10 @@ void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too)
     tone(short_file, 2205, 440, 550);
     write_wav(d + "short.wav", short_file.data(), 2205, 2);
     write_wav(d + "short22k.wav", short_file.data(), 2205, 2, 22050);  // converted to the CD's rate as it is read
+    // Six channels of 24-bit samples in the extensible form at 48 kHz: every step of a WAV's reading.
+    std::vector<double> wide(2205 * 6);
+    for (size_t i = 0; i < wide.size(); i++) wide[i] = short_file[i / 6 * 2 + i % 2] * (i % 6 < 2 ? 1.0 : 0.5);
+    write_wav_as(d + "short24x6.wav", wide, 6, 48000, {1, 24, true, 0});
     run_tool("flac --silent -f -o '" + d + "short.flac' '" + d + "short.wav'");
     run_tool("lame --quiet -b 128 '" + d + "short.wav' '" + d + "short.mp3'");
     run_tool("oggenc -Q -q 4 -c 'TITLE=short tone' -o '" + d + "short.ogg' '" + d + "short.wav'");

@@ -26,12 +26,25 @@ struct disc_fixture {
 
 // Writes every form into dir (ISO, cue+BIN, cue with WAV/FLAC/MP3/Ogg tracks, CloneCD,
 // CHD in each CD codec), and short.wav/flac/mp3/ogg: 2205 frames of tone, the Ogg with
-// one comment. Aborts the program with a message when a tool is missing.
+// one comment (also as short22k.wav at 22,050 Hz and short24x6.wav, six channels of
+// 24-bit samples at 48 kHz). Aborts the program with a message when a tool is missing.
 const disc_fixture& disc_fixture_get();
 void disc_fixture_write(disc_fixture& f, const std::string& dir, bool files_too);  // files_too false: only the expected data
 void write_bytes(const std::string& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> read_bytes(const std::string& path);
 void write_wav(const std::string& path, const int16_t* samples, int64_t frames, int channels, uint32_t rate = 44100);
+// A WAV of another sample form: the format tag (1 PCM, 3 floating point), the bits of a
+// sample, the extensible form's header (with that tag in its sub-format GUID), and a
+// block align other than the frame's bytes where asked.
+struct wav_layout {
+    uint16_t tag;
+    uint16_t bits;
+    bool extensible;
+    uint16_t block_align;  // 0: channels × the sample's bytes
+};
+// samples on the 16-bit scale (±32768), stored in the layout's form rounded to nearest.
+void write_wav_as(const std::string& path, const std::vector<double>& samples, int channels, uint32_t rate,
+                  const wav_layout& layout);
 void run_tool(const std::string& command);       // fails the program loudly when the tool fails
 std::string make_temp_dir(const char* tag);
 

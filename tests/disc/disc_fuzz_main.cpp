@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     };
     const std::vector<seed> track_seeds = {
         {fuzz_flac, "short.flac", 3}, {fuzz_mp3, "short.mp3", 3}, {fuzz_ogg, "short.ogg", 3}, {fuzz_wav, "short.wav", 1},
-        {fuzz_wav, "short22k.wav", 1},
+        {fuzz_wav, "short22k.wav", 1}, {fuzz_wav, "short24x6.wav", 1},
     };
     const std::vector<seed>& seeds = tracks ? track_seeds : sheet_seeds;
     int total_share = 0;

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
             seed(tracks, std::string("track_") + disc_fuzz_ext[kind], (uint8_t)(kind - fuzz_flac),
                  read_bytes(fixtures + "/short." + disc_fuzz_ext[kind]));
         seed(tracks, "track_wav_22k", (uint8_t)(fuzz_wav - fuzz_flac), read_bytes(fixtures + "/short22k.wav"));
+        seed(tracks, "track_wav_24x6", (uint8_t)(fuzz_wav - fuzz_flac), read_bytes(fixtures + "/short24x6.wav"));
         std::vector<uint8_t> ogg = read_bytes(fixtures + "/short.ogg");
         std::vector<uint8_t> skeleton = ogg_with_skeleton(ogg);
         if (!skeleton.empty()) seed(tracks, "track_ogg_skeleton", (uint8_t)(fuzz_ogg - fuzz_flac), skeleton);

@@ -1,5 +1,5 @@
-// Audio tracks at sample rates other than the CD's: each form and rate against the
-// same sound written at 44,100 Hz into a BIN. Converted tracks must keep the sound's
+// Audio tracks at sample rates other than the CD's, and WAVs of every sample form: each
+// form and rate against the same sound written at 44,100 Hz into a BIN. Converted tracks must keep the sound's
 // pitch, length and place on the disc, and read the same in any order.
 #include <gtest/gtest.h>
 
@@ -18,18 +18,27 @@ constexpr double seconds = 2.0;
 constexpr int32_t sectors = 150;  // two seconds at 44,100 Hz
 
 // Two tones on the left and one on the right, all far below any rate's half: the same
-// music at every rate. Mono tracks carry the left side.
-std::vector<int16_t> music(uint32_t rate, int channels)
+// music at every rate. Mono tracks carry the left side; the further channels of a wider
+// track carry loud tones of their own, which the disc must not play.
+std::vector<double> music_wave(uint32_t rate, int channels)
 {
     int64_t frames = (int64_t)std::llround(seconds * rate);
-    std::vector<int16_t> s((size_t)(frames * channels));
+    std::vector<double> s((size_t)(frames * channels));
     for (int64_t n = 0; n < frames; n++) {
         double t = (double)n / rate;
-        double left = 8000 * std::sin(2 * M_PI * 441 * t) + 3000 * std::sin(2 * M_PI * 3000 * t + 0.5);
-        double right = 6000 * std::sin(2 * M_PI * 882 * t + 1.0);
-        s[(size_t)(n * channels)] = (int16_t)std::lround(left);
-        if (channels == 2) s[(size_t)(n * 2 + 1)] = (int16_t)std::lround(right);
+        double* frame = &s[(size_t)(n * channels)];
+        frame[0] = 8000 * std::sin(2 * M_PI * 441 * t) + 3000 * std::sin(2 * M_PI * 3000 * t + 0.5);
+        if (channels >= 2) frame[1] = 6000 * std::sin(2 * M_PI * 882 * t + 1.0);
+        for (int k = 2; k < channels; k++) frame[k] = 20000 * std::sin(2 * M_PI * (1000 + 250 * k) * t);
     }
+    return s;
+}
+
+std::vector<int16_t> music(uint32_t rate, int channels)
+{
+    std::vector<double> wave = music_wave(rate, channels);
+    std::vector<int16_t> s(wave.size());
+    for (size_t i = 0; i < wave.size(); i++) s[i] = (int16_t)std::lround(wave[i]);
     return s;
 }
 
@@ -77,11 +86,16 @@ std::vector<int16_t> reference(int channels)
     return s;
 }
 
-enum track_form { form_wav, form_flac, form_mp3, form_ogg };
+enum track_form { form_wav, form_flac, form_mp3, form_ogg, form_alaw, form_mulaw };
 
-// Writes the music at the rate in the form; the file's name.
-std::string write_track(const scratch_dir& d, track_form form, uint32_t rate, int channels)
+// Writes the music at the rate in the form, a WAV in the sample layout given; the file's name.
+std::string write_track(const scratch_dir& d, track_form form, uint32_t rate, int channels,
+                        const wav_layout* layout = nullptr)
 {
+    if (layout) {
+        write_wav_as(d.file("m.wav"), music_wave(rate, channels), channels, rate, *layout);
+        return "m.wav";
+    }
     std::vector<int16_t> s = music(rate, channels);
     std::string wav = d.file("m.wav");
     write_wav(wav, s.data(), (int64_t)(s.size() / channels), channels, rate);
@@ -94,6 +108,11 @@ std::string write_track(const scratch_dir& d, track_form form, uint32_t rate, in
         run_tool(std::string("lame --quiet -b 160 --resample ") + resample + " '" + wav + "' '" + d.file("m.mp3") + "'");
         return "m.mp3";
     case form_ogg: run_tool("oggenc -Q -q 8 -o '" + d.file("m.ogg") + "' '" + wav + "'"); return "m.ogg";
+    case form_alaw:
+    case form_mulaw:
+        run_tool(std::string("ffmpeg -nostdin -v error -y -i '") + wav + "' -c:a " +
+                 (form == form_alaw ? "pcm_alaw" : "pcm_mulaw") + " '" + d.file("g.wav") + "'");
+        return "g.wav";
     }
     return "";
 }
@@ -122,7 +141,14 @@ struct rate_case {
     uint32_t rate;
     int channels;
     double share;  // the difference the form's coding may leave: a sample out of place gives 0.12 and more
+    const wav_layout* layout = nullptr;  // a WAV's samples other than 16-bit PCM
+    int worst = 2;  // the largest difference a lossless track may leave
 };
+
+// WAV sample forms as audio editors write them.
+const wav_layout pcm_u8 = {1, 8, false, 0}, pcm_s24 = {1, 24, false, 0}, pcm_s32 = {1, 32, false, 0},
+                 float_32 = {3, 32, false, 0}, float_64 = {3, 64, false, 0}, ext_s16 = {1, 16, true, 0},
+                 ext_s24 = {1, 24, true, 0}, ext_s32 = {1, 32, true, 0}, ext_f32 = {3, 32, true, 0};
 
 const rate_case rate_cases[] = {
     {"wav_48000", form_wav, 48000, 2, 0.001},
@@ -141,6 +167,31 @@ const rate_case rate_cases[] = {
     {"mp3_44100", form_mp3, 44100, 2, 0.08},
     {"mp3_48000", form_mp3, 48000, 2, 0.08},
     {"mp3_22050", form_mp3, 22050, 2, 0.08},
+    // Every WAV sample form, rounded to 16 bits as it is read: within one step of the BIN's
+    // samples, 8-bit ones within their own coarser step.
+    {"wav_u8", form_wav, 44100, 2, 0.02, &pcm_u8, 129},
+    {"wav_s24", form_wav, 44100, 2, 0.001, &pcm_s24, 1},
+    {"wav_s32", form_wav, 44100, 2, 0.001, &pcm_s32, 1},
+    {"wav_f32", form_wav, 44100, 2, 0.001, &float_32, 1},
+    {"wav_f64", form_wav, 44100, 2, 0.001, &float_64, 1},
+    {"wav_ext_s16", form_wav, 44100, 2, 0.001, &ext_s16, 0},
+    {"wav_ext_s24", form_wav, 44100, 2, 0.001, &ext_s24, 1},
+    {"wav_ext_f32", form_wav, 44100, 2, 0.001, &ext_f32, 1},
+    {"wav_u8_mono", form_wav, 44100, 1, 0.02, &pcm_u8, 129},
+    {"wav_s24_mono", form_wav, 44100, 1, 0.001, &pcm_s24, 1},
+    {"wav_s24_6ch", form_wav, 44100, 6, 0.001, &pcm_s24, 1},
+    {"wav_ext_s32_6ch", form_wav, 44100, 6, 0.001, &ext_s32, 1},
+    {"wav_ext_s16_10ch", form_wav, 44100, 10, 0.001, &ext_s16, 0},
+    {"wav_f32_12ch", form_wav, 44100, 12, 0.001, &float_32, 1},
+    // And converted to the CD's rate.
+    {"wav_s24_48000", form_wav, 48000, 2, 0.001, &pcm_s24},
+    {"wav_f32_22050", form_wav, 22050, 2, 0.001, &float_32},
+    {"wav_u8_22050_mono", form_wav, 22050, 1, 0.02, &pcm_u8, 256},  // the step's noise, spread by the filter
+    {"wav_ext_s24_6ch_96000", form_wav, 96000, 6, 0.001, &ext_s24},
+    // The telephone codings keep a sample to within a thirty-second of itself.
+    {"wav_alaw", form_alaw, 44100, 2, 0.03},
+    {"wav_mulaw", form_mulaw, 44100, 2, 0.03},
+    {"wav_mulaw_48000_mono", form_mulaw, 48000, 1, 0.03},
 };
 
 void PrintTo(const rate_case& c, std::ostream* os) { *os << c.name; }
@@ -151,7 +202,7 @@ TEST_P(track_rates, play_the_music_of_the_44100_hz_bin)
 {
     const rate_case& c = GetParam();
     rate_disc t;
-    std::string name = write_track(t.d, c.form, c.rate, c.channels);
+    std::string name = write_track(t.d, c.form, c.rate, c.channels, c.layout);
     char err[1024] = "";
     ASSERT_TRUE(t.open(name, err, sizeof err)) << err;
     const disc_file& file = disc.files[disc.spans[1].file];
@@ -160,13 +211,13 @@ TEST_P(track_rates, play_the_music_of_the_44100_hz_bin)
     EXPECT_EQ(1 + sectors, disc_get_toc().lead_out) << "laid out as the BIN is";
 
     std::vector<int16_t> got = t.track(sectors);
-    const std::vector<int16_t> want = reference(c.channels);
+    const std::vector<int16_t> want = reference(c.channels == 1 ? 1 : 2);
     for (int side = 0; side < 2; side++) {
         SCOPED_TRACE(side ? "right" : "left");
         difference d = compare(got, want, side);
         EXPECT_LT(d.share, c.share) << "largest difference " << d.worst;
         if (c.form == form_wav || c.form == form_flac) {
-            EXPECT_LE(d.worst, 2);
+            EXPECT_LE(d.worst, c.worst);
         }
     }
     if (c.channels == 1) {
@@ -215,6 +266,36 @@ TEST(track_rates, a_rate_no_track_can_have_is_refused_with_the_file_named)
         rate_disc t;
         std::vector<int16_t> s(2000, 100);
         write_wav(t.d.file("r.wav"), s.data(), 1000, 2, r.rate);
+        char err[1024] = "";
+        EXPECT_FALSE(t.open("r.wav", err, sizeof err));
+        EXPECT_EQ("can't read track file " + t.d.file("r.wav") + ": " + r.why, std::string(err));
+        EXPECT_EQ(0, disc.file_count);
+    }
+}
+
+// A WAV whose samples the disc cannot play as sound says so, rather than playing noise.
+TEST(track_rates, a_wav_sample_form_no_track_can_have_is_refused_with_the_file_named)
+{
+    struct row { const char* name; wav_layout layout; int channels; const char* why; };
+    const row rows[] = {
+        {"adpcm", {2, 4, false, 0}, 2,
+         "its samples are in a form (format tag 2) other than PCM, floating point, A-law or µ-law"},
+        {"mp3_in_wav", {0x55, 0, false, 0}, 2,
+         "its samples are in a form (format tag 85) other than PCM, floating point, A-law or µ-law"},
+        {"extensible_adpcm", {2, 16, true, 0}, 2,
+         "its samples are in an extensible form other than PCM, floating point, A-law or µ-law"},
+        {"alaw_16", {6, 16, false, 0}, 2, "its 16-bit A-law samples cannot be read"},
+        {"pcm_40", {1, 40, false, 0}, 2, "its 40-bit PCM samples cannot be read"},
+        {"pcm_0", {1, 0, false, 0}, 2, "its 0-bit PCM samples cannot be read"},
+        {"float_16", {3, 16, false, 0}, 2, "its 16-bit floating-point samples cannot be read"},
+        {"block_align", {1, 16, false, 6}, 2, "its block align of 6 bytes does not match 2 channels of 2 bytes"},
+        {"block_align_mono", {1, 24, false, 4}, 1, "its block align of 4 bytes does not match 1 channels of 3 bytes"},
+        {"no_channels", {1, 16, false, 0}, 0, "its format says it has no channels"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        rate_disc t;
+        write_wav_as(t.d.file("r.wav"), std::vector<double>(2000, 100), r.channels, 44100, r.layout);
         char err[1024] = "";
         EXPECT_FALSE(t.open("r.wav", err, sizeof err));
         EXPECT_EQ("can't read track file " + t.d.file("r.wav") + ": " + r.why, std::string(err));
