@@ -24,11 +24,12 @@
 namespace {
 
 // The files named in files.txt, relative to the folder opened once, so no
-// line reaches anywhere else; then the list.
+// line reaches anywhere else. The list itself stays until the entries are
+// gone: an uninstall cut short (killed, the machine off) leaves the folder
+// still an install of ours, so that the next one finishes the work.
 void remove_listed(int dir)
 {
     for (const std::string& name : pack_list_read(dir)) unlinkat(dir, name.c_str(), 0);
-    unlinkat(dir, list_file, 0);
 }
 
 // folders.txt: the folders the installs into this folder made.
@@ -158,6 +159,7 @@ const char* uninstall_files()
     // not name keeps it.
     unlinkat(dir, uninstall_file, 0);
     unlinkat(dir, folders_file, 0);
+    unlinkat(dir, list_file, 0);
     // The lock file goes while it is still held: whoever waits for it finds,
     // once it gets the lock, that the name leads to that file no more, and
     // starts again from the name.

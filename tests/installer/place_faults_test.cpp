@@ -309,3 +309,39 @@ TEST_F(place_faults, the_uninstall_of_a_folder_that_cannot_be_written_says_so)
 }
 
 }  // namespace
+
+// An uninstall killed part way (a crash, kill -9, the machine off) leaves a
+// folder the next uninstall still knows as an install: it removes the rest,
+// and the home holds what it held before the install.
+TEST_F(place_faults, an_uninstall_cut_short_is_finished_by_the_next)
+{
+    struct cut_case {
+        const char* name;
+        std::string faults;   // where the first uninstall is killed
+    };
+    const cut_case cases[] = {
+        {"after the listed files", "unlink:KILL:/applications/copperkettle.desktop"},
+        {"after the entries", "unlink:KILL:/copperkettle/install.ini"},
+        {"after the record", "unlink:KILL:/.local/bin/copperkettle"},
+        {"at the uninstaller", "unlink:KILL:uninstall"},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::user u;
+        u.desktop_at(u.home + "/Desktop");
+        std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
+                                                     rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
+        fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        auto before = snapshot(u.home);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+        ASSERT_EQ(install_files(), nullptr);
+        child_run cut = run_child(u, {"--uninstall", u.folder}, c.faults, 0);
+        ASSERT_TRUE(WIFSIGNALED(cut.status) && WTERMSIG(cut.status) == SIGKILL) << cut.out << cut.err;
+        child_run r = run_child(u, {"--uninstall", u.folder}, "", 0);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user";
+        EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_bye)) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(differences(before, snapshot(u.home)), "");
+    }
+}
