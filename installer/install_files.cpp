@@ -357,6 +357,9 @@ const char* install_files(bool keep_lock)
     // folders.txt lists what the installs into this folder made, for its
     // uninstall; the record carries the same for whichever install takes it
     // over next.
+    // Each as it lies on disk: the uninstall removes no folder spelled with
+    // a ".." (a HOME of "/a/../b" would make every one of them so).
+    for (std::string& m : made) m = places_resolved(m);
     std::vector<std::string> listed = read_folder_list(dir + "/" + folders_file);
     add_folders(&listed, made);
     std::vector<std::string> recorded = install_record_made_folders();

@@ -947,7 +947,7 @@ void select_role(std::vector<std::string> args)
 
 struct spelling_case {
     const char* name;
-    const char* home;          // HOME: "home", "home/" or "home-link" (a link to home)
+    const char* home;          // HOME: "home", "home/", "home-link" (a link to home) or "other disk/../home"
     const char* folder;        // the install folder, from HOME ("~/...") or "" for the default
     // How the uninstall is started: "own" (no folder: the program's own, as
     // the kernel names it), "as installed" (the menu action's folder), ".",
@@ -974,6 +974,8 @@ TEST(uninstall, every_spelling_of_the_folder_removes_exactly_its_own)
         {"'.' from a terminal in the folder", "home", "", "."},
         {"'.' with HOME through a link", "home-link", "", "."},
         {"a slash and a '/./' in the folder given", "home", "", "~/.local/opt/./copperkettle/"},
+        {"HOME through a '..', the menu's action", "other disk/../home", "", "as installed"},
+        {"HOME through a '..', run from the folder", "other disk/../home", "", "own"},
     };
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
