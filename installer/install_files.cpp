@@ -123,8 +123,9 @@ void add_folders(std::vector<std::string>* to, const std::vector<std::string>& m
         if (std::find(to->begin(), to->end(), m) == to->end()) to->push_back(m);
 }
 
-// Why a place could not be made, as the DONE page says it.
-const char* reason_shown(int e)
+}  // namespace
+
+const char* installer_reason_shown(int e)
 {
     switch (e) {
     case ENOTDIR:
@@ -141,13 +142,15 @@ const char* reason_shown(int e)
     }
 }
 
+namespace {
+
 // One part of a good install that could not be made: a line on the DONE
 // page and one on stderr, each with the reason.
 void part_failed(const char* part, const std::string& path, int e)
 {
     if (installer.failed_part_count < int32_t(sizeof installer.failed_parts / sizeof installer.failed_parts[0])) {
         char* line = installer.failed_parts[installer.failed_part_count++];
-        snprintf(line, sizeof installer.failed_parts[0], "No %s: %s.", part, reason_shown(e));
+        snprintf(line, sizeof installer.failed_parts[0], "No %s: %s.", part, installer_reason_shown(e));
     }
     fprintf(stderr, "%s: no %s: %s: %s\n", installer_name().c_str(), part, path.c_str(), strerror(e));
 }

@@ -74,10 +74,25 @@ bool removable(const std::string& f, const std::vector<std::string>& places)
     return false;
 }
 
+// An entry, the record or the command of this install removed; one that
+// stays (a folder that cannot be written) is named on the BYE page and in a
+// line on stderr, each with the reason.
+void remove_part(const char* part, const std::string& path)
+{
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return;
+    int e = errno;
+    if (installer.failed_part_count < int32_t(sizeof installer.failed_parts / sizeof installer.failed_parts[0])) {
+        char* line = installer.failed_parts[installer.failed_part_count++];
+        snprintf(line, sizeof installer.failed_parts[0], "The %s stays: %s.", part, installer_reason_shown(e));
+    }
+    fprintf(stderr, "%s: could not remove the %s: %s: %s\n", installer_name().c_str(), part, path.c_str(), strerror(e));
+}
+
 }  // namespace
 
 const char* uninstall_files()
 {
+    installer.failed_part_count = 0;
     // The folder as it lies on disk: "." from a terminal, a path through a
     // link or with a slash at its end are all this one folder, and it is
     // removed by this name.
@@ -135,9 +150,9 @@ const char* uninstall_files()
     // Entries, record and link go only when they are this install's: another
     // install (picked with "Change" since) has taken them over otherwise.
     std::string menu_entry = apps + "/" + desktop_file;
-    if (desktop_entry_names(menu_entry, folder)) unlink(menu_entry.c_str());
+    if (desktop_entry_names(menu_entry, folder)) remove_part("menu entry", menu_entry);
     if (!desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, folder))
-        unlink((desktop + "/" + desktop_file).c_str());
+        remove_part("desktop shortcut", desktop + "/" + desktop_file);
     // What crashed installs left beside the entries, record and command.
     install_remove_stale(apps.c_str(), desktop_file);
     if (!desktop.empty()) install_remove_stale(desktop.c_str(), desktop_file);
@@ -148,10 +163,10 @@ const char* uninstall_files()
         // The folders the installs made that this one took over with the record.
         for (const std::string& m : install_record_made_folders())
             if (std::find(made.begin(), made.end(), m) == made.end()) made.push_back(m);
-        unlink((config + "/" + record_file).c_str());
+        remove_part("install record", config + "/" + record_file);
         rmdir(config.c_str());
     }
-    if (link_ours) unlink(link.c_str());
+    if (link_ours) remove_part("command", link);
     refresh_desktop_menu();
 
     // This program may be the uninstaller in that folder: a running program's

@@ -345,3 +345,49 @@ TEST_F(place_faults, an_uninstall_cut_short_is_finished_by_the_next)
         EXPECT_EQ(differences(before, snapshot(u.home)), "");
     }
 }
+
+// An entry, the record or the command the uninstall cannot remove (its folder
+// cannot be written) is named on the BYE page and in one line on stderr; the
+// rest goes as ever.
+TEST_F(place_faults, each_part_the_uninstall_cannot_remove_is_said)
+{
+    struct stays_case {
+        const char* name;
+        std::string dir;        // made read-only after the install, from home
+        std::string stays;      // the file that stays, from home
+        std::string part;       // the BYE page's line
+        std::string err;        // the start of the stderr line
+    };
+    const std::string me = "copperkettle-installer: could not remove the ";
+    const stays_case cases[] = {
+        {"a read-only menu folder", "/.local/share/applications", "/.local/share/applications/copperkettle.desktop",
+         "The menu entry stays: no permission.", me + "menu entry: "},
+        {"a read-only desktop", "/Desktop", "/Desktop/copperkettle.desktop", "The desktop shortcut stays: no permission.",
+         me + "desktop shortcut: "},
+        {"a read-only record folder", "/.config/copperkettle", "/.config/copperkettle/install.ini",
+         "The install record stays: no permission.", me + "install record: "},
+        {"a read-only ~/.local/bin", "/.local/bin", "/.local/bin/copperkettle", "The command stays: no permission.",
+         me + "command: "},
+    };
+    for (const stays_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::user u;
+        u.desktop_at(u.home + "/Desktop");
+        std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
+                                                     rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
+        fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+        ASSERT_EQ(install_files(), nullptr);
+        fs::permissions(u.home + c.dir, fs::perms(0555));
+        child_run r = run_child(u, {"--uninstall", u.folder}, "", 0);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user";
+        EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_bye)) << r.out << r.err;
+        EXPECT_EQ(rig::value_of("\n" + r.out, "part"), c.part);
+        EXPECT_EQ(r.err.rfind(c.err + u.home + c.stays + ": Permission denied\n", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(rig::exists(u.home + c.stays));
+        EXPECT_FALSE(rig::exists(u.folder));
+        fs::permissions(u.home + c.dir, fs::perms(0755));
+    }
+}
