@@ -79,5 +79,8 @@ const char* uninstall_files();
 void launch_game();                                   // the installed game, on its own, in the install folder (with the lock, when held)
 bool installer_self(char* out, size_t out_size);      // the running program's file
 const char* installer_reason_shown(int e);            // why a place could not be written, as a page says it
+// An entry, the record or the command that should go and could not: a line
+// on the page ("The PART stays: why.") and one on stderr.
+void installer_part_stays(const char* part, const std::string& path, int e);
 bool installer_carries_game();                        // it is an installer (not the uninstall-only program)
 void refresh_desktop_menu();                          // tells the desktop's menu that entries changed

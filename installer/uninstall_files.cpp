@@ -80,12 +80,7 @@ bool removable(const std::string& f, const std::vector<std::string>& places)
 void remove_part(const char* part, const std::string& path)
 {
     if (unlink(path.c_str()) == 0 || errno == ENOENT) return;
-    int e = errno;
-    if (installer.failed_part_count < int32_t(sizeof installer.failed_parts / sizeof installer.failed_parts[0])) {
-        char* line = installer.failed_parts[installer.failed_part_count++];
-        snprintf(line, sizeof installer.failed_parts[0], "The %s stays: %s.", part, installer_reason_shown(e));
-    }
-    fprintf(stderr, "%s: could not remove the %s: %s: %s\n", installer_name().c_str(), part, path.c_str(), strerror(e));
+    installer_part_stays(part, path, errno);
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ struct child_run {
 
 // The page helper, started as the ordinary user, with the fault rules and the
 // file size limit given (the signal's own default action: it must not kill).
-child_run run_child(const rig::user& u, const std::vector<std::string>& args, const std::string& faults, rlim_t limit)
+child_run run_child(const rig::user& u, const std::vector<std::string>& args, const std::string& faults, rlim_t limit,
+                    bool no_desktop_box = false)
 {
     char t[] = "/tmp/ck_fault_out.XXXXXX";
     std::string out_dir = mkdtemp(t) ? t : "/tmp";
@@ -114,6 +115,7 @@ child_run run_child(const rig::user& u, const std::vector<std::string>& args, co
             setenv("ASAN_OPTIONS", (std::string("verify_asan_link_order=0") + (asan ? ":" + std::string(asan) : "")).c_str(), 1);
         }
         setenv("CK_SELF", u.file("copperkettle-installer").c_str(), 1);
+        if (no_desktop_box) setenv("CK_NO_DESKTOP_BOX", "1", 1);
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(ordinary) != 0 || setuid(ordinary) != 0)) _exit(97);
         execv(argv[0], argv.data());
         _exit(98);
@@ -148,6 +150,7 @@ struct fault_case {
     std::vector<std::string> notices;                // ... and its other notes
     std::string err;                                 // the start of the stderr line ("" none)
     std::function<void(rig::user&)> check;           // what is on disk after a good install
+    bool no_desktop_box = false;                     // the "Desktop shortcut" box clear
 };
 
 TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_nothing)
@@ -235,6 +238,13 @@ TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_no
          me + "could not install: ", nullptr},
         {"an update renaming into a full disk", true, nothing, "rename:ENOSPC:/OFL.txt", 0, page_install_oops,
          msg_no_space, {}, {}, me + "could not install: ", nullptr},
+        {"the desktop box clear and a read-only desktop", true, read_only("/Desktop"), "", 0, page_done, "",
+         {"The desktop shortcut stays: no permission."}, {}, me + "could not remove the desktop shortcut: ",
+         [&](rig::user& u) {
+             installed(u);
+             EXPECT_TRUE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
+         },
+         true},
     };
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +264,7 @@ TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_no
                         fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         c.prepare(u);
         auto before = snapshot(u.home);
-        child_run r = run_child(u, {}, c.faults, c.limit);
+        child_run r = run_child(u, {}, c.faults, c.limit, c.no_desktop_box);
         ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0)
                                           << "\n" << r.err;
         ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user (97: no user change, 98: no exec)";
