@@ -54,8 +54,9 @@ std::vector<std::string> read_made_folders(int dir)
 // A made folder goes only when it is one an install makes: the install
 // folder or a parent of it, or the folder (or a parent) of the menu entry,
 // the desktop entry, the record or the command. Never the home folder or "/".
-// Places and folders are compared resolved, whichever spelling of the home
-// or the install folder (a link, a slash at the end) the install wrote.
+// Places and folders are compared as folders on disk, whichever spelling of
+// the home or the install folder (a link, a slash at the end, another mount
+// of it) the install wrote.
 bool removable(const std::string& f, const std::vector<std::string>& places)
 {
     if (f.size() < 2 || f[0] != '/' || f.back() == '/' || f.find("/./") != std::string::npos ||
@@ -66,11 +67,16 @@ bool removable(const std::string& f, const std::vector<std::string>& places)
     // Made by this user, and a folder rather than a link to one.
     struct stat st;
     if (lstat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-    std::string real = places_resolved(f);
-    if (real == "/") return false;
+    if (places_resolved(f) == "/") return false;
+    // The place itself, then each parent up to "/".
     for (const std::string& p : places)
-        if (p == real || (p.size() > real.size() && p.compare(0, real.size(), real) == 0 && p[real.size()] == '/'))
-            return true;
+        for (std::string at = p; !at.empty();) {
+            struct stat a;
+            if (stat(at.c_str(), &a) == 0 && a.st_dev == st.st_dev && a.st_ino == st.st_ino) return true;
+            size_t slash = at.rfind('/');
+            if (at == "/" || slash == std::string::npos) break;
+            at = slash == 0 ? "/" : at.substr(0, slash);
+        }
     return false;
 }
 
