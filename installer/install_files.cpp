@@ -123,8 +123,9 @@ void add_folders(std::vector<std::string>* to, const std::vector<std::string>& m
         if (std::find(to->begin(), to->end(), m) == to->end()) to->push_back(m);
 }
 
-// Why a place could not be made, as the DONE page says it.
-const char* reason_shown(int e)
+}  // namespace
+
+const char* installer_reason_shown(int e)
 {
     switch (e) {
     case ENOTDIR:
@@ -141,13 +142,28 @@ const char* reason_shown(int e)
     }
 }
 
+namespace {
+
+}  // namespace
+
+void installer_part_stays(const char* part, const std::string& path, int e)
+{
+    if (installer.failed_part_count < int32_t(sizeof installer.failed_parts / sizeof installer.failed_parts[0])) {
+        char* line = installer.failed_parts[installer.failed_part_count++];
+        snprintf(line, sizeof installer.failed_parts[0], "The %s stays: %s.", part, installer_reason_shown(e));
+    }
+    fprintf(stderr, "%s: could not remove the %s: %s: %s\n", installer_name().c_str(), part, path.c_str(), strerror(e));
+}
+
+namespace {
+
 // One part of a good install that could not be made: a line on the DONE
 // page and one on stderr, each with the reason.
 void part_failed(const char* part, const std::string& path, int e)
 {
     if (installer.failed_part_count < int32_t(sizeof installer.failed_parts / sizeof installer.failed_parts[0])) {
         char* line = installer.failed_parts[installer.failed_part_count++];
-        snprintf(line, sizeof installer.failed_parts[0], "No %s: %s.", part, reason_shown(e));
+        snprintf(line, sizeof installer.failed_parts[0], "No %s: %s.", part, installer_reason_shown(e));
     }
     fprintf(stderr, "%s: no %s: %s: %s\n", installer_name().c_str(), part, path.c_str(), strerror(e));
 }
@@ -343,8 +359,9 @@ const char* install_files(bool keep_lock)
         else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
             part_failed("desktop shortcut", desktop + "/" + desktop_file, errno);
     } else if (!desktop.empty()) {
-        if (desktop_entry_names(on_desktop, dir) || (!replaced.empty() && desktop_entry_names(on_desktop, replaced)))
-            unlink(on_desktop.c_str());
+        if ((desktop_entry_names(on_desktop, dir) || (!replaced.empty() && desktop_entry_names(on_desktop, replaced))) &&
+            unlink(on_desktop.c_str()) != 0 && errno != ENOENT)
+            installer_part_stays("desktop shortcut", on_desktop, errno);
     }
     int linked = link_command(dir, replaced, &made);
     if (linked == link_users_own) installer.link_notice = menu ? msg_own_command : msg_own_command_stays;
@@ -357,6 +374,9 @@ const char* install_files(bool keep_lock)
     // folders.txt lists what the installs into this folder made, for its
     // uninstall; the record carries the same for whichever install takes it
     // over next.
+    // Each as it lies on disk: the uninstall removes no folder spelled with
+    // a ".." (a HOME of "/a/../b" would make every one of them so).
+    for (std::string& m : made) m = places_resolved(m);
     std::vector<std::string> listed = read_folder_list(dir + "/" + folders_file);
     add_folders(&listed, made);
     std::vector<std::string> recorded = install_record_made_folders();

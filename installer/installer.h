@@ -25,7 +25,7 @@ struct installer_state {
     const char* notice;               // what the DONE page adds about a good install, or null
     const char* link_notice;          // ... and about the command, or null
     const char* menu_notice;          // ... and about the menu entry, or null
-    char failed_parts[4][96];         // parts of a good install that could not be made, with why
+    char failed_parts[4][96];         // parts of a good install that could not be made (or of a good uninstall that could not be removed), with why
     int32_t failed_part_count;
     bool no_folder_chooser;           // "Change" found no chooser to run
     int32_t desktop_shortcut = 1;     // 1: an entry on the desktop too, 0: none there
@@ -78,5 +78,9 @@ const char* install_files(bool keep_lock = false);
 const char* uninstall_files();
 void launch_game();                                   // the installed game, on its own, in the install folder (with the lock, when held)
 bool installer_self(char* out, size_t out_size);      // the running program's file
+const char* installer_reason_shown(int e);            // why a place could not be written, as a page says it
+// An entry, the record or the command that should go and could not: a line
+// on the page ("The PART stays: why.") and one on stderr.
+void installer_part_stays(const char* part, const std::string& path, int e);
 bool installer_carries_game();                        // it is an installer (not the uninstall-only program)
 void refresh_desktop_menu();                          // tells the desktop's menu that entries changed

@@ -123,6 +123,9 @@ int32_t bye_page()
 {
     page_header("BYE");
     gfx_label(18, 48, 1, black, "Removed.");
+    // What stays of the install, with why: four lines at most, which is all there can be.
+    for (int32_t i = 0, y = 64; i < installer.failed_part_count && y <= 112; i++, y += 12)
+        gfx_label(18, y, 2, 0x2A20E4, installer.failed_parts[i]);
     if (gfx_button(18, gfx.height - 30, 84, "Close") || escape()) return 1;
     return 0;
 }

@@ -24,11 +24,12 @@
 namespace {
 
 // The files named in files.txt, relative to the folder opened once, so no
-// line reaches anywhere else; then the list.
+// line reaches anywhere else. The list itself stays until the entries are
+// gone: an uninstall cut short (killed, the machine off) leaves the folder
+// still an install of ours, so that the next one finishes the work.
 void remove_listed(int dir)
 {
     for (const std::string& name : pack_list_read(dir)) unlinkat(dir, name.c_str(), 0);
-    unlinkat(dir, list_file, 0);
 }
 
 // folders.txt: the folders the installs into this folder made.
@@ -53,8 +54,9 @@ std::vector<std::string> read_made_folders(int dir)
 // A made folder goes only when it is one an install makes: the install
 // folder or a parent of it, or the folder (or a parent) of the menu entry,
 // the desktop entry, the record or the command. Never the home folder or "/".
-// Places and folders are compared resolved, whichever spelling of the home
-// or the install folder (a link, a slash at the end) the install wrote.
+// Places and folders are compared as folders on disk, whichever spelling of
+// the home or the install folder (a link, a slash at the end, another mount
+// of it) the install wrote.
 bool removable(const std::string& f, const std::vector<std::string>& places)
 {
     if (f.size() < 2 || f[0] != '/' || f.back() == '/' || f.find("/./") != std::string::npos ||
@@ -65,18 +67,33 @@ bool removable(const std::string& f, const std::vector<std::string>& places)
     // Made by this user, and a folder rather than a link to one.
     struct stat st;
     if (lstat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-    std::string real = places_resolved(f);
-    if (real == "/") return false;
+    if (places_resolved(f) == "/") return false;
+    // The place itself, then each parent up to "/".
     for (const std::string& p : places)
-        if (p == real || (p.size() > real.size() && p.compare(0, real.size(), real) == 0 && p[real.size()] == '/'))
-            return true;
+        for (std::string at = p; !at.empty();) {
+            struct stat a;
+            if (stat(at.c_str(), &a) == 0 && a.st_dev == st.st_dev && a.st_ino == st.st_ino) return true;
+            size_t slash = at.rfind('/');
+            if (at == "/" || slash == std::string::npos) break;
+            at = slash == 0 ? "/" : at.substr(0, slash);
+        }
     return false;
+}
+
+// An entry, the record or the command of this install removed; one that
+// stays (a folder that cannot be written) is named on the BYE page and in a
+// line on stderr, each with the reason.
+void remove_part(const char* part, const std::string& path)
+{
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return;
+    installer_part_stays(part, path, errno);
 }
 
 }  // namespace
 
 const char* uninstall_files()
 {
+    installer.failed_part_count = 0;
     // The folder as it lies on disk: "." from a terminal, a path through a
     // link or with a slash at its end are all this one folder, and it is
     // removed by this name.
@@ -134,9 +151,9 @@ const char* uninstall_files()
     // Entries, record and link go only when they are this install's: another
     // install (picked with "Change" since) has taken them over otherwise.
     std::string menu_entry = apps + "/" + desktop_file;
-    if (desktop_entry_names(menu_entry, folder)) unlink(menu_entry.c_str());
+    if (desktop_entry_names(menu_entry, folder)) remove_part("menu entry", menu_entry);
     if (!desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, folder))
-        unlink((desktop + "/" + desktop_file).c_str());
+        remove_part("desktop shortcut", desktop + "/" + desktop_file);
     // What crashed installs left beside the entries, record and command.
     install_remove_stale(apps.c_str(), desktop_file);
     if (!desktop.empty()) install_remove_stale(desktop.c_str(), desktop_file);
@@ -147,10 +164,10 @@ const char* uninstall_files()
         // The folders the installs made that this one took over with the record.
         for (const std::string& m : install_record_made_folders())
             if (std::find(made.begin(), made.end(), m) == made.end()) made.push_back(m);
-        unlink((config + "/" + record_file).c_str());
+        remove_part("install record", config + "/" + record_file);
         rmdir(config.c_str());
     }
-    if (link_ours) unlink(link.c_str());
+    if (link_ours) remove_part("command", link);
     refresh_desktop_menu();
 
     // This program may be the uninstaller in that folder: a running program's
@@ -158,6 +175,7 @@ const char* uninstall_files()
     // not name keeps it.
     unlinkat(dir, uninstall_file, 0);
     unlinkat(dir, folders_file, 0);
+    unlinkat(dir, list_file, 0);
     // The lock file goes while it is still held: whoever waits for it finds,
     // once it gets the lock, that the name leads to that file no more, and
     // starts again from the name.

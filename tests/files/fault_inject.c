@@ -9,12 +9,16 @@
  *   fsync    fsync(2) on a file descriptor          e.g. fsync:ENOSPC:/out/
  *   create   open(2)/openat(2) with O_CREAT         e.g. create:EROFS:/out/
  *   rename   rename(2), either path                 e.g. rename:EIO:/out/
+ *   unlink   unlink(2) and unlinkat(2)              e.g. unlink:KILL:install.ini
+ * The errno KILL ends the process there with SIGKILL instead, as a crash or
+ * a kill -9 would, before the call is made.
  * Only the program's own calls are caught, not those the C library makes
  * inside stdio; the program's file code calls these directly. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,7 +53,10 @@ static int fault_for(const char* call, const char* path)
             if (tlen < sizeof text) {
                 memcpy(text, c2 + 1, tlen);
                 text[tlen] = 0;
-                if (strstr(path, text)) return errno_named(c1 + 1, (size_t)(c2 - c1 - 1));
+                if (strstr(path, text)) {
+                    if (c2 - c1 - 1 == 4 && strncmp(c1 + 1, "KILL", 4) == 0) raise(SIGKILL);
+                    return errno_named(c1 + 1, (size_t)(c2 - c1 - 1));
+                }
             }
         }
         r += len;
@@ -148,4 +155,28 @@ int openat(int dirfd, const char* path, int flags, ...)
     if (!real) real = (openat_call)dlsym(RTLD_NEXT, "openat");
     MODE_ARG(flags, mode)
     return refuse_create(path, flags) ? -1 : real(dirfd, path, flags, mode);
+}
+
+int unlink(const char* path)
+{
+    static int (*real)(const char*);
+    if (!real) real = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+    int e = fault_for("unlink", path);
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return real(path);
+}
+
+int unlinkat(int dirfd, const char* path, int flags)
+{
+    static int (*real)(int, const char*, int);
+    if (!real) real = (int (*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
+    int e = fault_for("unlink", path);
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return real(dirfd, path, flags);
 }

@@ -4,7 +4,8 @@
 // (Install or Remove) and prints the page that follows:
 //   page=N / message=TEXT / part=LINE (each failed part) / notice=TEXT
 // Arguments: the role's command line (none, or --uninstall FOLDER). CK_SELF
-// names the installer file to act as.
+// names the installer file to act as; CK_NO_DESKTOP_BOX set, the INSTALL
+// page's "Desktop shortcut" box starts clear.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
 {
     const char* self = getenv("CK_SELF");
     if (self) snprintf(installer.self_path, sizeof installer.self_path, "%s", self);
+    if (getenv("CK_NO_DESKTOP_BOX")) installer.desktop_shortcut = 0;
     page_headless_begin(1280, 720);
     // Factor 2 on this desktop: the first button of the lower row, pressed
     // once the first frame drew it; the page after it is the third frame.

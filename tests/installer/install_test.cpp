@@ -947,12 +947,15 @@ void select_role(std::vector<std::string> args)
 
 struct spelling_case {
     const char* name;
-    const char* home;          // HOME: "home", "home/" or "home-link" (a link to home)
+    const char* home;          // HOME: "home", "home/", "home-link" (a link to home) or "other disk/../home"
     const char* folder;        // the install folder, from HOME ("~/...") or "" for the default
     // How the uninstall is started: "own" (no folder: the program's own, as
     // the kernel names it), "as installed" (the menu action's folder), ".",
     // or a folder from HOME ("~/...").
     const char* uninstall;
+    // HOME at the uninstall when another: "bind", the home mounted a second
+    // time elsewhere (root only; the case is skipped where mounts are refused).
+    const char* uninstall_home = nullptr;
 };
 
 }  // namespace
@@ -974,6 +977,9 @@ TEST(uninstall, every_spelling_of_the_folder_removes_exactly_its_own)
         {"'.' from a terminal in the folder", "home", "", "."},
         {"'.' with HOME through a link", "home-link", "", "."},
         {"a slash and a '/./' in the folder given", "home", "", "~/.local/opt/./copperkettle/"},
+        {"HOME through a '..', the menu's action", "other disk/../home", "", "as installed"},
+        {"HOME through a '..', run from the folder", "other disk/../home", "", "own"},
+        {"HOME mounted a second time, run from the folder there", "home", "", "own", "bind"},
     };
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -1005,9 +1011,21 @@ TEST(uninstall, every_spelling_of_the_folder_removes_exactly_its_own)
         ASSERT_TRUE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
         const std::string real = fs::canonical(installed).string();
 
+        // The same home reached at another path.
+        std::string bind;
+        if (c.uninstall_home) {
+            char t[] = "/tmp/ck_home_bind.XXXXXX";
+            bind = mkdtemp(t) ? t : "";
+            if (bind.empty() || mount(u.home.c_str(), bind.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                if (!bind.empty()) rmdir(bind.c_str());
+                continue;   // no mounts here: nothing to compare
+            }
+            setenv("HOME", bind.c_str(), 1);
+        }
+        const std::string uninstall_from = bind.empty() ? real : bind + real.substr(u.home.size());
         std::string how = c.uninstall;
         if (how == "own") {
-            u.use_program(real + "/uninstall");
+            u.use_program(uninstall_from + "/uninstall");
             select_role({"--uninstall"});
         } else if (how == "as installed") {
             // The folder the menu entry's action names.
@@ -1024,6 +1042,10 @@ TEST(uninstall, every_spelling_of_the_folder_removes_exactly_its_own)
         EXPECT_FALSE(installer.not_an_install);
         EXPECT_EQ(uninstall_files(), nullptr);
         ASSERT_EQ(chdir(cwd), 0);
+        if (!bind.empty()) {
+            umount(bind.c_str());
+            rmdir(bind.c_str());
+        }
         EXPECT_EQ(tree_of(u.root), before);
     }
 }

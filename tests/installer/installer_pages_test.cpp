@@ -584,7 +584,7 @@ struct shown_page {
     const char* link_notice = nullptr;
     bool waiting = false;
     bool not_an_install = false;
-    std::vector<const char*> parts = {};   // parts of the install not made
+    std::vector<const char*> parts = {};   // parts of the install not made (or, uninstalled, not removed)
     const char* menu_notice = nullptr;
 };
 
@@ -617,6 +617,9 @@ TEST_F(pages, every_page_keeps_its_texts_inside_the_panel)
         {"installer_page_oops_close_game.png", page_uninstall_oops, msg_close_game, u.folder},
         {"installer_page_oops_cant_remove.png", page_uninstall_oops, msg_cant_remove, u.folder},
         {"installer_page_bye.png", page_bye, nullptr, u.folder},
+        {"installer_page_bye_parts_stay.png", page_bye, nullptr, u.folder, nullptr, false, nullptr, false, false,
+         {"The menu entry stays: no permission.", "The desktop shortcut stays: read-only file system.",
+          "The install record stays: no permission.", "The command stays: no permission."}},
         {"installer_page_update.png", page_update, nullptr, u.folder},
         {"installer_page_update_waiting.png", page_update, nullptr, u.folder, nullptr, false, nullptr, true},
         {"installer_page_install_latin1.png", page_install, nullptr, "/home/ren\xE9/Spiele f\xFCr alle/copperkettle"},

@@ -80,7 +80,8 @@ struct child_run {
 
 // The page helper, started as the ordinary user, with the fault rules and the
 // file size limit given (the signal's own default action: it must not kill).
-child_run run_child(const rig::user& u, const std::vector<std::string>& args, const std::string& faults, rlim_t limit)
+child_run run_child(const rig::user& u, const std::vector<std::string>& args, const std::string& faults, rlim_t limit,
+                    bool no_desktop_box = false)
 {
     char t[] = "/tmp/ck_fault_out.XXXXXX";
     std::string out_dir = mkdtemp(t) ? t : "/tmp";
@@ -114,6 +115,7 @@ child_run run_child(const rig::user& u, const std::vector<std::string>& args, co
             setenv("ASAN_OPTIONS", (std::string("verify_asan_link_order=0") + (asan ? ":" + std::string(asan) : "")).c_str(), 1);
         }
         setenv("CK_SELF", u.file("copperkettle-installer").c_str(), 1);
+        if (no_desktop_box) setenv("CK_NO_DESKTOP_BOX", "1", 1);
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(ordinary) != 0 || setuid(ordinary) != 0)) _exit(97);
         execv(argv[0], argv.data());
         _exit(98);
@@ -148,6 +150,7 @@ struct fault_case {
     std::vector<std::string> notices;                // ... and its other notes
     std::string err;                                 // the start of the stderr line ("" none)
     std::function<void(rig::user&)> check;           // what is on disk after a good install
+    bool no_desktop_box = false;                     // the "Desktop shortcut" box clear
 };
 
 TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_nothing)
@@ -235,6 +238,13 @@ TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_no
          me + "could not install: ", nullptr},
         {"an update renaming into a full disk", true, nothing, "rename:ENOSPC:/OFL.txt", 0, page_install_oops,
          msg_no_space, {}, {}, me + "could not install: ", nullptr},
+        {"the desktop box clear and a read-only desktop", true, read_only("/Desktop"), "", 0, page_done, "",
+         {"The desktop shortcut stays: no permission."}, {}, me + "could not remove the desktop shortcut: ",
+         [&](rig::user& u) {
+             installed(u);
+             EXPECT_TRUE(rig::exists(u.home + "/Desktop/copperkettle.desktop"));
+         },
+         true},
     };
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +264,7 @@ TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_no
                         fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         c.prepare(u);
         auto before = snapshot(u.home);
-        child_run r = run_child(u, {}, c.faults, c.limit);
+        child_run r = run_child(u, {}, c.faults, c.limit, c.no_desktop_box);
         ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0)
                                           << "\n" << r.err;
         ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user (97: no user change, 98: no exec)";
@@ -309,3 +319,85 @@ TEST_F(place_faults, the_uninstall_of_a_folder_that_cannot_be_written_says_so)
 }
 
 }  // namespace
+
+// An uninstall killed part way (a crash, kill -9, the machine off) leaves a
+// folder the next uninstall still knows as an install: it removes the rest,
+// and the home holds what it held before the install.
+TEST_F(place_faults, an_uninstall_cut_short_is_finished_by_the_next)
+{
+    struct cut_case {
+        const char* name;
+        std::string faults;   // where the first uninstall is killed
+    };
+    const cut_case cases[] = {
+        {"after the listed files", "unlink:KILL:/applications/copperkettle.desktop"},
+        {"after the entries", "unlink:KILL:/copperkettle/install.ini"},
+        {"after the record", "unlink:KILL:/.local/bin/copperkettle"},
+        {"at the uninstaller", "unlink:KILL:uninstall"},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::user u;
+        u.desktop_at(u.home + "/Desktop");
+        std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
+                                                     rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
+        fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        auto before = snapshot(u.home);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+        ASSERT_EQ(install_files(), nullptr);
+        child_run cut = run_child(u, {"--uninstall", u.folder}, c.faults, 0);
+        ASSERT_TRUE(WIFSIGNALED(cut.status) && WTERMSIG(cut.status) == SIGKILL) << cut.out << cut.err;
+        child_run r = run_child(u, {"--uninstall", u.folder}, "", 0);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user";
+        EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_bye)) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(differences(before, snapshot(u.home)), "");
+    }
+}
+
+// An entry, the record or the command the uninstall cannot remove (its folder
+// cannot be written) is named on the BYE page and in one line on stderr; the
+// rest goes as ever.
+TEST_F(place_faults, each_part_the_uninstall_cannot_remove_is_said)
+{
+    struct stays_case {
+        const char* name;
+        std::string dir;        // made read-only after the install, from home
+        std::string stays;      // the file that stays, from home
+        std::string part;       // the BYE page's line
+        std::string err;        // the start of the stderr line
+    };
+    const std::string me = "copperkettle-installer: could not remove the ";
+    const stays_case cases[] = {
+        {"a read-only menu folder", "/.local/share/applications", "/.local/share/applications/copperkettle.desktop",
+         "The menu entry stays: no permission.", me + "menu entry: "},
+        {"a read-only desktop", "/Desktop", "/Desktop/copperkettle.desktop", "The desktop shortcut stays: no permission.",
+         me + "desktop shortcut: "},
+        {"a read-only record folder", "/.config/copperkettle", "/.config/copperkettle/install.ini",
+         "The install record stays: no permission.", me + "install record: "},
+        {"a read-only ~/.local/bin", "/.local/bin", "/.local/bin/copperkettle", "The command stays: no permission.",
+         me + "command: "},
+    };
+    for (const stays_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::user u;
+        u.desktop_at(u.home + "/Desktop");
+        std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
+                                                     rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
+        fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+        ASSERT_EQ(install_files(), nullptr);
+        fs::permissions(u.home + c.dir, fs::perms(0555));
+        child_run r = run_child(u, {"--uninstall", u.folder}, "", 0);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user";
+        EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_bye)) << r.out << r.err;
+        EXPECT_EQ(rig::value_of("\n" + r.out, "part"), c.part);
+        EXPECT_EQ(r.err.rfind(c.err + u.home + c.stays + ": Permission denied\n", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(rig::exists(u.home + c.stays));
+        EXPECT_FALSE(rig::exists(u.folder));
+        fs::permissions(u.home + c.dir, fs::perms(0755));
+    }
+}
