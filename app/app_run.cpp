@@ -15,6 +15,7 @@
 #include "host/update_check.h"
 #include "movie/movie_ffmpeg.h"
 #include "movie/movie_hooks.h"
+#include "movie/movie_player.h"
 #include "platform/platform.h"
 #include "screens/menu.h"
 #include "screens/overlays.h"
@@ -153,6 +154,9 @@ bool disc_opens(const char* disc_path)
 void exit_program()
 {
     previews_join_all();
+    // The movie's threads end before the program does: they must not run on
+    // into the globals torn down at exit, and what they hold is freed.
+    movie_close();
     // A run ended by the window or a signal before its last frame still
     // leaves a sound file with a header that fits its length.
     apptest_finish_wav();
