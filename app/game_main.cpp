@@ -66,6 +66,8 @@ int game_main(int argc, char** argv)
         test_modes.apptest_frames = opts.frames;
         test_modes.apptest_shot_count = opts.shot_count;
         std::copy(opts.shots, opts.shots + max_shots, test_modes.apptest_shots);
+        // The pictures are taken as the frame count passes each: in order, whatever the line's order.
+        std::sort(test_modes.apptest_shots, test_modes.apptest_shots + opts.shot_count);
         return hold_install(false) && hold_working_folder(false) ? app_run(opts.disc_path) : 1;
     }
     // The runner writes only the files its command line names: any number may

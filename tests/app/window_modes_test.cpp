@@ -137,7 +137,7 @@ TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
     fwrite(bad.data(), 1, bad.size() - 4, f);
     fclose(f);
 
-    run_result r = run("--apptest at --frames 120 --shot 0,60,60,30 --shot 119 " + disc);
+    run_result r = run("--apptest at --frames 120 --shot 0,60,60,2 --shot 119 " + disc);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The run did not stop early for the missing previews, and left a good cache.
     ASSERT_TRUE(previews_allocate());
@@ -145,16 +145,17 @@ TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
     EXPECT_TRUE(preview_cache_load(path(PREVIEW_CACHE_FILE).c_str())) << "the capture ran again and stored a cache for the disc";
 
     // The runner's pictures and sound of the same frames.
-    run_result h = run("--frames 124 --shot 0,1,2,3,30,31,32,33,60,61,62,63,119,120,121,122 --shotprefix hl " + disc, false);
+    run_result h = run("--frames 124 --shot 0,1,2,3,4,5,60,61,62,63,119,120,121,122 --shotprefix hl " + disc, false);
     ASSERT_EQ(h.exit_code, 0) << h.err;
     run_result h2 = run("--frames 120 --wav run.wav " + disc, false);
     ASSERT_EQ(h2.exit_code, 0) << h2.err;
 
-    // Window pictures: 0 after the first frame, 30 although listed after 60,
+    // Window pictures: 0 after the first frame, 2 although listed after 60
+    // (the test disc's picture changes up to frame 6, so one taken at 60 differs),
     // 60 written twice (one file), 119 after the last frame. Each shows one of
     // the frames its iteration ran.
     struct shot { int32_t value; bool written; };
-    for (const shot& s : {shot{0, true}, shot{30, true}, shot{60, true}, shot{119, true}}) {
+    for (const shot& s : {shot{0, true}, shot{2, true}, shot{60, true}, shot{119, true}}) {
         SCOPED_TRACE(s.value);
         char name[32];
         snprintf(name, sizeof name, "at_%05d.bmp", s.value);
