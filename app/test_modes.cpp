@@ -11,6 +11,7 @@
 #include "screens/menu.h"
 #include "ui/presenter.h"
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,11 @@ bool test_window_shot(const char* path)
     if (safe_file_begin(f, path, err, sizeof err)) {
         if (bmp_write(f.fp, pixels.data(), w, h) && safe_file_commit(f, err, sizeof err)) return true;
         if (f.fp) {
+            // A write that failed (a full disk) has its reason.
+            const int e = f.error;
             safe_file_abandon(f);
-            snprintf(err, sizeof err, "can't write %s", path);
+            if (e) snprintf(err, sizeof err, "can't write %s: %s", path, strerror(e));
+            else snprintf(err, sizeof err, "can't write %s", path);
         }
     }
     fprintf(stderr, "%s: %s\n", uitest_active() ? "--uitest" : "--apptest", err);
