@@ -11,6 +11,7 @@
 #include "app/test_modes.h"
 #include "disc/disc.h"
 #include "disc/path_utf8.h"
+#include "disc/safe_write.h"
 #include "platform/platform.h"
 #include <climits>
 #include <cstdio>
@@ -281,6 +282,48 @@ bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<nam
     return true;
 }
 
+// Where an output lands, as its writer finds it (the links at its name
+// followed): the file there, or the name in its folder when there is none yet.
+struct landing {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name;   // empty for an existing file
+};
+
+landing landing_of(const std::string& path)
+{
+    landing l;
+    char target[4096];
+    if (!safe_file_resolve(path.c_str(), target, sizeof target, nullptr, 0)) return l;
+    struct stat st;
+    if (stat(target, &st) == 0) {
+        l = {true, st.st_dev, st.st_ino, ""};
+        return l;
+    }
+    const char* slash = strrchr(target, '/');
+    const std::string folder = slash ? std::string(target, size_t(slash - target) + 1) : ".";
+    if (stat(folder.c_str(), &st) != 0) return l;
+    l = {true, st.st_dev, st.st_ino, slash ? slash + 1 : target};
+    return l;
+}
+
+// Two options that would write one file: the one written last would take the
+// other's place. (One option naming a picture twice writes it twice.)
+bool outputs_apart(const std::vector<named_file>& outs, char* problem, size_t size)
+{
+    std::vector<landing> at;
+    for (const named_file& out : outs) at.push_back(landing_of(out.path));
+    for (size_t i = 0; i < outs.size(); i++)
+        for (size_t j = 0; j < i; j++) {
+            if (!at[i].known || !at[j].known || !strcmp(outs[i].option, outs[j].option)) continue;
+            if (at[i].dev != at[j].dev || at[i].ino != at[j].ino || at[i].name != at[j].name) continue;
+            snprintf(problem, size, "%s and %s would both write %s", outs[j].option, outs[i].option, outs[i].path.c_str());
+            return false;
+        }
+    return true;
+}
+
 // The files of a run with the given disc: every output can be written whole
 // and replaces no input; a windowed run's files also stay clear of its own.
 bool files_check(const game_options& o, const char* disc_path, char* problem, size_t size)
@@ -297,6 +340,7 @@ bool files_check(const game_options& o, const char* disc_path, char* problem, si
             return false;
         }
     }
+    if (!outputs_apart(outs, problem, size)) return false;
     if (road_of(o) == ROAD_RUNNER) return true;
     return clear_of_own_files(in, outs, problem, size);
 }

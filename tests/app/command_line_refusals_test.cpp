@@ -108,6 +108,7 @@ protected:
         write_file(run_dir / "slot.cue", "FILE \"own.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                                          "FILE \"saves/slot0.state\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
         fs::create_symlink("copperkettle.ini", run_dir / "cfg.wav");
+        fs::create_symlink("new.state", run_dir / "later.wav");   // leads to no file yet
         write_file(run_dir / "s.state", "a state the run would start from");
         write_file(run_dir / "scene.txt", "0 W fff0ff 1\n");
         disc_sha1 = sha1_of(read_file(run_dir / "game.iso"));
@@ -171,6 +172,16 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
          "--bram would write over scene.txt, a --script file"},
         {"a dump over the disc", "--frames 10 --dump ./game game_work.bin",
          "--dump would write over ./game_work.bin, the disc image"},
+        {"two outputs on one new file", "--frames 10 --wav out.wav --hashlog ./out.wav game.iso",
+         "--wav and --hashlog would both write ./out.wav"},
+        {"a dump on the sound", "--frames 10 --wav d_work.bin --dump d game.iso",
+         "--wav and --dump would both write d_work.bin"},
+        {"two outputs on one file through a link", "--frames 10 --wav cfg.wav --savestate copperkettle.ini game.iso",
+         "--wav and --savestate would both write copperkettle.ini"},
+        {"two outputs through a link to no file yet", "--frames 10 --savestate new.state --wav later.wav game.iso",
+         "--wav and --savestate would both write new.state"},
+        {"a picture on the coverage log", "--frames 10 --shot 5 --shotprefix p --cov p_00005.bmp game.iso",
+         "--cov and --shot would both write p_00005.bmp"},
         {"--apptest with the disc as its prefix", "--apptest game.iso --frames 10",
          "no disc image given (--apptest took game.iso as its file prefix)"},
         {"--uitest with the disc as its prefix", "--uitest game.iso",
