@@ -16,19 +16,32 @@ static int64_t file_size(FILE* fp)
     return n < 0 ? 0 : (int64_t)n;
 }
 
-// Walks the RIFF chunks for "fmt " and "data"; false when no data chunk is found.
-static bool find_wav_data(disc_file& f, int64_t file_size)
+static unsigned le16(const uint8_t* p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
+
+// Walks the RIFF chunks for "fmt " and "data"; false when no data chunk is
+// found, or (with the reason) when the samples are not the 16-bit PCM that is
+// read: other samples read as those would play as noise or silence.
+static bool find_wav_data(disc_file& f, int64_t file_size, char* reason, size_t reason_size)
 {
     int64_t pos = 12;
     uint8_t head[8];
     while (fseeko(f.fp, (off_t)pos, SEEK_SET) == 0 && fread(head, 1, 8, f.fp) == 8) {
         uint32_t size = le32(head + 4);
         if (memcmp(head, "fmt ", 4) == 0 && size >= 16) {
-            uint8_t fmt[16];
-            if (fread(fmt, 1, 16, f.fp) != 16) return false;
+            uint8_t fmt[40];
+            const size_t want = size >= 40 ? 40 : 16;
+            if (fread(fmt, 1, want, f.fp) != want) return false;
             f.channels = fmt[2];
             uint32_t rate = le32(fmt + 4);
             f.rate = rate > INT32_MAX ? INT32_MAX : (int32_t)rate;
+            // The extensible form names its format in the first two bytes of its sub-format.
+            const unsigned format = le16(fmt) == 0xFFFE && want == 40 ? le16(fmt + 24) : le16(fmt);
+            const unsigned bits = le16(fmt + 14);
+            if (format != 1 || bits != 16) {
+                if (format != 1) snprintf(reason, reason_size, "its sound is not PCM (format %u); a WAV track must hold 16-bit PCM", format);
+                else snprintf(reason, reason_size, "it holds %u-bit samples; a WAV track must hold 16-bit PCM", bits);
+                return false;
+            }
         } else if (memcmp(head, "data", 4) == 0) {
             f.kind = disc_kind_wav;
             f.data_offset = pos + 8;
@@ -208,9 +221,10 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         uint8_t head[12];
         f.rate = cd_rate;  // a WAV without a "fmt " chunk before its data plays as CD audio
         if (fread(head, 1, 12, f.fp) == 12 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0) {
-            if (!find_wav_data(f, file_size(f.fp))) {
+            char reason[128] = "";
+            if (!find_wav_data(f, file_size(f.fp), reason, sizeof reason)) {
                 f.kind = disc_kind_raw;
-                return audio_refused(f, err, err_size, path, "WAV");
+                return audio_refused(f, err, err_size, path, "WAV", reason[0] ? reason : nullptr);
             }
         } else {
             f.length = file_size(f.fp);
