@@ -90,6 +90,11 @@ protected:
                    "FILE \"album.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                    "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
                    "FILE \"song.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+        // The same in capitals, as rips made on other systems name them.
+        fs::copy_file(CK_TEST_DISC, run_dir / "RIP.BIN");
+        write_file(run_dir / "MUSIC.BIN", std::string(2352 * 75, '\x22'));
+        write_file(run_dir / "RIP.CUE", "FILE \"RIP.BIN\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                        "FILE \"MUSIC.BIN\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
         // Discs where the windowed program keeps its own files.
         fs::copy_file(CK_TEST_DISC, run_dir / "preview_cache.bin");
         fs::copy_file(CK_TEST_DISC, run_dir / "backup_ram.bin");
@@ -196,6 +201,8 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
          "--apptest would write over song.wav, a track of the disc image"},
         {"the sheet beside the disc", "--frames 10 --hashlog album.cue album.bin",
          "--hashlog would write over album.cue, the disc image's cue sheet"},
+        {"an audio track of a sheet in capitals", "--frames 10 --wav MUSIC.BIN RIP.BIN",
+         "--wav would write over MUSIC.BIN, a track of the disc image"},
 
         // Names the program cannot write whole are refused, never cut.
         {"a UI-test prefix too long for its pictures' names", "--uitest " + std::string(245, 'u') + " game.iso",

@@ -414,6 +414,12 @@ TEST(list_files, the_files_an_open_reads_include_the_sheet_beside_a_track)
     EXPECT_EQ(0, disc_list_open_files(d.file("game.bin").c_str(), names, 0));
     ASSERT_TRUE(disc_sheet_beside(d.file("game.bin").c_str(), sheet, sizeof sheet));
     EXPECT_EQ(d.file("game.cue"), sheet);
+    // A rip named in capitals: its sheet is in capitals too.
+    d.text("RIP.BIN", "b");
+    d.text("RIP.CUE", "FILE \"RIP.BIN\" BINARY\nFILE \"MUSIC.BIN\" BINARY\n");
+    ASSERT_EQ(4, disc_list_open_files(d.file("RIP.BIN").c_str(), names, 8));
+    EXPECT_EQ(d.file("RIP.CUE"), names[1]);
+    EXPECT_EQ(d.file("MUSIC.BIN"), names[3]);
 }
 
 }  // namespace
