@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -254,6 +255,21 @@ bool lies_under(const std::string& path, const char* folder)
     return under;
 }
 
+// The first file in folder that is the file path leads to, by its name in the folder.
+bool folder_entry_leading_to(const std::string& path, const char* folder, std::string& entry)
+{
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        entry = std::string(folder) + "/" + e->d_name;
+        if ((found = same_file(path, entry))) break;
+    }
+    closedir(dir);
+    return found;
+}
+
 bool is_own_file(const std::string& path, const own_file& own)
 {
     return own.folder ? lies_under(path, own.name) : same_file(path, own.name);
@@ -267,9 +283,17 @@ bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<nam
     for (const own_file& own : own_files) {
         const char* slash = own.folder ? "/" : "";
         for (const named_file& input : in) {
-            if (!is_own_file(input.path, own)) continue;
-            snprintf(problem, size, "%s %s %s the program's own %s%s, %s; move it to another folder", input.role,
-                     input.path.c_str(), own.folder ? "lies in" : "is", own.name, slash, own.what);
+            if (is_own_file(input.path, own)) {
+                snprintf(problem, size, "%s %s %s the program's own %s%s, %s; move it to another folder", input.role,
+                         input.path.c_str(), own.folder ? "lies in" : "is", own.name, slash, own.what);
+                return false;
+            }
+            // A file in the folder that leads to the input (a link, another
+            // name) would be written through: a save to that slot replaces it.
+            std::string entry;
+            if (!own.folder || !folder_entry_leading_to(input.path, own.name, entry)) continue;
+            snprintf(problem, size, "%s %s is %s, a file in the program's own %s/, %s; move it to another folder",
+                     input.role, input.path.c_str(), entry.c_str(), own.name, own.what);
             return false;
         }
         for (const named_file& output : out) {

@@ -113,6 +113,9 @@ protected:
         write_file(run_dir / "slot.cue", "FILE \"own.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                                          "FILE \"saves/slot0.state\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
         fs::create_symlink("copperkettle.ini", run_dir / "cfg.wav");
+        // A slot that leads to a disc elsewhere: a save to it would replace the disc.
+        fs::copy_file(CK_TEST_DISC, run_dir / "slotted.iso");
+        fs::create_symlink("../slotted.iso", run_dir / "saves" / "slot3.state");
         fs::create_symlink("new.state", run_dir / "later.wav");   // leads to no file yet
         write_file(run_dir / "s.state", "a state the run would start from");
         write_file(run_dir / "scene.txt", "0 W fff0ff 1\n");
@@ -235,6 +238,12 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
         {"a track among the saved states", "slot.cue",
          "a track of the disc image saves/slot0.state lies in the program's own saves/, the folder of saved states; "
          "move it to another folder"},
+        {"a disc a saved-state slot leads to", "slotted.iso",
+         "the disc image slotted.iso is saves/slot3.state, a file in the program's own saves/, the folder of saved states; "
+         "move it to another folder"},
+        {"the app test's disc a slot leads to, by another spelling", "--apptest at --frames 10 ./saves/../slotted.iso",
+         "the disc image ./saves/../slotted.iso is saves/slot3.state, a file in the program's own saves/, the folder of "
+         "saved states; move it to another folder"},
         {"a disc among the screenshots", "screenshots/shot.iso",
          "the disc image screenshots/shot.iso lies in the program's own screenshots/, the folder of screenshots; "
          "move it to another folder"},
