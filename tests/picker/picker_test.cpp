@@ -590,11 +590,11 @@ TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_re
          picker_failed_same_name},
         {"two files of one base name, named with backslashes",
          head + "FILE \"a\\track.bin\" BINARY\n" + track2 + "FILE \"b\\track.bin\" BINARY\n" + track3, picker_failed_same_name},
-        {"a name that is the folder's parent", head + "FILE \"a/..\" BINARY\n" + track2, picker_failed_writing},
-        {"a name that is the folder's parent, with a backslash", head + "FILE \"a\\..\" BINARY\n" + track2, picker_failed_writing},
-        {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2, picker_failed_writing},
-        {"a name that ends in a backslash", head + "FILE \"a\\\" BINARY\n" + track2, picker_failed_writing},
-        {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2, picker_failed_writing},
+        {"a name that is the folder's parent", head + "FILE \"a/..\" BINARY\n" + track2, picker_failed_said},
+        {"a name that is the folder's parent, with a backslash", head + "FILE \"a\\..\" BINARY\n" + track2, picker_failed_said},
+        {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2, picker_failed_said},
+        {"a name that ends in a backslash", head + "FILE \"a\\\" BINARY\n" + track2, picker_failed_said},
+        {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2, picker_failed_said},
         {"a folder instead of a file", head + "FILE \"a\" BINARY\n" + track2, picker_failed_said},
     };
     const std::vector<std::string> root_before = rig::names_in(root.path);
@@ -606,6 +606,18 @@ TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_re
         EXPECT_FALSE(picker_begin_copy());
         EXPECT_EQ(picker.failure, c.failure);
     }
+    // Said as what it is: no disk space would help.
+    write_file(images + "/bad.cue", head + "FILE \"disc.txt\" BINARY\n" + track2);
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", (images + "/bad.cue").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker_begin_copy());
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(picker.reason, "The disc names a file disc.txt, the name its copy keeps for the list of the disc.");
+    write_file(images + "/bad.cue", head + "FILE \"a/..\" BINARY\n" + track2);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker_begin_copy());
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(picker.reason, "The disc names \"..\", which is no name of a file.");
     EXPECT_TRUE(rig::names_in(data + "/disc").empty());
     EXPECT_EQ(rig::names_in(root.path), root_before);
 
