@@ -169,8 +169,10 @@ int32_t test_menu_hook(int32_t menu_result)
 bool test_after_boot()
 {
     if (!apptest_active()) return true;
-    if (test_modes.apptest_state && !state_load_file(test_modes.apptest_state)) {
-        fprintf(stderr, "can't load %s\n", test_modes.apptest_state);
+    char why[600];
+    if (test_modes.apptest_state && !state_load_file(test_modes.apptest_state, why, sizeof why)) {
+        // As the runner says it, with the reason.
+        fprintf(stderr, "can't load state %s: %s\n", test_modes.apptest_state, why);
         test_modes.failed = true;
         return false;
     }

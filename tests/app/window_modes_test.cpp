@@ -214,7 +214,8 @@ TEST_F(window_modes, apptest_from_a_state)
     // A state that does not load ends the run with a message and no sound file.
     remove(path("at.wav").c_str());
     run_result r = run("--apptest at --state missing.state --frames 40 " + disc);
-    EXPECT_NE(r.err.find("can't load missing.state"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("can't load state missing.state: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << "with the reason: " << r.err;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_FALSE(exists(path("at.wav")));
 }
