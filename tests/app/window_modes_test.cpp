@@ -380,6 +380,34 @@ TEST_F(window_modes, apptest_without_frames_runs_until_closed)
     EXPECT_FALSE(exists(path("copperkettle.ini"))) << "a test run writes no settings file";
 }
 
+// Without a disc on the line the program works in its data folder with the
+// disc kept there; the pictures still go where the prefix leads from the
+// folder the test was started in.
+TEST_F(window_modes, uitest_without_a_disc_writes_where_it_was_started)
+{
+    const std::string data = path("xdg"), start = path("start");
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((data + "/copperkettle").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((data + "/copperkettle/disc").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+    std::vector<uint8_t> image = read_file(CK_TEST_DISC);
+    FILE* f = fopen((data + "/copperkettle/disc/game.iso").c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(image.data(), 1, image.size(), f);
+    fclose(f);
+    write_text(data + "/copperkettle/disc/disc.txt", "game.iso\n");
+    // The display's script sets its own data folder; this one comes after it.
+    std::string cmd = "cd " + sh_quote(start) + " && sh " + sh_quote(CK_RUN_ON_DISPLAY) + " env XDG_DATA_HOME=" +
+                      sh_quote(data) + " " + sh_quote(CK_PROGRAM) + " --uitest ui >" + sh_quote(path("out.txt")) +
+                      " 2>" + sh_quote(path("err.txt"));
+    int status = std::system(cmd.c_str());
+    std::vector<uint8_t> e = read_file(path("err.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(e.begin(), e.end());
+    EXPECT_TRUE(exists(start + "/ui_01_filter_smooth.bmp"));
+    EXPECT_TRUE(exists(start + "/ui_12_game_sharp.bmp"));
+    EXPECT_FALSE(exists(data + "/copperkettle/ui_01_filter_smooth.bmp")) << "none in the data folder";
+}
+
 TEST_F(window_modes, uitest_twelve_pictures_and_a_speed_line)
 {
     // The player's own settings, in the player's own words: the script's
