@@ -11,11 +11,13 @@
 #include "app/test_modes.h"
 #include "disc/disc.h"
 #include "disc/path_utf8.h"
+#include "disc/safe_write.h"
 #include "platform/platform.h"
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -253,6 +255,21 @@ bool lies_under(const std::string& path, const char* folder)
     return under;
 }
 
+// The first file in folder that is the file path leads to, by its name in the folder.
+bool folder_entry_leading_to(const std::string& path, const char* folder, std::string& entry)
+{
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        entry = std::string(folder) + "/" + e->d_name;
+        if ((found = same_file(path, entry))) break;
+    }
+    closedir(dir);
+    return found;
+}
+
 bool is_own_file(const std::string& path, const own_file& own)
 {
     return own.folder ? lies_under(path, own.name) : same_file(path, own.name);
@@ -266,9 +283,17 @@ bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<nam
     for (const own_file& own : own_files) {
         const char* slash = own.folder ? "/" : "";
         for (const named_file& input : in) {
-            if (!is_own_file(input.path, own)) continue;
-            snprintf(problem, size, "%s %s %s the program's own %s%s, %s; move it to another folder", input.role,
-                     input.path.c_str(), own.folder ? "lies in" : "is", own.name, slash, own.what);
+            if (is_own_file(input.path, own)) {
+                snprintf(problem, size, "%s %s %s the program's own %s%s, %s; move it to another folder", input.role,
+                         input.path.c_str(), own.folder ? "lies in" : "is", own.name, slash, own.what);
+                return false;
+            }
+            // A file in the folder that leads to the input (a link, another
+            // name) would be written through: a save to that slot replaces it.
+            std::string entry;
+            if (!own.folder || !folder_entry_leading_to(input.path, own.name, entry)) continue;
+            snprintf(problem, size, "%s %s is %s, a file in the program's own %s/, %s; move it to another folder",
+                     input.role, input.path.c_str(), entry.c_str(), own.name, own.what);
             return false;
         }
         for (const named_file& output : out) {
@@ -278,6 +303,48 @@ bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<nam
             return false;
         }
     }
+    return true;
+}
+
+// Where an output lands, as its writer finds it (the links at its name
+// followed): the file there, or the name in its folder when there is none yet.
+struct landing {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name;   // empty for an existing file
+};
+
+landing landing_of(const std::string& path)
+{
+    landing l;
+    char target[4096];
+    if (!safe_file_resolve(path.c_str(), target, sizeof target, nullptr, 0)) return l;
+    struct stat st;
+    if (stat(target, &st) == 0) {
+        l = {true, st.st_dev, st.st_ino, ""};
+        return l;
+    }
+    const char* slash = strrchr(target, '/');
+    const std::string folder = slash ? std::string(target, size_t(slash - target) + 1) : ".";
+    if (stat(folder.c_str(), &st) != 0) return l;
+    l = {true, st.st_dev, st.st_ino, slash ? slash + 1 : target};
+    return l;
+}
+
+// Two options that would write one file: the one written last would take the
+// other's place. (One option naming a picture twice writes it twice.)
+bool outputs_apart(const std::vector<named_file>& outs, char* problem, size_t size)
+{
+    std::vector<landing> at;
+    for (const named_file& out : outs) at.push_back(landing_of(out.path));
+    for (size_t i = 0; i < outs.size(); i++)
+        for (size_t j = 0; j < i; j++) {
+            if (!at[i].known || !at[j].known || !strcmp(outs[i].option, outs[j].option)) continue;
+            if (at[i].dev != at[j].dev || at[i].ino != at[j].ino || at[i].name != at[j].name) continue;
+            snprintf(problem, size, "%s and %s would both write %s", outs[j].option, outs[i].option, outs[i].path.c_str());
+            return false;
+        }
     return true;
 }
 
@@ -297,6 +364,7 @@ bool files_check(const game_options& o, const char* disc_path, char* problem, si
             return false;
         }
     }
+    if (!outputs_apart(outs, problem, size)) return false;
     if (road_of(o) == ROAD_RUNNER) return true;
     return clear_of_own_files(in, outs, problem, size);
 }

@@ -15,6 +15,9 @@
 #include "ui/app_icon.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +69,8 @@ int game_main(int argc, char** argv)
         test_modes.apptest_frames = opts.frames;
         test_modes.apptest_shot_count = opts.shot_count;
         std::copy(opts.shots, opts.shots + max_shots, test_modes.apptest_shots);
+        // The pictures are taken as the frame count passes each: in order, whatever the line's order.
+        std::sort(test_modes.apptest_shots, test_modes.apptest_shots + opts.shot_count);
         return hold_install(false) && hold_working_folder(false) ? app_run(opts.disc_path) : 1;
     }
     // The runner writes only the files its command line names: any number may
@@ -74,6 +79,16 @@ int game_main(int argc, char** argv)
     const bool box = !opts.uitest_prefix;
     if (!hold_install(box)) return 1;
     if (opts.disc_path) return hold_working_folder(box) ? app_run(opts.disc_path) : 1;
+    // A UI test's pictures go where its prefix leads from the folder it was
+    // started in, not into the data folder the program works in from here on.
+    static std::string uitest_prefix;
+    if (opts.uitest_prefix && opts.uitest_prefix[0] != '/') {
+        if (char* here = getcwd(nullptr, 0)) {
+            uitest_prefix = std::string(here) + "/" + opts.uitest_prefix;
+            free(here);
+            opts.uitest_prefix = test_modes.uitest_prefix = uitest_prefix.c_str();
+        }
+    }
     // The data folder holds the disc, the settings and the saves: without it
     // nothing is written anywhere, the folder the program started from least.
     char why[4400];

@@ -77,8 +77,11 @@ static void write_shot(game_options& opts, int32_t frame)
         return;
     }
     if (!bmp_write(f.fp, pixels, width, height)) {
+        // A write that failed (a full disk) has its reason; else there was no picture.
+        const int e = f.error;
         safe_file_abandon(f);
-        snprintf(err, sizeof err, "can't write %s: no picture of %d x %d", path, int(width), int(height));
+        if (e) snprintf(err, sizeof err, "can't write %s: %s", path, strerror(e));
+        else snprintf(err, sizeof err, "can't write %s: no picture of %d x %d", path, int(width), int(height));
         output_failed(opts, "--shot", err);
         return;
     }
@@ -141,12 +144,16 @@ static void open_hash_log(game_options& opts)
     }
 }
 
+// The reason the first line that could not be written failed: once a write
+// has failed, the stream keeps only the fact, and the close has none to give.
+static int hash_log_error;
+
 static void close_hash_log(game_options& opts, bool report)
 {
     if (!opts.hash_log) return;
     errno = 0;
     bool ok = fflush(opts.hash_log) == 0 && !ferror(opts.hash_log);
-    int e = errno;
+    int e = hash_log_error ? hash_log_error : errno;
     if (fclose(opts.hash_log) != 0 && ok) {
         ok = false;
         e = errno;
@@ -219,8 +226,10 @@ int headless_run(game_options& opts)
                 wav_bytes += uint32_t(n) * 4;
             }
         }
-        if (opts.hash_log)
-            fprintf(opts.hash_log, "%d %08x %06x %06x\n", f, memory_hash(), main_cpu.pc & 0xFFFFFF, sub_cpu.pc & 0xFFFFFF);
+        if (opts.hash_log &&
+            fprintf(opts.hash_log, "%d %08x %06x %06x\n", f, memory_hash(), main_cpu.pc & 0xFFFFFF, sub_cpu.pc & 0xFFFFFF) < 0 &&
+            !hash_log_error)
+            hash_log_error = errno;
         for (int i = 0; i < opts.shot_count; i++)
             if (opts.shots[i] == f) write_shot(opts, f);
         if (trace && f % 60 == 0)

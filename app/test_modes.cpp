@@ -11,6 +11,7 @@
 #include "screens/menu.h"
 #include "ui/presenter.h"
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,11 @@ bool test_window_shot(const char* path)
     if (safe_file_begin(f, path, err, sizeof err)) {
         if (bmp_write(f.fp, pixels.data(), w, h) && safe_file_commit(f, err, sizeof err)) return true;
         if (f.fp) {
+            // A write that failed (a full disk) has its reason.
+            const int e = f.error;
             safe_file_abandon(f);
-            snprintf(err, sizeof err, "can't write %s", path);
+            if (e) snprintf(err, sizeof err, "can't write %s: %s", path, strerror(e));
+            else snprintf(err, sizeof err, "can't write %s", path);
         }
     }
     fprintf(stderr, "%s: %s\n", uitest_active() ? "--uitest" : "--apptest", err);
@@ -165,8 +169,10 @@ int32_t test_menu_hook(int32_t menu_result)
 bool test_after_boot()
 {
     if (!apptest_active()) return true;
-    if (test_modes.apptest_state && !state_load_file(test_modes.apptest_state)) {
-        fprintf(stderr, "can't load %s\n", test_modes.apptest_state);
+    char why[600];
+    if (test_modes.apptest_state && !state_load_file(test_modes.apptest_state, why, sizeof why)) {
+        // As the runner says it, with the reason.
+        fprintf(stderr, "can't load state %s: %s\n", test_modes.apptest_state, why);
         test_modes.failed = true;
         return false;
     }

@@ -126,7 +126,8 @@ bool disc_read_decoded_sector(disc_file& f, int64_t frame, uint8_t* out2352);  /
 void disc_toc_add(int32_t mode, int32_t lba);                  // appends a TOC track while room is left
 
 bool disc_open_cue(const char* path, char* err, size_t err_size);
-bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t out_size);  // a FILE line's resolved name
+// A FILE line's resolved name; an empty one when it does not fit out (never a cut name).
+bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t out_size);
 bool cue_file_name(const char* line, const char** name, size_t* length, const char** rest);  // a FILE line's name as written, and what follows it
 bool disc_open_ccd(const char* path, char* err, size_t err_size);
 bool disc_open_chd(const char* path, char* err, size_t err_size);

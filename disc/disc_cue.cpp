@@ -110,15 +110,19 @@ bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t o
     const char* rest;
     size_t n;
     if (!cue_file_name(line, &start, &n, &rest)) return false;
+    // A name that does not fit is no name: cut, it could lead to another file.
+    if (out_size) out[0] = 0;
     char name[1200];
-    if (n >= sizeof name) n = sizeof name - 1;
+    if (n >= sizeof name) return true;
     memcpy(name, start, n);
     name[n] = 0;
     bool drive = name[0] && name[1] == ':';
-    if (name[0] == '/' || drive)
-        snprintf(out, out_size, "%s", name);
-    else
-        snprintf(out, out_size, "%.*s%s", disc_folder_length(sheet_path), sheet_path, name);
+    int len = name[0] == '/' || drive ? snprintf(out, out_size, "%s", name)
+                                      : snprintf(out, out_size, "%.*s%s", disc_folder_length(sheet_path), sheet_path, name);
+    if (len < 0 || size_t(len) >= out_size) {
+        if (out_size) out[0] = 0;
+        return true;
+    }
     // Sheets written on Windows name "sub\track.bin". Where no file has that
     // literal name, the backslashes are folders, and the name stays relative to
     // the sheet's folder: leading ones are dropped rather than read as the root.
@@ -128,10 +132,9 @@ bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t o
             while (*p == '\\') p++;
         for (char* c = p; *c; c++)
             if (*c == '\\') *c = '/';
-        if (name[0] == '/')
-            snprintf(out, out_size, "%s", p);
-        else
-            snprintf(out, out_size, "%.*s%s", disc_folder_length(sheet_path), sheet_path, p);
+        len = name[0] == '/' ? snprintf(out, out_size, "%s", p)
+                             : snprintf(out, out_size, "%.*s%s", disc_folder_length(sheet_path), sheet_path, p);
+        if (len < 0 || size_t(len) >= out_size) out[0] = 0;
     }
     return true;
 }
@@ -225,6 +228,15 @@ bool disc_open_cue(const char* path, char* err, size_t err_size)
     while (sheet_next_line(sheet, line, sizeof line)) {
         char name[1024];
         if (cue_file_line(line, path, name, sizeof name)) {
+            const char* written;
+            const char* rest;
+            size_t length = 0;
+            if (!name[0] && cue_file_name(line, &written, &length, &rest) && length > 0) {
+                disc_error(err, err_size, "bad cue sheet %s: a FILE line names a file whose path is longer than %zu bytes",
+                           path, sizeof name - 1);
+                fclose(fp);
+                return false;
+            }
             current_file = disc_open_file(name, err, err_size);
             if (current_file < 0) {
                 if (disc.file_count >= disc_max_files) disc_error(err, err_size, "too many files in %s", path);

@@ -280,12 +280,16 @@ bool disc_read_audio(int32_t lba, uint8_t* out)
 bool disc_sheet_beside(const char* path, char* out, size_t out_size)
 {
     if (!path || disc_ext_is(path, "iso") || !(disc_ext_is(path, "bin") || disc_ext_is(path, "img"))) return false;
-    if (!swap_extension(path, ".cue", out, out_size)) return false;
-    // Only a regular file beside the image counts as its sheet.
-    int sheet = open_input_utf8(out, nullptr, 0);
-    if (sheet < 0) return false;
-    close(sheet);
-    return true;
+    // Only a regular file beside the image counts as its sheet; rips made on
+    // other systems often name both in capitals (GAME.BIN, GAME.CUE).
+    for (const char* ext : {".cue", ".CUE"}) {
+        if (!swap_extension(path, ext, out, out_size)) return false;
+        int sheet = open_input_utf8(out, nullptr, 0);
+        if (sheet < 0) continue;
+        close(sheet);
+        return true;
+    }
+    return false;
 }
 
 int disc_list_open_files(const char* path, char (*names)[1024], int max_count)

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "ui/gfx_kit.h"
 
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 
@@ -204,7 +205,18 @@ int disc_path_get(char* out, size_t out_size)
 
 int32_t picker_check(const char* path)
 {
-    if (!path || !utf8_path_valid(path, 1024) || strlen(path) >= sizeof picker.image_path) return picker.state;
+    if (!path) return picker.state;
+    // A name the disc layer cannot take is said, never passed over in silence.
+    const char* unusable = !utf8_path_valid(path, INT_MAX) ? "Its file name is not UTF-8 text. Rename it and pick it again."
+                         : !utf8_path_valid(path, 1024) || strlen(path) >= sizeof picker.image_path
+                             ? "Its path is longer than 1023 bytes. Move it to a shorter path and pick it again."
+                             : nullptr;
+    if (unusable) {
+        fprintf(stderr, "copperkettle: the chosen file can't be used: %s\n", unusable);
+        snprintf(picker.reason, sizeof picker.reason, "%s", unusable);
+        picker.failure = picker_failed_said;
+        return picker_copy_failed;
+    }
     // Copied alone, a track file would leave the rest of its disc behind (the
     // data without its music): the sheet beside it that names it is the image.
     char sheet[1024];

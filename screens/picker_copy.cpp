@@ -33,6 +33,21 @@ bool name_fits_folder(const char* name)
            strlen(name) < 256;
 }
 
+bool failed(const char* text);
+
+// A name the copy cannot give a file in "disc/", said as such: no disk space
+// would help.
+bool name_refused(const char* name)
+{
+    char text[sizeof picker.reason];
+    if (!strcmp(name, "disc.txt"))
+        snprintf(text, sizeof text, "the disc names a file disc.txt, the name its copy keeps for the list of the disc");
+    else if (strlen(name) >= 256)
+        snprintf(text, sizeof text, "the disc names a file whose name is longer than 255 bytes");
+    else snprintf(text, sizeof text, "the disc names \"%s\", which is no name of a file", name);
+    return failed(text);
+}
+
 // The step buffer, made once.
 uint8_t* chunk_buffer()
 {
@@ -179,7 +194,7 @@ bool picker_begin_copy()
     // two different files of one base name would overwrite each other.
     for (int i = 0; i < picker.file_count; i++) {
         const char* name = base_name(picker.files[i]);
-        if (!name_fits_folder(name)) return false;
+        if (!name_fits_folder(name)) return name_refused(name);
         for (int j = 0; j < i; j++) {
             if (strcmp(base_name(picker.files[j]), name) != 0) continue;
             if (!same_file(picker.files[j], picker.files[i])) {
@@ -193,7 +208,7 @@ bool picker_begin_copy()
         }
     }
     const char* image = base_name(picker.image_path);
-    if (!name_fits_folder(image)) return false;
+    if (!name_fits_folder(image)) return name_refused(image);
     char why[256];
     if (!win_make_dir("disc", why, sizeof why)) {
         char text[sizeof picker.reason];

@@ -90,6 +90,11 @@ protected:
                    "FILE \"album.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                    "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
                    "FILE \"song.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+        // The same in capitals, as rips made on other systems name them.
+        fs::copy_file(CK_TEST_DISC, run_dir / "RIP.BIN");
+        write_file(run_dir / "MUSIC.BIN", std::string(2352 * 75, '\x22'));
+        write_file(run_dir / "RIP.CUE", "FILE \"RIP.BIN\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                        "FILE \"MUSIC.BIN\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
         // Discs where the windowed program keeps its own files.
         fs::copy_file(CK_TEST_DISC, run_dir / "preview_cache.bin");
         fs::copy_file(CK_TEST_DISC, run_dir / "backup_ram.bin");
@@ -108,6 +113,10 @@ protected:
         write_file(run_dir / "slot.cue", "FILE \"own.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                                          "FILE \"saves/slot0.state\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
         fs::create_symlink("copperkettle.ini", run_dir / "cfg.wav");
+        // A slot that leads to a disc elsewhere: a save to it would replace the disc.
+        fs::copy_file(CK_TEST_DISC, run_dir / "slotted.iso");
+        fs::create_symlink("../slotted.iso", run_dir / "saves" / "slot3.state");
+        fs::create_symlink("new.state", run_dir / "later.wav");   // leads to no file yet
         write_file(run_dir / "s.state", "a state the run would start from");
         write_file(run_dir / "scene.txt", "0 W fff0ff 1\n");
         disc_sha1 = sha1_of(read_file(run_dir / "game.iso"));
@@ -171,6 +180,16 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
          "--bram would write over scene.txt, a --script file"},
         {"a dump over the disc", "--frames 10 --dump ./game game_work.bin",
          "--dump would write over ./game_work.bin, the disc image"},
+        {"two outputs on one new file", "--frames 10 --wav out.wav --hashlog ./out.wav game.iso",
+         "--wav and --hashlog would both write ./out.wav"},
+        {"a dump on the sound", "--frames 10 --wav d_work.bin --dump d game.iso",
+         "--wav and --dump would both write d_work.bin"},
+        {"two outputs on one file through a link", "--frames 10 --wav cfg.wav --savestate copperkettle.ini game.iso",
+         "--wav and --savestate would both write copperkettle.ini"},
+        {"two outputs through a link to no file yet", "--frames 10 --savestate new.state --wav later.wav game.iso",
+         "--wav and --savestate would both write new.state"},
+        {"a picture on the coverage log", "--frames 10 --shot 5 --shotprefix p --cov p_00005.bmp game.iso",
+         "--cov and --shot would both write p_00005.bmp"},
         {"--apptest with the disc as its prefix", "--apptest game.iso --frames 10",
          "no disc image given (--apptest took game.iso as its file prefix)"},
         {"--uitest with the disc as its prefix", "--uitest game.iso",
@@ -185,6 +204,8 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
          "--apptest would write over song.wav, a track of the disc image"},
         {"the sheet beside the disc", "--frames 10 --hashlog album.cue album.bin",
          "--hashlog would write over album.cue, the disc image's cue sheet"},
+        {"an audio track of a sheet in capitals", "--frames 10 --wav MUSIC.BIN RIP.BIN",
+         "--wav would write over MUSIC.BIN, a track of the disc image"},
 
         // Names the program cannot write whole are refused, never cut.
         {"a UI-test prefix too long for its pictures' names", "--uitest " + std::string(245, 'u') + " game.iso",
@@ -217,6 +238,12 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
         {"a track among the saved states", "slot.cue",
          "a track of the disc image saves/slot0.state lies in the program's own saves/, the folder of saved states; "
          "move it to another folder"},
+        {"a disc a saved-state slot leads to", "slotted.iso",
+         "the disc image slotted.iso is saves/slot3.state, a file in the program's own saves/, the folder of saved states; "
+         "move it to another folder"},
+        {"the app test's disc a slot leads to, by another spelling", "--apptest at --frames 10 ./saves/../slotted.iso",
+         "the disc image ./saves/../slotted.iso is saves/slot3.state, a file in the program's own saves/, the folder of "
+         "saved states; move it to another folder"},
         {"a disc among the screenshots", "screenshots/shot.iso",
          "the disc image screenshots/shot.iso lies in the program's own screenshots/, the folder of screenshots; "
          "move it to another folder"},

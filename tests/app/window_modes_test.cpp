@@ -137,7 +137,7 @@ TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
     fwrite(bad.data(), 1, bad.size() - 4, f);
     fclose(f);
 
-    run_result r = run("--apptest at --frames 120 --shot 0,60,60,30 --shot 119 " + disc);
+    run_result r = run("--apptest at --frames 120 --shot 0,60,60,2 --shot 119 " + disc);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The run did not stop early for the missing previews, and left a good cache.
     ASSERT_TRUE(previews_allocate());
@@ -145,16 +145,17 @@ TEST_F(window_modes, apptest_pictures_sound_and_a_new_preview_capture)
     EXPECT_TRUE(preview_cache_load(path(PREVIEW_CACHE_FILE).c_str())) << "the capture ran again and stored a cache for the disc";
 
     // The runner's pictures and sound of the same frames.
-    run_result h = run("--frames 124 --shot 0,1,2,3,30,31,32,33,60,61,62,63,119,120,121,122 --shotprefix hl " + disc, false);
+    run_result h = run("--frames 124 --shot 0,1,2,3,4,5,60,61,62,63,119,120,121,122 --shotprefix hl " + disc, false);
     ASSERT_EQ(h.exit_code, 0) << h.err;
     run_result h2 = run("--frames 120 --wav run.wav " + disc, false);
     ASSERT_EQ(h2.exit_code, 0) << h2.err;
 
-    // Window pictures: 0 after the first frame, 30 although listed after 60,
+    // Window pictures: 0 after the first frame, 2 although listed after 60
+    // (the test disc's picture changes up to frame 6, so one taken at 60 differs),
     // 60 written twice (one file), 119 after the last frame. Each shows one of
     // the frames its iteration ran.
     struct shot { int32_t value; bool written; };
-    for (const shot& s : {shot{0, true}, shot{30, true}, shot{60, true}, shot{119, true}}) {
+    for (const shot& s : {shot{0, true}, shot{2, true}, shot{60, true}, shot{119, true}}) {
         SCOPED_TRACE(s.value);
         char name[32];
         snprintf(name, sizeof name, "at_%05d.bmp", s.value);
@@ -213,7 +214,8 @@ TEST_F(window_modes, apptest_from_a_state)
     // A state that does not load ends the run with a message and no sound file.
     remove(path("at.wav").c_str());
     run_result r = run("--apptest at --state missing.state --frames 40 " + disc);
-    EXPECT_NE(r.err.find("can't load missing.state"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("can't load state missing.state: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << "with the reason: " << r.err;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_FALSE(exists(path("at.wav")));
 }
@@ -376,6 +378,34 @@ TEST_F(window_modes, apptest_without_frames_runs_until_closed)
     wav_header(header, uint32_t(wav.size() - 44));
     EXPECT_TRUE(std::equal(header, header + 44, wav.begin())) << "header for the length written";
     EXPECT_FALSE(exists(path("copperkettle.ini"))) << "a test run writes no settings file";
+}
+
+// Without a disc on the line the program works in its data folder with the
+// disc kept there; the pictures still go where the prefix leads from the
+// folder the test was started in.
+TEST_F(window_modes, uitest_without_a_disc_writes_where_it_was_started)
+{
+    const std::string data = path("xdg"), start = path("start");
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((data + "/copperkettle").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((data + "/copperkettle/disc").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+    std::vector<uint8_t> image = read_file(CK_TEST_DISC);
+    FILE* f = fopen((data + "/copperkettle/disc/game.iso").c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(image.data(), 1, image.size(), f);
+    fclose(f);
+    write_text(data + "/copperkettle/disc/disc.txt", "game.iso\n");
+    // The display's script sets its own data folder; this one comes after it.
+    std::string cmd = "cd " + sh_quote(start) + " && sh " + sh_quote(CK_RUN_ON_DISPLAY) + " env XDG_DATA_HOME=" +
+                      sh_quote(data) + " " + sh_quote(CK_PROGRAM) + " --uitest ui >" + sh_quote(path("out.txt")) +
+                      " 2>" + sh_quote(path("err.txt"));
+    int status = std::system(cmd.c_str());
+    std::vector<uint8_t> e = read_file(path("err.txt"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(e.begin(), e.end());
+    EXPECT_TRUE(exists(start + "/ui_01_filter_smooth.bmp"));
+    EXPECT_TRUE(exists(start + "/ui_12_game_sharp.bmp"));
+    EXPECT_FALSE(exists(data + "/copperkettle/ui_01_filter_smooth.bmp")) << "none in the data folder";
 }
 
 TEST_F(window_modes, uitest_twelve_pictures_and_a_speed_line)

@@ -152,6 +152,23 @@ TEST(cue_layout, backslashes_name_folders_when_no_file_has_the_literal_name)
     EXPECT_EQ("can't open " + o.d.file("sub/none.bin"), std::string(err));
 }
 
+// A FILE name whose path does not fit is refused, never cut: cut at 1023
+// bytes, this one ("./" ... "a.bin_gone.bin") would name a.bin.
+TEST(cue_layout, a_file_name_too_long_for_a_path_is_refused_not_cut)
+{
+    opened o;
+    o.d.text("a.bin", numbered_sectors(7, 2048));
+    const std::string folder = o.d.file("");
+    const size_t slashes = 1023 - folder.size() - 1 - strlen("a.bin");
+    const std::string name = "." + std::string(slashes, '/') + "a.bin_gone.bin";
+    ASSERT_EQ((folder + name).substr(0, 1023), folder + "." + std::string(slashes, '/') + "a.bin");
+    o.d.text("s.cue", "FILE \"" + name + "\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+    char err[512] = "";
+    EXPECT_FALSE(disc_open(o.d.file("s.cue").c_str(), err, sizeof err));
+    EXPECT_EQ(std::string(err), "bad cue sheet " + o.d.file("s.cue") +
+                                    ": a FILE line names a file whose path is longer than 1023 bytes");
+}
+
 TEST(cue_layout, audio_file_of_1000_frames_ends_at_sector_2)
 {
     opened o;
@@ -397,6 +414,12 @@ TEST(list_files, the_files_an_open_reads_include_the_sheet_beside_a_track)
     EXPECT_EQ(0, disc_list_open_files(d.file("game.bin").c_str(), names, 0));
     ASSERT_TRUE(disc_sheet_beside(d.file("game.bin").c_str(), sheet, sizeof sheet));
     EXPECT_EQ(d.file("game.cue"), sheet);
+    // A rip named in capitals: its sheet is in capitals too.
+    d.text("RIP.BIN", "b");
+    d.text("RIP.CUE", "FILE \"RIP.BIN\" BINARY\nFILE \"MUSIC.BIN\" BINARY\n");
+    ASSERT_EQ(4, disc_list_open_files(d.file("RIP.BIN").c_str(), names, 8));
+    EXPECT_EQ(d.file("RIP.CUE"), names[1]);
+    EXPECT_EQ(d.file("MUSIC.BIN"), names[3]);
 }
 
 }  // namespace

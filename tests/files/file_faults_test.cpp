@@ -380,6 +380,28 @@ std::string case_name(const ::testing::TestParamInfo<fault_case>& info)
 
 INSTANTIATE_TEST_SUITE_P(table, file_faults, ::testing::ValuesIn(fault_cases), case_name);
 
+// Outputs that fill the disk while the frames run: each says the disk's
+// reason, not a guess, and the full disk leaves no temporary file. Only a
+// real small file system fills up under the stdio streams.
+TEST(file_faults_full_disk, outputs_that_fill_the_disk_say_so)
+{
+    if (!can_mount()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    folder d;
+    rig::write_file(d.out("filler"), std::string(1000 * 1024, 'f'));
+    run_result r = run_program(d,
+                               "--frames 600 --wav " + shq(d.out("run.wav")) + " --hashlog " + shq(d.out("hash.txt")) +
+                                   " --shot 599 --shotprefix " + shq(d.out("shot")) + " " + disc(),
+                               full_fs, "");
+    EXPECT_EQ(r.exit_code, 1);
+    for (const std::string& said : {"--wav: can't write " + d.out("run.wav") + ": No space left on device\n",
+                                    "--shot: can't write " + d.out("shot_00599.bmp") + ": No space left on device\n",
+                                    "--hashlog: can't write " + d.out("hash.txt") + ": No space left on device\n"})
+        EXPECT_NE(r.err.find(said), std::string::npos) << "wanted: " << said << "got: " << r.err;
+    std::vector<std::string> left = rig::names_in(d.out());
+    left.erase(std::remove(left.begin(), left.end(), "hash.txt"), left.end());   // written in place, as far as it went
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
+}
+
 // Standard output is an output too: a summary that could not be written fails the run.
 TEST(file_faults_stdout, a_summary_that_cannot_be_written_fails_the_run)
 {

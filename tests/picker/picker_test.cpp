@@ -202,6 +202,43 @@ TEST_F(picker_case, images_that_are_not_the_game_are_turned_away)
     EXPECT_FALSE(std::filesystem::exists(data + "/disc/disc.txt"));
 }
 
+// A pick whose name the program cannot use says so on the page (the copy
+// failed, with the reason) instead of leaving the page as it was.
+TEST_F(picker_case, a_name_that_cannot_be_used_is_said)
+{
+    const std::string latin1 = game_disc("caf\xe9.iso");
+    std::string deep = images;
+    while (deep.size() < 1000) deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    ASSERT_TRUE(rig::make_disc(deep + "/game.iso", rig::game_title));
+    struct row { const char* name; std::string path, said; };
+    const row rows[] = {
+        {"a name that is no UTF-8", latin1, "Its file name is not UTF-8 text. Rename it and pick it again."},
+        {"a path too long", deep + "/game.iso",
+         "Its path is longer than 1023 bytes. Move it to a shorter path and pick it again."},
+    };
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        picker = picker_state{};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(picker_check(k.path.c_str()), picker_copy_failed);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(picker.failure, picker_failed_said);
+        EXPECT_EQ(std::string(picker.reason), k.said);
+        EXPECT_EQ(said, "copperkettle: the chosen file can't be used: " + k.said + "\n");
+    }
+    // Through the window: the chooser's pick shows the page with the reason.
+    chooser_picks(latin1);
+    at(2, key(13));
+    at(3, key(27));
+    testing::internal::CaptureStderr();
+    road r = run_picker();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(r.states, (std::vector<int32_t>{picker_pick, picker_copy_failed, picker_copy_failed}));
+    EXPECT_FALSE(std::filesystem::exists(data + "/disc"));
+}
+
 TEST_F(picker_case, the_chooser_is_started_without_a_shell_and_cancel_keeps_the_state)
 {
     // A name a shell would take apart: spaces, quotes, $(...), a semicolon.
@@ -553,11 +590,11 @@ TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_re
          picker_failed_same_name},
         {"two files of one base name, named with backslashes",
          head + "FILE \"a\\track.bin\" BINARY\n" + track2 + "FILE \"b\\track.bin\" BINARY\n" + track3, picker_failed_same_name},
-        {"a name that is the folder's parent", head + "FILE \"a/..\" BINARY\n" + track2, picker_failed_writing},
-        {"a name that is the folder's parent, with a backslash", head + "FILE \"a\\..\" BINARY\n" + track2, picker_failed_writing},
-        {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2, picker_failed_writing},
-        {"a name that ends in a backslash", head + "FILE \"a\\\" BINARY\n" + track2, picker_failed_writing},
-        {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2, picker_failed_writing},
+        {"a name that is the folder's parent", head + "FILE \"a/..\" BINARY\n" + track2, picker_failed_said},
+        {"a name that is the folder's parent, with a backslash", head + "FILE \"a\\..\" BINARY\n" + track2, picker_failed_said},
+        {"a name that ends in a slash", head + "FILE \"a/\" BINARY\n" + track2, picker_failed_said},
+        {"a name that ends in a backslash", head + "FILE \"a\\\" BINARY\n" + track2, picker_failed_said},
+        {"a file named like the disc list", head + "FILE \"disc.txt\" BINARY\n" + track2, picker_failed_said},
         {"a folder instead of a file", head + "FILE \"a\" BINARY\n" + track2, picker_failed_said},
     };
     const std::vector<std::string> root_before = rig::names_in(root.path);
@@ -569,6 +606,18 @@ TEST_F(picker_case, images_whose_files_cannot_all_land_in_the_disc_folder_are_re
         EXPECT_FALSE(picker_begin_copy());
         EXPECT_EQ(picker.failure, c.failure);
     }
+    // Said as what it is: no disk space would help.
+    write_file(images + "/bad.cue", head + "FILE \"disc.txt\" BINARY\n" + track2);
+    snprintf(picker.image_path, sizeof picker.image_path, "%s", (images + "/bad.cue").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker_begin_copy());
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(picker.reason, "The disc names a file disc.txt, the name its copy keeps for the list of the disc.");
+    write_file(images + "/bad.cue", head + "FILE \"a/..\" BINARY\n" + track2);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker_begin_copy());
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(picker.reason, "The disc names \"..\", which is no name of a file.");
     EXPECT_TRUE(rig::names_in(data + "/disc").empty());
     EXPECT_EQ(rig::names_in(root.path), root_before);
 
