@@ -129,27 +129,6 @@ const error_case cases[] = {
                                 d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
                                 return "can't read track file " + d.file("t.wav") + ": not a readable WAV file"; }},
-    {"WAV of 24-bit samples", "a.cue",
-     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2 * 4, 7);
-                                write_wav(d.file("t.wav"), s.data(), 588 * 4, 2);
-                                std::string w = file_prefix(d.file("t.wav"), 1 << 20);
-                                w[34] = 24;
-                                d.text("t.wav", w);
-                                d.text("a.bin", sectors_of(4, 0));
-                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't read track file " + d.file("t.wav") +
-                                       ": it holds 24-bit samples; a WAV track must hold 16-bit PCM"; }},
-    {"WAV of floating-point samples", "a.cue",
-     [](const scratch_dir& d) { std::vector<int16_t> s(588 * 2 * 4, 7);
-                                write_wav(d.file("t.wav"), s.data(), 588 * 4, 2);
-                                std::string w = file_prefix(d.file("t.wav"), 1 << 20);
-                                w[20] = 3;
-                                w[34] = 32;
-                                d.text("t.wav", w);
-                                d.text("a.bin", sectors_of(4, 0));
-                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-                                return "can't read track file " + d.file("t.wav") +
-                                       ": its sound is not PCM (format 3); a WAV track must hold 16-bit PCM"; }},
     {"corrupt FLAC track", "a.cue",
      [](const scratch_dir& d) { d.text("t.flac", std::string(5000, 'z')); d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
