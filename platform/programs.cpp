@@ -116,6 +116,9 @@ bool win_launch_detached(const char* program, const char* folder, int pass_fd)
             int null_fd = open("/dev/null", O_RDONLY);
             if (null_fd >= 0) dup2(null_fd, 0);
             if (pass_fd >= 0) fcntl(pass_fd, F_SETFD, 0);
+            // The program starts with the usual action for a file-size
+            // limit, whatever this one chose for itself (the installer ignores it).
+            signal(SIGXFSZ, SIG_DFL);
             if (chdir(folder) != 0) code = errno;
             else execve(program, argv, environ);
             if (!code) code = errno;

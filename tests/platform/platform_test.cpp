@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -366,3 +367,29 @@ TEST(platform_audio, the_queue_holds_eight_chunks_and_drains_as_the_device_plays
 }
 
 }  // namespace
+
+// A program started by the installer's Play takes the usual signal actions,
+// not the ones the installer set for itself (it ignores a file-size limit).
+TEST(programs, a_launched_program_starts_with_the_usual_action_for_a_file_size_limit)
+{
+    std::string dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string script = dir + "/probe.sh";
+    if (FILE* f = fopen(script.c_str(), "w")) {
+        fputs("#!/bin/sh\ngrep SigIgn /proc/self/status > sig.tmp && mv sig.tmp sig.txt\n", f);
+        fclose(f);
+    }
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    void (*before)(int) = signal(SIGXFSZ, SIG_IGN);
+    const bool started = win_launch_detached(script.c_str(), dir.c_str());
+    signal(SIGXFSZ, before);
+    ASSERT_TRUE(started);
+    const std::string out = dir + "/sig.txt";
+    ASSERT_TRUE(test_wait_for(10, [&] { return access(out.c_str(), F_OK) == 0; }));
+    unsigned long long ignored = ~0ull;
+    if (FILE* f = fopen(out.c_str(), "r")) {
+        if (fscanf(f, "SigIgn: %llx", &ignored) != 1) ignored = ~0ull;
+        fclose(f);
+    }
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0ull) << "SigIgn mask " << std::hex << ignored;
+}
