@@ -133,6 +133,24 @@ std::vector<std::string> pack_list_read(int dir)
     return names;
 }
 
+std::vector<std::string> made_folders_read(int dir)
+{
+    std::vector<std::string> made;
+    int fd = openat(dir, folders_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return made;
+    }
+    char line[4200];
+    while (fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (line[0] == '/') made.push_back(line);
+    }
+    fclose(f);
+    return made;
+}
+
 std::vector<std::string> pack_dropped(const uint8_t* pack, size_t size, int dir)
 {
     std::vector<pack_record> records;

@@ -56,6 +56,10 @@ bool pack_next(pack_reader* r, pack_record* out);                    // false at
 // long for any name a pack holds are skipped).
 std::vector<std::string> pack_list_read(int dir);
 
+// folders.txt in the opened install folder: the folders the installs into it
+// made, one absolute path a line (other lines are skipped).
+std::vector<std::string> made_folders_read(int dir);
+
 // The names "files.txt" in dir lists that the pack does not ship: what an
 // update drops.
 std::vector<std::string> pack_dropped(const uint8_t* pack, size_t size, int dir);

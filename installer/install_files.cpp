@@ -102,21 +102,6 @@ int link_command(const std::string& folder, const std::string& replaced, std::ve
     return link_made;
 }
 
-// Folder lists, one absolute path a line (folders.txt).
-std::vector<std::string> read_folder_list(const std::string& path)
-{
-    std::vector<std::string> all;
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char line[4200];
-        while (fgets(line, sizeof line, f)) {
-            line[strcspn(line, "\r\n")] = 0;
-            if (line[0] == '/') all.push_back(line);
-        }
-        fclose(f);
-    }
-    return all;
-}
-
 void add_folders(std::vector<std::string>* to, const std::vector<std::string>& more)
 {
     for (const std::string& m : more)
@@ -377,7 +362,11 @@ const char* install_files(bool keep_lock)
     // Each as it lies on disk: the uninstall removes no folder spelled with
     // a ".." (a HOME of "/a/../b" would make every one of them so).
     for (std::string& m : made) m = places_resolved(m);
-    std::vector<std::string> listed = read_folder_list(dir + "/" + folders_file);
+    std::vector<std::string> listed;
+    if (int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder_fd >= 0) {
+        listed = made_folders_read(folder_fd);
+        close(folder_fd);
+    }
     add_folders(&listed, made);
     std::vector<std::string> recorded = install_record_made_folders();
     add_folders(&recorded, listed);

@@ -32,25 +32,6 @@ void remove_listed(int dir)
     for (const std::string& name : pack_list_read(dir)) unlinkat(dir, name.c_str(), 0);
 }
 
-// folders.txt: the folders the installs into this folder made.
-std::vector<std::string> read_made_folders(int dir)
-{
-    std::vector<std::string> made;
-    int fd = openat(dir, folders_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return made;
-    }
-    char line[4200];
-    while (fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (line[0] == '/') made.push_back(line);
-    }
-    fclose(f);
-    return made;
-}
-
 // A made folder goes only when it is one an install makes: the install
 // folder or a parent of it, or the folder (or a parent) of the menu entry,
 // the desktop entry, the record or the command. Never the home folder or "/".
@@ -141,7 +122,7 @@ const char* uninstall_files()
     // Under the lock nobody else writes here: temporary files are a crash's.
     install_remove_leftovers(folder.c_str());
 
-    std::vector<std::string> made = read_made_folders(dir);
+    std::vector<std::string> made = made_folders_read(dir);
     // The places the made folders may lead to, resolved while the folder is there.
     std::string apps = places_applications(), desktop = places_desktop(), config = places_config_folder();
     std::vector<std::string> places = {folder, places_resolved(apps), places_resolved(config),

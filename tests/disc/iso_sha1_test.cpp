@@ -131,7 +131,7 @@ TEST(iso_root, a_root_claiming_gigabytes_is_read_no_further_than_the_volume_or_t
         disc_.open(v);
         iso_entry all[8];
         EXPECT_EQ(r.listed, iso_list_root(all, 8));
-        char last[16], next[16];
+        char last[32], next[32];
         snprintf(last, sizeof last, "m%03d.mmd", r.listed);
         snprintf(next, sizeof next, "m%03d.mmd", r.listed + 1);
         iso_entry e;

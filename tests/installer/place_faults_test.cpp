@@ -138,6 +138,17 @@ child_run run_child(const rig::user& u, const std::vector<std::string>& args, co
 
 const std::string program_part = "#!/bin/sh\necho the uninstaller\n";
 
+// A user about to install in this process, with an installer the page
+// helper (run as the ordinary user) can read and run afterwards.
+void ready_to_install(rig::user& u)
+{
+    u.desktop_at(u.home + "/Desktop");
+    std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
+                                                 rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
+    fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+}
+
 struct fault_case {
     const char* name;
     bool earlier_install;                            // an install from before is in the folder
@@ -301,11 +312,7 @@ TEST_F(place_faults, each_part_that_fails_is_said_and_a_failed_install_leaves_no
 TEST_F(place_faults, the_uninstall_of_a_folder_that_cannot_be_written_says_so)
 {
     rig::user u;
-    u.desktop_at(u.home + "/Desktop");
-    std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
-                                                 rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
-    fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-    snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+    ready_to_install(u);
     ASSERT_EQ(install_files(), nullptr);
     fs::permissions(u.folder, fs::perms(0555));
     auto before = snapshot(u.home);
@@ -338,12 +345,8 @@ TEST_F(place_faults, an_uninstall_cut_short_is_finished_by_the_next)
     for (const cut_case& c : cases) {
         SCOPED_TRACE(c.name);
         rig::user u;
-        u.desktop_at(u.home + "/Desktop");
-        std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
-                                                     rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
-        fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        ready_to_install(u);
         auto before = snapshot(u.home);
-        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
         ASSERT_EQ(install_files(), nullptr);
         child_run cut = run_child(u, {"--uninstall", u.folder}, c.faults, 0);
         ASSERT_TRUE(WIFSIGNALED(cut.status) && WTERMSIG(cut.status) == SIGKILL) << cut.out << cut.err;
@@ -382,11 +385,7 @@ TEST_F(place_faults, each_part_the_uninstall_cannot_remove_is_said)
     for (const stays_case& c : cases) {
         SCOPED_TRACE(c.name);
         rig::user u;
-        u.desktop_at(u.home + "/Desktop");
-        std::string installer_file = u.use_installer(program_part, rig::fake_game(u.file("launched")),
-                                                     rig::make_pack({{"OFL.txt", "OFL\n"}}), "copperkettle-installer");
-        fs::permissions(installer_file, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", u.folder.c_str());
+        ready_to_install(u);
         ASSERT_EQ(install_files(), nullptr);
         fs::permissions(u.home + c.dir, fs::perms(0555));
         child_run r = run_child(u, {"--uninstall", u.folder}, "", 0);
