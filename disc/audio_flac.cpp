@@ -1,5 +1,7 @@
 // FLAC track adapter over the reference decoder. The decoder hands out whole blocks;
 // one block is kept and served from, so reads of any size line up with seeks.
+// A file written to a pipe cannot go back to put its length in its header: the
+// header says 0 samples, and the length is taken from the last frames instead.
 #include <FLAC/stream_decoder.h>
 
 #include <cstdlib>
@@ -18,7 +20,7 @@ struct flac_track {
     uint32_t block_capacity; // in frames
     uint32_t block_frames;
     uint32_t block_used;
-    bool failed;
+    int64_t decoded_end;     // one past the last sample of the latest block decoded
 };
 
 static FLAC__StreamDecoderReadStatus read_cb(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
@@ -82,6 +84,8 @@ static FLAC__StreamDecoderWriteStatus write_cb(const FLAC__StreamDecoder*, const
     }
     t->block_frames = n;
     t->block_used = 0;
+    if (frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER)
+        t->decoded_end = (int64_t)(frame->header.number.sample_number + n);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -97,8 +101,57 @@ static void metadata_cb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* 
 
 static void error_cb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {}
 
+// The stream's mark, after the ID3v2 tag players allow in front of it. Checked before
+// the decoder sees the file: the decoder reads on through a whole file without one,
+// looking for it.
+static bool has_flac_mark(FILE* fp)
+{
+    uint8_t head[10];
+    if (fseeko(fp, 0, SEEK_SET) != 0 || fread(head, 1, 4, fp) != 4) return false;
+    if (memcmp(head, "ID3", 3) == 0) {
+        if (fread(head + 4, 1, 6, fp) != 6) return false;
+        for (int i = 6; i < 10; i++)
+            if (head[i] & 0x80) return false;
+        off_t size = (off_t)head[6] << 21 | (off_t)head[7] << 14 | (off_t)head[8] << 7 | head[9];
+        off_t skip = 10 + size + ((head[5] & 0x10) ? 10 : 0);  // a footer repeats the header
+        if (fseeko(fp, skip, SEEK_SET) != 0 || fread(head, 1, 4, fp) != 4) return false;
+    }
+    return memcmp(head, "fLaC", 4) == 0 && fseeko(fp, 0, SEEK_SET) == 0;
+}
+
+// The length of a stream whose header leaves it out: one past the last sample of the
+// last frame, decoded from a stretch of the file's end (the frames' checksums keep a
+// false start out). The stretch grows while it holds no whole frame, up to far more
+// than the largest frame takes. 0 when no frame is found.
+static int64_t length_from_last_frames(flac_track* t)
+{
+    FLAC__uint64 audio_start = 0, end = 0;
+    if (!FLAC__stream_decoder_get_decode_position(t->decoder, &audio_start) ||
+        length_cb(t->decoder, &end, t) != FLAC__STREAM_DECODER_LENGTH_STATUS_OK || end <= audio_start)
+        return 0;
+    int64_t length = 0;
+    for (FLAC__uint64 stretch = 64u << 10; length == 0; stretch *= 4) {
+        FLAC__uint64 from = end - audio_start > stretch ? end - stretch : audio_start;
+        if (fseeko(t->fp, (off_t)from, SEEK_SET) != 0 || !FLAC__stream_decoder_flush(t->decoder)) return 0;
+        t->decoded_end = 0;
+        for (;;) {
+            if (!FLAC__stream_decoder_process_single(t->decoder)) break;
+            FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(t->decoder);
+            if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED) break;
+            if (t->decoded_end > length) length = t->decoded_end;
+        }
+        if (t->decoded_end > length) length = t->decoded_end;
+        if (from == audio_start || stretch >= (64u << 20)) break;
+    }
+    // Back to the first frame, to decode from the start.
+    if (fseeko(t->fp, (off_t)audio_start, SEEK_SET) != 0 || !FLAC__stream_decoder_flush(t->decoder)) return 0;
+    t->block_frames = t->block_used = 0;
+    return length;
+}
+
 flac_track* flac_track_open(FILE* fp)
 {
+    if (!has_flac_mark(fp)) return nullptr;
     flac_track* t = (flac_track*)calloc(1, sizeof(flac_track));
     if (!t) return nullptr;
     t->fp = fp;
@@ -110,6 +163,7 @@ flac_track* flac_track_open(FILE* fp)
         flac_track_close(t);
         return nullptr;
     }
+    if (t->length == 0) t->length = length_from_last_frames(t);
     return t;
 }
 

@@ -35,6 +35,14 @@ mp3_track* mp3_track_open(int fd)
         return nullptr;
     }
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    // A frame's sound may begin in the bytes of the frames before it (the bit reservoir),
+    // and its synthesis carries over from the frame before. A seek decodes from this many
+    // frames ahead of its target and drops them, so that a jump gives the samples a
+    // straight read does: the reservoir reaches back 511 bytes in MPEG-1 and 255 in
+    // MPEG-2, at most 9 and 24 frames at their lowest bit rates, and one frame more
+    // settles the synthesis. The library's few by default leave a VBR file silent for
+    // tens of milliseconds after a jump.
+    mpg123_param(h, MPG123_PREFRAMES, 25, 0);
     mpg123_format_none(h);
     const long* rates;
     size_t rate_count;

@@ -108,12 +108,21 @@ int64_t ogg_track_read(ogg_track* t, int16_t* out, int64_t frames)
 {
     int64_t done = 0;
     int holes = 0;  // gaps in the stream the decoder skips over; a damaged file must not spin
+    bool sought = false;
     while (done < frames) {
         float** pcm = nullptr;
         int link = 0;
         long want = frames - done > 4096 ? 4096 : (long)(frames - done);
         long n = ov_read_float(&t->vf, &pcm, (int)want, &link);
         if (n == OV_HOLE && ++holes < 64) continue;
+        if (n == 0 && !sought) {
+            // The decoder may say it is at the end where it is not (at the start of a
+            // file with a stream beside the Vorbis one, before any seek): once, it is
+            // sought to where it stands and asked again.
+            sought = true;
+            ogg_int64_t at = ov_pcm_tell(&t->vf);
+            if (at >= 0 && at < t->length && ov_pcm_seek(&t->vf, at) == 0) continue;
+        }
         if (n <= 0) break;
         // A chained file may change its channel count from one link to the next:
         // a missing channel repeats the link's last one.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sys/types.h>
 
+#include "disc/cd_bounds.h"
 #include "disc/chd.h"
 
 enum chd_map_type : uint8_t {
@@ -20,10 +21,9 @@ struct chd_map_entry {
 
 // Limits that keep a corrupt header from asking for absurd memory or time.
 constexpr uint32_t chd_max_hunk_bytes = 16u << 20;
-// The frames of the longest disc any drive addresses (100 minutes: every MSF time,
-// past the 80 to 90 minutes of real discs), and the padding of 99 tracks to four
-// frames each. The file's hunk count is bounded by these frames at its hunk size.
-constexpr uint32_t chd_max_cd_frames = 100 * 60 * 75 + 99 * 3;
+// The frames of the longest disc, and the padding of 99 tracks to four frames each.
+// The file's hunk count is bounded by these frames at its hunk size.
+constexpr uint32_t chd_max_cd_frames = cd_max_sectors + 99 * 3;
 uint32_t chd_max_hunks(uint32_t hunk_bytes);
 // The compressed map's longest form: the type code lengths (16 symbols of 4 bits, each
 // at most an escape and its value), then per hunk a type of at most 8 bits and at

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "disc/cd_bounds.h"
 #include "disc/path_utf8.h"
 
 constexpr int disc_max_files = 100;

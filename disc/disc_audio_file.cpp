@@ -216,6 +216,13 @@ int disc_open_file(const char* path, char* err, size_t err_size)
         }
     }
     if (f.kind != disc_kind_raw && f.length <= 0) return audio_refused(f, err, err_size, path, "");
+    // A header may claim any length: a track longer than a whole CD is none.
+    if (f.kind != disc_kind_raw && f.rate > 0 && f.length > (int64_t)cd_max_minutes * 60 * f.rate) {
+        char reason[128];
+        snprintf(reason, sizeof reason, "it lasts %lld minutes, more than a CD holds (at most %d)",
+                 (long long)(f.length / f.rate / 60), cd_max_minutes);
+        return audio_refused(f, err, err_size, path, "", reason);
+    }
     if (f.kind != disc_kind_raw && f.rate != cd_rate) {
         char reason[128];
         if (!convert_to_cd_rate(f, reason, sizeof reason)) return audio_refused(f, err, err_size, path, "", reason);

@@ -48,7 +48,11 @@ bool disc_open_ccd(const char* path, char* err, size_t err_size)
         return false;
     }
     int64_t sectors = disc.files[index].length / 2352;
-    if (sectors > INT32_MAX / 2) sectors = INT32_MAX / 2;
+    if (sectors > cd_max_sectors) {
+        disc_error(err, err_size, "%s holds %lld sectors, more than a CD holds (at most %d, %d minutes)", image,
+                   (long long)sectors, cd_max_sectors, cd_max_minutes);
+        return false;
+    }
     // The image's first sector is the disc's first: a data track's file system
     // counts from there, so a first track that starts later would move every
     // sector of the disc away from where the file system says it is.

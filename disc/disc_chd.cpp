@@ -78,9 +78,14 @@ bool disc_open_chd(const char* path, char* err, size_t err_size)
                 break;
             }
         }
-        if (frames < 0 || pregap < 0 || postgap < 0 || (uint64_t)frame + (uint64_t)frames > total_frames ||
-            cursor + (int64_t)pregap + frames + postgap > INT32_MAX / 2) {
+        if (frames < 0 || pregap < 0 || postgap < 0 || (uint64_t)frame + (uint64_t)frames > total_frames) {
             disc_error(err, err_size, "not a valid CHD: track %u lies outside the data", j + 1);
+            return false;
+        }
+        // Gaps are silence no frame holds: only the layout bounds them.
+        if (cursor + (int64_t)pregap + frames + postgap > cd_max_sectors) {
+            disc_error(err, err_size, "not a valid CHD: track %u and its gaps end past %d minutes, more than a CD holds (at most %d sectors)",
+                       j + 1, cd_max_minutes, cd_max_sectors);
             return false;
         }
         bool in_data = pgtype[0] == 'V';

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "disc/disc.h"
 #include "disc/path_utf8.h"
@@ -14,14 +15,12 @@ struct cue_track {
     uint8_t mode;
     uint16_t sector_size;
     int32_t file;
+    int32_t file_line;  // the FILE line the track follows: its times count from that file's start
     int32_t index0, index1;
     int32_t pregap, postgap;
 };
 
 constexpr int cue_max_tracks = 99;
-// Longest time a sheet may give: far past any disc, small enough that every
-// byte position derived from it fits 64 bits.
-constexpr int64_t cue_max_sectors = 100 * 60 * 75;
 
 const char* skip_blanks(const char* p)
 {
@@ -64,7 +63,7 @@ bool parse_time(const char* text, int32_t* out)
     }
     if (part[0] > 99 || part[1] >= 60 || part[2] >= 75) return false;
     int64_t sectors = ((int64_t)part[0] * 60 + part[1]) * 75 + part[2];
-    if (sectors > cue_max_sectors) return false;
+    if (sectors > cd_max_sectors) return false;
     *out = (int32_t)sectors;
     return true;
 }
@@ -195,8 +194,9 @@ static bool lay_out_group(const char* path, cue_track* tracks, int first, int la
             disc_error(err, err_size, "bad cue sheet %s: track %d lies past the end of its file", path, n + 1);
             return false;
         }
-        if (base + gaps + e > INT32_MAX / 2) {
-            disc_error(err, err_size, "bad cue sheet %s: track %d ends too far out", path, n);
+        if (base + gaps + e > cd_max_sectors) {
+            disc_error(err, err_size, "bad cue sheet %s: track %d ends past %d minutes, more than a CD holds (at most %d sectors)",
+                       path, n, cd_max_minutes, cd_max_sectors);
             return false;
         }
         disc_add_span((int32_t)(base + gaps + v), (int32_t)(e - v), t.file, audio_file ? v * 588 : byte_pos,
@@ -208,8 +208,37 @@ static bool lay_out_group(const char* path, cue_track* tracks, int first, int la
         }
         if (i + 1 == last) cursor = base + gaps + e;
     }
+    if (cursor > cd_max_sectors) {
+        disc_error(err, err_size, "bad cue sheet %s: the gap after track %d ends past %d minutes, more than a CD holds (at most %d sectors)",
+                   path, last, cd_max_minutes, cd_max_sectors);
+        return false;
+    }
     return true;
 }
+
+namespace {
+
+// The files a sheet's FILE lines have opened, by what they lead to: a file named on
+// many lines (one track file cut into tracks line by line) is opened and checked once.
+struct opened_file {
+    dev_t device;
+    ino_t inode;
+    int32_t index;
+};
+
+int open_track_file(const char* name, opened_file* opened, int& opened_count, char* err, size_t err_size)
+{
+    struct stat st;
+    bool known = stat(name, &st) == 0;
+    if (known)
+        for (int i = 0; i < opened_count; i++)
+            if (opened[i].device == st.st_dev && opened[i].inode == st.st_ino) return opened[i].index;
+    int index = disc_open_file(name, err, err_size);
+    if (index >= 0 && known && opened_count < disc_max_files) opened[opened_count++] = {st.st_dev, st.st_ino, index};
+    return index;
+}
+
+}  // namespace
 
 bool disc_open_cue(const char* path, char* err, size_t err_size)
 {
@@ -222,7 +251,9 @@ bool disc_open_cue(const char* path, char* err, size_t err_size)
     }
     static cue_track tracks[cue_max_tracks];
     int track_count = 0;
-    int current_file = -1;
+    int current_file = -1, file_lines = 0;
+    opened_file opened[disc_max_files];
+    int opened_count = 0;
     char line[1200];
     sheet_reader sheet = {fp, false};
     while (sheet_next_line(sheet, line, sizeof line)) {
@@ -237,7 +268,8 @@ bool disc_open_cue(const char* path, char* err, size_t err_size)
                 fclose(fp);
                 return false;
             }
-            current_file = disc_open_file(name, err, err_size);
+            current_file = open_track_file(name, opened, opened_count, err, err_size);
+            file_lines++;
             if (current_file < 0) {
                 if (disc.file_count >= disc_max_files) disc_error(err, err_size, "too many files in %s", path);
                 fclose(fp);
@@ -251,7 +283,7 @@ bool disc_open_cue(const char* path, char* err, size_t err_size)
         if (keyword(p, "TRACK")) {
             if (track_count >= cue_max_tracks || current_file < 0) continue;
             cue_track& t = tracks[track_count++];
-            t = {0, 1, 2352, current_file, -1, -1, 0, 0};
+            t = {0, 1, 2352, current_file, file_lines, -1, -1, 0, 0};
             word[0] = 0;
             if (sscanf(p, "%d %31s", &number, word) >= 1) t.number = number;
             for (const type_row& row : track_types) {
@@ -292,7 +324,7 @@ bool disc_open_cue(const char* path, char* err, size_t err_size)
     int64_t cursor = 0;
     for (int first = 0; first < track_count;) {
         int last = first + 1;
-        while (last < track_count && tracks[last].file == tracks[first].file) last++;
+        while (last < track_count && tracks[last].file_line == tracks[first].file_line) last++;
         if (!lay_out_group(path, tracks, first, last, cursor, err, err_size)) return false;
         first = last;
     }

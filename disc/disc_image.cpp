@@ -131,7 +131,11 @@ static bool open_single_file(const char* path, char* err, size_t err_size)
     if (fseek(f.fp, 0, SEEK_SET) == 0 && fread(head, 1, 12, f.fp) == 12 && memcmp(head, sync, 12) == 0)
         sector_size = 2352;
     int64_t sectors = f.length / sector_size;
-    if (sectors > INT32_MAX - 1) sectors = INT32_MAX - 1;
+    if (sectors > cd_max_sectors) {
+        disc_error(err, err_size, "%s holds %lld sectors of %u bytes, more than a CD holds (at most %d, %d minutes)", path,
+                   (long long)sectors, (unsigned)sector_size, cd_max_sectors, cd_max_minutes);
+        return false;
+    }
     disc_add_span(0, (int32_t)sectors, index, 0, sector_size, 1);
     disc_toc_add(1, 0);
     disc.toc.lead_out = (int32_t)sectors;

@@ -1,6 +1,7 @@
 // Audio track files: WAV layouts, channel handling, extensions, decoder positions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "disc/disc.h"
 #include "disc_fixtures.h"
+#include "ogg_craft.h"
 
 namespace {
 
@@ -165,6 +167,100 @@ TEST(audio_files, ogg_tracks_decode_to_the_samples_they_did_before)
         if (d > worst) worst = d, worst_at = i;
     }
     EXPECT_LE(worst, 2) << "sample " << worst_at * 97 << ": " << got[worst_at] << " instead of " << want[worst_at];
+}
+
+// Music-like sound: a tone that glides, alone on the left for the first half, then
+// on both sides. Plain and tonal, as much music is, it leaves an MP3 encoder bits to
+// spare in one frame for the next ones (a jump that drops them is silent).
+std::vector<int16_t> music(int64_t frames)
+{
+    std::vector<int16_t> s((size_t)frames * 2);
+    double a = 0;
+    for (int64_t f = 0; f < frames; f++) {
+        a += 2 * M_PI * (220 + 660.0 * f / frames) / 44100;
+        s[(size_t)f * 2] = (int16_t)lrint(8000 * sin(a));
+        s[(size_t)f * 2 + 1] = f < frames / 2 ? 0 : (int16_t)lrint(4000 * sin(a));
+    }
+    return s;
+}
+
+// Track files made as players make them, from the same music: each must sound the
+// same read straight from its open as its plain form does, and after a jump as it
+// does read straight.
+struct player_form {
+    const char* name;
+    // Writes the track file from music.wav (and music.raw, the bare samples); returns
+    // its name and the file whose straight read it must equal (empty: none).
+    void (*make)(const scratch_dir& d, std::string& track, std::string& plain);
+};
+
+const player_form player_forms[] = {
+    {"FLAC written to a pipe by the encoder's own tool",
+     [](const scratch_dir& d, std::string& track, std::string& plain) {
+         run_tool("(cat '" + d.file("music.raw") + "' | flac --silent --force-raw-format --endian=little --sign=signed "
+                  "--channels=2 --bps=16 --sample-rate=44100 -c - | cat > '" + d.file("piped.flac") + "')");
+         track = "piped.flac", plain = "music.wav";
+     }},
+    {"FLAC written to a pipe by a converter",
+     [](const scratch_dir& d, std::string& track, std::string& plain) {
+         run_tool("(cat '" + d.file("music.wav") + "' | ffmpeg -v error -i - -f flac - | cat > '" + d.file("ff.flac") + "')");
+         track = "ff.flac", plain = "music.wav";
+     }},
+    {"VBR MP3",
+     [](const scratch_dir& d, std::string& track, std::string& plain) {
+         run_tool("lame --quiet -V 2 '" + d.file("music.wav") + "' '" + d.file("vbr.mp3") + "'");
+         track = "vbr.mp3", plain = "";
+     }},
+    {"Ogg with a Skeleton stream",
+     [](const scratch_dir& d, std::string& track, std::string& plain) {
+         run_tool("oggenc -Q -o '" + d.file("plain.ogg") + "' '" + d.file("music.wav") + "'");
+         std::vector<uint8_t> skeleton = ogg_with_skeleton(read_bytes(d.file("plain.ogg")));
+         ASSERT_FALSE(skeleton.empty());
+         write_bytes(d.file("skeleton.ogg"), skeleton);
+         track = "skeleton.ogg", plain = "plain.ogg";
+     }},
+};
+
+// Every sector of an audio file opened as track 2 of a fresh disc, read in order from the open.
+std::vector<std::vector<int16_t>> straight_read(track_disc& t, const std::string& file)
+{
+    t.open(file);
+    std::vector<std::vector<int16_t>> sectors;
+    for (int32_t lba = 1; lba < disc_get_toc().lead_out; lba++) sectors.push_back(t.sector(lba));
+    disc_close();
+    return sectors;
+}
+
+TEST(audio_files, tracks_as_players_make_them_sound_as_a_straight_read_after_a_jump)
+{
+    const int64_t frames = 3 * 44100;
+    const std::vector<int16_t> sound = music(frames);
+    for (const player_form& form : player_forms) {
+        SCOPED_TRACE(form.name);
+        track_disc t;
+        write_wav(t.d.file("music.wav"), sound.data(), frames, 2);
+        std::vector<uint8_t> raw(sound.size() * 2);
+        memcpy(raw.data(), sound.data(), raw.size());
+        write_bytes(t.d.file("music.raw"), raw);
+        std::string track, plain;
+        form.make(t.d, track, plain);
+        if (HasFatalFailure()) return;
+
+        std::vector<std::vector<int16_t>> straight = straight_read(t, track);
+        ASSERT_EQ((frames + 587) / 588, (int64_t)straight.size()) << "the track lasts as long as its music";
+        if (!plain.empty()) {
+            std::vector<std::vector<int16_t>> want = straight_read(t, plain);
+            ASSERT_EQ(want.size(), straight.size());
+            for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(want[i], straight[i]) << "sector " << i;
+        }
+        // Jumps forward and back, to the start, into the middle and to the last sector.
+        t.open(track);
+        for (int32_t at : {40, 3, 171, 0, 90, 89, 224, 12, 1, 150}) {
+            ASSERT_LT((size_t)at, straight.size());
+            t.sector(1 + (at + 37) % (int32_t)straight.size());  // somewhere else first
+            EXPECT_EQ(straight[(size_t)at], t.sector(1 + at)) << "after a jump to sector " << at;
+        }
+    }
 }
 
 TEST(audio_files, decoder_position_follows_sequential_reads)

@@ -159,6 +159,66 @@ const error_case cases[] = {
                                 d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "FILE \"t.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
                                 return "can't read track file " + d.file("t.ogg") + ": no sound in it can be decoded"; }},
+    {"FLAC track of zeros", "a.cue",
+     [](const scratch_dir& d) { d.text("t.flac", std::string(70000, '\0')); d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't read track file " + d.file("t.flac") + ": not a readable FLAC file"; }},
+    {"FLAC whose ID3v2 tag hides no mark", "a.cue",
+     [](const scratch_dir& d) { d.text("t.flac", std::string("ID3\x04\0\0\0\0\0\x08", 10) + "12345678" + fixture("short.flac").substr(4));
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't read track file " + d.file("t.flac") + ": not a readable FLAC file"; }},
+    // Layouts longer than any CD: each refused, saying why.
+    {"FLAC whose header claims 2^36 samples", "a.cue",
+     [](const scratch_dir& d) { std::string flac = fixture("short.flac");
+                                flac[21] = (char)((uint8_t)flac[21] | 0x0F);  // the sample count's top 4 of 36 bits, then 32
+                                for (int i = 22; i < 26; i++) flac[(size_t)i] = (char)0xFF;
+                                d.text("t.flac", flac);
+                                d.text("a.bin", sectors_of(4, 0));
+                                d.text("a.cue", std::string(one_track_bin) + "FILE \"t.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+                                return "can't read track file " + d.file("t.flac") + ": it lasts 25971 minutes, more than a CD holds (at most 100)"; }},
+    {"cue naming one 20-minute track 99 times", "a.cue",
+     [](const scratch_dir& d) { write_wav(d.file("t.wav"), nullptr, 0, 2);
+                                // Twenty minutes of silence held in a hole: no disk used.
+                                std::string w = read_bytes_text(d.file("t.wav"));
+                                const uint32_t bytes = 20 * 60 * 44100 * 4;
+                                for (int i = 0; i < 4; i++) w[40 + (size_t)i] = (char)(bytes >> (8 * i));
+                                d.text("t.wav", w);
+                                if (truncate(d.file("t.wav").c_str(), (off_t)w.size() + bytes) != 0) ADD_FAILURE() << "can't grow t.wav";
+                                d.text("a.bin", sectors_of(4, 0));
+                                std::string sheet = one_track_bin;
+                                for (int i = 2; i <= 99; i++)
+                                    sheet += "FILE \"t.wav\" WAVE\n  TRACK " + std::to_string(i) + " AUDIO\n    INDEX 01 00:00:00\n";
+                                d.text("a.cue", sheet);
+                                return "bad cue sheet " + d.file("a.cue") + ": track 6 ends past 100 minutes, more than a CD holds (at most 450000 sectors)"; }},
+    {"cue whose last gap reaches past 100 minutes", "a.cue",
+     [](const scratch_dir& d) { d.text("a.bin", sectors_of(10, 0));
+                                std::string sheet = one_track_bin;
+                                for (int i = 2; i <= 5; i++)
+                                    sheet += "  TRACK " + std::to_string(i) + " MODE1/2352\n    PREGAP 20:00:00\n    INDEX 01 00:00:0" +
+                                             std::to_string(i) + "\n";
+                                d.text("a.cue", sheet + "    POSTGAP 20:00:00\n");
+                                return "bad cue sheet " + d.file("a.cue") + ": the gap after track 5 ends past 100 minutes, more than a CD holds (at most 450000 sectors)"; }},
+    {"ISO of more than 100 minutes", "a.iso",
+     [](const scratch_dir& d) { sparse_sheet(d, "a.iso", "", (off_t)(cd_max_sectors + 1) * 2048);
+                                return d.file("a.iso") + " holds 450001 sectors of 2048 bytes, more than a CD holds (at most 450000, 100 minutes)"; }},
+    {"CloneCD image of more than 100 minutes", "a.ccd",
+     [](const scratch_dir& d) { sparse_sheet(d, "a.img", "", (off_t)(cd_max_sectors + 1) * 2352);
+                                d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n");
+                                return d.file("a.img") + " holds 450001 sectors, more than a CD holds (at most 450000, 100 minutes)"; }},
+    {"CHD whose gap reaches past 100 minutes", "a.chd",
+     [](const scratch_dir& d) { d.text("small.bin", sectors_of(8, 0));
+                                d.text("small.cue", "FILE \"small.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+                                make_chd(d.file("small.cue"), d.file("small.chd"), "cdzl");
+                                std::string chd = read_bytes_text(d.file("small.chd"));
+                                const std::string from = "PGTYPE:MODE1_RAW PGSUB:NONE POSTGAP:0";
+                                std::string to = "PGTYPE:M PGSUB:N POSTGAP:1000000000";
+                                to.resize(from.size(), ' ');
+                                size_t at = chd.find(from);
+                                EXPECT_NE(std::string::npos, at);
+                                if (at != std::string::npos) chd.replace(at, from.size(), to);
+                                d.text("a.chd", chd);
+                                return std::string("not a valid CHD: track 1 and its gaps end past 100 minutes, more than a CD holds (at most 450000 sectors)"); }},
     {"PREGAP seconds out of range", "a.cue",
      [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
                                 d.text("a.cue", std::string(one_track_bin) + "  TRACK 02 MODE1/2352\n    PREGAP 00:99:00\n    INDEX 01 00:00:02\n");
@@ -168,9 +228,12 @@ const error_case cases[] = {
                                 d.text("a.cue", std::string(one_track_bin) + "    POSTGAP 00:00:75\n");
                                 return "bad cue sheet " + d.file("a.cue") + ": gap time 00:00:75 is out of range"; }},
     {"more files than the table holds", "a.cue",
-     [](const scratch_dir& d) { d.text("a.bin", sectors_of(4, 0));
-                                std::string sheet;
-                                for (int i = 0; i <= disc_max_files; i++) sheet += one_track_bin;
+     [](const scratch_dir& d) { std::string sheet;
+                                for (int i = 0; i <= disc_max_files; i++) {
+                                    std::string bin = "b" + std::to_string(i) + ".bin";
+                                    d.text(bin, sectors_of(4, 0));
+                                    sheet += "FILE \"" + bin + "\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+                                }
                                 d.text("a.cue", sheet);
                                 return "too many files in " + d.file("a.cue"); }},
     {"ISO that is a WAV", "a.iso",

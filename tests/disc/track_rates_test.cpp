@@ -225,13 +225,19 @@ TEST_P(track_rates, play_the_music_of_the_44100_hz_bin)
     }
 
     // Jumps back and forth across the track, as a drive's seeks make them: each sector
-    // as it was read in order.
+    // as it was read in order. An MP3 below 32 kHz has one granule a frame, and the
+    // decoder's synthesis rounds a granule one way or the other by whether an odd or
+    // even number came before it since the file opened: after a jump its samples may
+    // differ from the straight read's by that rounding, one step, never more.
+    const int rounding = c.form == form_mp3 && c.rate < 32000 ? 1 : 0;
     uint32_t x = 7;
     for (int i = 0; i < 24; i++) {
         x = x * 1664525u + 1013904223u;
         int32_t lba = 1 + (int32_t)(x >> 8) % sectors;
         std::vector<int16_t> s = t.sector(lba);
-        ASSERT_TRUE(std::equal(s.begin(), s.end(), got.begin() + (ptrdiff_t)(lba - 1) * 1176)) << "LBA " << lba;
+        ASSERT_TRUE(std::equal(s.begin(), s.end(), got.begin() + (ptrdiff_t)(lba - 1) * 1176,
+                               [&](int16_t a, int16_t b) { return std::abs(a - b) <= rounding; }))
+            << "LBA " << lba;
     }
 }
 

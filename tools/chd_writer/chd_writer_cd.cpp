@@ -26,9 +26,6 @@ const track_kind track_kinds[] = {
     {chd_track_mode1_raw, "MODE1/2352", "MODE1_RAW", 2352},
 };
 
-// The longest disc a drive addresses (100 minutes), as the reader takes it.
-constexpr uint32_t cd_max_sectors = 100 * 60 * 75;
-
 const track_kind& kind_of(chd_track_type type)
 {
     for (const track_kind& k : track_kinds)
@@ -202,14 +199,14 @@ bool chd_read_cue(const char* cue_path, std::vector<chd_cd_track>& tracks, char*
         struct stat st;
         if (stat(name.c_str(), &st) != 0) continue;  // the read below says it can't
         if ((uint64_t)st.st_size > cd_max_bytes) {
-            snprintf(err, err_size, "%s: %llu bytes hold %llu sectors of 2352 bytes, more than a CD holds (at most %u, 100 minutes)",
+            snprintf(err, err_size, "%s: %llu bytes hold %llu sectors of 2352 bytes, more than a CD holds (at most %d, 100 minutes)",
                      name.c_str(), (unsigned long long)st.st_size, (unsigned long long)st.st_size / 2352, cd_max_sectors);
             return false;
         }
         file_bytes += (uint64_t)st.st_size;
     }
     if (file_bytes > cd_max_bytes) {
-        snprintf(err, err_size, "%s: its files hold more than a CD (over %u sectors of 2352 bytes, 100 minutes)", cue_path,
+        snprintf(err, err_size, "%s: its files hold more than a CD (over %d sectors of 2352 bytes, 100 minutes)", cue_path,
                  cd_max_sectors);
         return false;
     }
@@ -253,16 +250,29 @@ bool chd_write_cd(const char* path, const std::vector<chd_cd_track>& tracks, con
                      t.sectors.size(), sector_bytes);
             return false;
         }
-        if (n > cd_max_sectors) {
-            snprintf(err, err_size, "track %zu: %zu sectors are more than a CD holds (at most %u, 100 minutes)", k + 1,
+        if (n > (size_t)cd_max_sectors) {
+            snprintf(err, err_size, "track %zu: %zu sectors are more than a CD holds (at most %d, 100 minutes)", k + 1,
                      n, cd_max_sectors);
             return false;
         }
         disc_sectors += n;
     }
-    if (disc_sectors > cd_max_sectors) {
-        snprintf(err, err_size, "the tracks hold %zu sectors, more than a CD holds (at most %u, 100 minutes)",
+    if (disc_sectors > (size_t)cd_max_sectors) {
+        snprintf(err, err_size, "the tracks hold %zu sectors, more than a CD holds (at most %d, 100 minutes)",
                  disc_sectors, cd_max_sectors);
+        return false;
+    }
+    // Gaps no frame holds are silence the reader lays out all the same: the disc they
+    // make must fit a CD too.
+    uint64_t laid_out = disc_sectors;
+    for (size_t k = 0; k < tracks.size(); k++) {
+        const chd_cd_track& t = tracks[k];
+        if (t.pregap > 0 && !t.pregap_in_data && k > 0) laid_out += (uint64_t)t.pregap;
+        if (t.postgap > 0) laid_out += (uint64_t)t.postgap;
+    }
+    if (laid_out > (uint64_t)cd_max_sectors) {
+        snprintf(err, err_size, "the tracks and their gaps last %llu sectors, more than a CD holds (at most %d, 100 minutes)",
+                 (unsigned long long)laid_out, cd_max_sectors);
         return false;
     }
     std::vector<uint8_t> frames;
