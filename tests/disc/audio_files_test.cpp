@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "disc/disc.h"
@@ -206,6 +208,14 @@ const player_form player_forms[] = {
          run_tool("(cat '" + d.file("music.wav") + "' | ffmpeg -v error -i - -f flac - | cat > '" + d.file("ff.flac") + "')");
          track = "ff.flac", plain = "music.wav";
      }},
+    {"FLAC with an ID3v2 tag in front",
+     [](const scratch_dir& d, std::string& track, std::string& plain) {
+         run_tool("flac --silent -f -o '" + d.file("plain.flac") + "' '" + d.file("music.wav") + "'");
+         // A title frame of 6 bytes: a tag of 16 after its header.
+         std::string tag = std::string("ID3\x04\0\0\0\0\0\x10", 10) + "TIT2" + std::string("\0\0\0\x06\0\0\x03Music", 12);
+         d.text("id3.flac", tag + read_bytes_text(d.file("plain.flac")));
+         track = "id3.flac", plain = "music.wav";
+     }},
     {"VBR MP3",
      [](const scratch_dir& d, std::string& track, std::string& plain) {
          run_tool("lame --quiet -V 2 '" + d.file("music.wav") + "' '" + d.file("vbr.mp3") + "'");
@@ -261,6 +271,38 @@ TEST(audio_files, tracks_as_players_make_them_sound_as_a_straight_read_after_a_j
             EXPECT_EQ(straight[(size_t)at], t.sector(1 + at)) << "after a jump to sector " << at;
         }
     }
+}
+
+// Bytes read through read calls by this process so far.
+uint64_t bytes_read_so_far()
+{
+    FILE* io = fopen("/proc/self/io", "r");
+    if (!io) return 0;
+    char line[128];
+    uint64_t n = 0;
+    while (fgets(line, sizeof line, io))
+        if (sscanf(line, "rchar: %llu", (unsigned long long*)&n) == 1) break;
+    fclose(io);
+    return n;
+}
+
+// A FLAC of zeros, 4 GB in a hole (no disk used), is refused from its first bytes: the
+// decoder, handed it, reads it all looking for the stream's mark, on every open.
+TEST(audio_files, a_flac_without_its_mark_is_refused_unread)
+{
+    scratch_dir d;
+    d.text("zeros.flac", "");
+    ASSERT_EQ(0, truncate(d.file("zeros.flac").c_str(), (off_t)4 << 30));
+    d.text("d.bin", std::string(2048, 0));
+    d.text("a.cue", "FILE d.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\nFILE zeros.flac WAVE\n  TRACK 02 AUDIO\n"
+                    "  INDEX 01 00:00:00\n");
+    uint64_t before = bytes_read_so_far();
+    char err[512] = "";
+    EXPECT_FALSE(disc_open(d.file("a.cue").c_str(), err, sizeof err));
+    uint64_t read = bytes_read_so_far() - before;
+    EXPECT_EQ("can't read track file " + d.file("zeros.flac") + ": not a readable FLAC file", std::string(err));
+    EXPECT_GT(read, 0u) << "the count of bytes read is there to be read";
+    EXPECT_LT(read, 256u << 10) << "bytes read to refuse it";
 }
 
 TEST(audio_files, decoder_position_follows_sequential_reads)

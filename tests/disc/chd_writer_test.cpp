@@ -353,6 +353,9 @@ const refusal refusals[] = {
     {"a sheet without tracks", "cdzl", 0, 0, 0, "FILE \"a.bin\" BINARY\n", false, "out.chd", "no tracks in"},
     {"a gap under the older track tag", "cdzl", 0, 0, 0, ONE_TRACK "  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:20\n",
      true, "out.chd", "track 2 has a gap, which the older track tag can't describe"},
+    {"gaps that make the disc longer than a CD", "cdzl", 0, 0, 0,
+     ONE_TRACK "  TRACK 02 AUDIO\n    PREGAP 60:00:00\n    INDEX 01 00:00:20\n    POSTGAP 45:00:00\n", false, "out.chd",
+     "the tracks and their gaps last 472540 sectors, more than a CD holds (at most 450000, 100 minutes)"},
 };
 #undef ONE_TRACK
 

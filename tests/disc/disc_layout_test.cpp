@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "disc/disc.h"
@@ -167,6 +168,39 @@ TEST(cue_layout, a_file_name_too_long_for_a_path_is_refused_not_cut)
     EXPECT_FALSE(disc_open(o.d.file("s.cue").c_str(), err, sizeof err));
     EXPECT_EQ(std::string(err), "bad cue sheet " + o.d.file("s.cue") +
                                     ": a FILE line names a file whose path is longer than 1023 bytes");
+}
+
+// One track file cut into tracks a FILE line each, also through a link: opened and
+// checked once, each track counting its times from the file's start.
+TEST(cue_layout, a_file_named_on_many_lines_is_opened_once)
+{
+    opened o;
+    std::vector<int16_t> s(588 * 2 * 6);
+    for (size_t i = 0; i < s.size(); i++) s[i] = (int16_t)(i * 13 - 9000);
+    write_wav(o.d.file("t.wav"), s.data(), 588 * 6, 2);
+    ASSERT_EQ(0, symlink("t.wav", o.d.file("link.wav").c_str()));
+    o.d.text("d.bin", numbered_sectors(2, 2048));
+    o.d.text("a.cue", "FILE d.bin BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                      "FILE t.wav WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                      "FILE link.wav WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:02\n"
+                      "FILE \"t.wav\" WAVE\n  TRACK 04 AUDIO\n    INDEX 01 00:00:04\n");
+    o.open("a.cue");
+    EXPECT_EQ(2, disc.file_count);
+    const disc_toc& toc = disc_get_toc();
+    ASSERT_EQ(4, toc.track_count);
+    EXPECT_EQ(2, toc.tracks[1].lba);
+    // A track's times run on from the file's start: the sectors before its INDEX 01
+    // keep their places, unread.
+    EXPECT_EQ(2 + 6 + 2, toc.tracks[2].lba);
+    EXPECT_EQ(2 + 6 + 6 + 4, toc.tracks[3].lba);
+    EXPECT_EQ(2 + 6 + 6 + 6, toc.lead_out);
+    // Each track's first sector is its own place in the one file.
+    const int32_t file_sector[] = {0, 2, 4};
+    for (int t = 0; t < 3; t++) {
+        uint8_t b[2352];
+        ASSERT_TRUE(disc_read_audio(toc.tracks[t + 1].lba, b));
+        EXPECT_EQ(0, memcmp(b, s.data() + (size_t)file_sector[t] * 1176, sizeof b)) << "track " << t + 2;
+    }
 }
 
 TEST(cue_layout, audio_file_of_1000_frames_ends_at_sector_2)
