@@ -141,7 +141,7 @@ static int64_t length_from_last_frames(flac_track* t)
             if (t->decoded_end > length) length = t->decoded_end;
         }
         if (t->decoded_end > length) length = t->decoded_end;
-        if (from == audio_start || stretch >= (64u << 20)) break;
+        if (from == audio_start || stretch >= (16u << 20)) break;
     }
     // Back to the first frame, to decode from the start.
     if (fseeko(t->fp, (off_t)audio_start, SEEK_SET) != 0 || !FLAC__stream_decoder_flush(t->decoder)) return 0;

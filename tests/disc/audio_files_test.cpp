@@ -291,7 +291,7 @@ uint64_t bytes_read_so_far()
 TEST(audio_files, a_flac_without_its_mark_is_refused_unread)
 {
     scratch_dir d;
-    d.text("zeros.flac", "");
+    d.text("zeros.flac", std::string(1, '\0'));
     ASSERT_EQ(0, truncate(d.file("zeros.flac").c_str(), (off_t)4 << 30));
     d.text("d.bin", std::string(2048, 0));
     d.text("a.cue", "FILE d.bin BINARY\n  TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\nFILE zeros.flac WAVE\n  TRACK 02 AUDIO\n"

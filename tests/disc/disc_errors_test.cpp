@@ -200,10 +200,10 @@ const error_case cases[] = {
                                 d.text("a.cue", sheet + "    POSTGAP 20:00:00\n");
                                 return "bad cue sheet " + d.file("a.cue") + ": the gap after track 5 ends past 100 minutes, more than a CD holds (at most 450000 sectors)"; }},
     {"ISO of more than 100 minutes", "a.iso",
-     [](const scratch_dir& d) { sparse_sheet(d, "a.iso", "", (off_t)(cd_max_sectors + 1) * 2048);
+     [](const scratch_dir& d) { sparse_sheet(d, "a.iso", std::string(1, '\0'), (off_t)(cd_max_sectors + 1) * 2048);
                                 return d.file("a.iso") + " holds 450001 sectors of 2048 bytes, more than a CD holds (at most 450000, 100 minutes)"; }},
     {"CloneCD image of more than 100 minutes", "a.ccd",
-     [](const scratch_dir& d) { sparse_sheet(d, "a.img", "", (off_t)(cd_max_sectors + 1) * 2352);
+     [](const scratch_dir& d) { sparse_sheet(d, "a.img", std::string(1, '\0'), (off_t)(cd_max_sectors + 1) * 2352);
                                 d.text("a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n");
                                 return d.file("a.img") + " holds 450001 sectors, more than a CD holds (at most 450000, 100 minutes)"; }},
     {"CHD whose gap reaches past 100 minutes", "a.chd",
