@@ -16,6 +16,7 @@ struct ogg_track {
     int channels;
     int32_t rate;       // every link's; 0 when they differ
     int read_channels;  // at most 8: callers size their buffers for that
+    int64_t position;   // the frame the next read gives
 };
 
 static size_t read_cb(void* out, size_t size, size_t count, void* data)
@@ -92,8 +93,9 @@ int32_t ogg_track_rate(const ogg_track* t) { return t->rate; }
 
 bool ogg_track_seek(ogg_track* t, int64_t frame)
 {
-    if (frame < 0 || frame >= t->length) return false;
-    return ov_pcm_seek(&t->vf, (ogg_int64_t)frame) == 0;
+    if (frame < 0 || frame >= t->length || ov_pcm_seek(&t->vf, (ogg_int64_t)frame) != 0) return false;
+    t->position = frame;
+    return true;
 }
 
 static int16_t to_s16(float v)
@@ -115,13 +117,12 @@ int64_t ogg_track_read(ogg_track* t, int16_t* out, int64_t frames)
         long want = frames - done > 4096 ? 4096 : (long)(frames - done);
         long n = ov_read_float(&t->vf, &pcm, (int)want, &link);
         if (n == OV_HOLE && ++holes < 64) continue;
-        if (n == 0 && !sought) {
+        if (n <= 0 && !sought && t->position < t->length) {
             // The decoder may say it is at the end where it is not (at the start of a
             // file with a stream beside the Vorbis one, before any seek): once, it is
-            // sought to where it stands and asked again.
+            // sought to where the reads stand and asked again.
             sought = true;
-            ogg_int64_t at = ov_pcm_tell(&t->vf);
-            if (at >= 0 && at < t->length && ov_pcm_seek(&t->vf, at) == 0) continue;
+            if (ov_pcm_seek(&t->vf, (ogg_int64_t)t->position) == 0) continue;
         }
         if (n <= 0) break;
         // A chained file may change its channel count from one link to the next:
@@ -134,6 +135,7 @@ int64_t ogg_track_read(ogg_track* t, int16_t* out, int64_t frames)
             for (int c = 0; c < t->read_channels; c++)
                 *o++ = to_s16(pcm[c < link_channels ? c : link_channels - 1][i]);
         done += n;
+        t->position += n;
     }
     return done;
 }
