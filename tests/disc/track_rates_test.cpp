@@ -226,9 +226,9 @@ TEST_P(track_rates, play_the_music_of_the_44100_hz_bin)
 
     // Jumps back and forth across the track, as a drive's seeks make them: each sector
     // as it was read in order. An MP3 below 32 kHz has one granule a frame, and the
-    // decoder's synthesis rounds a granule one way or the other by whether an odd or
-    // even number came before it since the file opened: after a jump its samples may
-    // differ from the straight read's by that rounding, one step, never more.
+    // decoder's synthesis of it rounds by a step one way or the other with what it
+    // decoded before: after a jump its samples may differ from the straight read's by
+    // that one step, never more.
     const int rounding = c.form == form_mp3 && c.rate < 32000 ? 1 : 0;
     uint32_t x = 7;
     for (int i = 0; i < 24; i++) {
