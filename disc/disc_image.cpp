@@ -152,9 +152,10 @@ bool disc_open(const char* path, char* err, size_t err_size)
     } else if (disc_ext_is(path, "chd")) {
         ok = disc_open_chd(path, err, err_size);
     } else if (disc_ext_is(path, "iso") || disc_ext_is(path, "bin") || disc_ext_is(path, "img")) {
-        char cue[1200];
-        if (disc_sheet_beside(path, cue, sizeof cue)) ok = disc_open_cue(cue, err, err_size);
-        else ok = open_single_file(path, err, err_size);
+        char sheet[1200];
+        if (!disc_sheet_beside(path, sheet, sizeof sheet)) ok = open_single_file(path, err, err_size);
+        else if (disc_ext_is(sheet, "ccd")) ok = disc_open_ccd(sheet, err, err_size);
+        else ok = disc_open_cue(sheet, err, err_size);
     } else {
         char kinds[96];
         disc_image_kinds_text(kinds, sizeof kinds, "", ", ", " or ");
@@ -275,21 +276,6 @@ bool disc_read_audio(int32_t lba, uint8_t* out)
     default:
         return disc_read_decoded_sector(f, (int64_t)(lba - s->start_lba) * disc_frames_per_sector + s->offset, out);
     }
-}
-
-bool disc_sheet_beside(const char* path, char* out, size_t out_size)
-{
-    if (!path || disc_ext_is(path, "iso") || !(disc_ext_is(path, "bin") || disc_ext_is(path, "img"))) return false;
-    // Only a regular file beside the image counts as its sheet; rips made on
-    // other systems often name both in capitals (GAME.BIN, GAME.CUE).
-    for (const char* ext : {".cue", ".CUE"}) {
-        if (!swap_extension(path, ext, out, out_size)) return false;
-        int sheet = open_input_utf8(out, nullptr, 0);
-        if (sheet < 0) continue;
-        close(sheet);
-        return true;
-    }
-    return false;
 }
 
 int disc_list_open_files(const char* path, char (*names)[1024], int max_count)

@@ -383,8 +383,8 @@ TEST(list_files, names_each_form_needs)
     EXPECT_EQ(0, disc_list_files(d.file("game.bin").c_str(), names, 0));
 }
 
-// The files disc_open reads: a .bin or .img with a sheet of its name beside it
-// is read through that sheet, so the sheet and every file it names are read.
+// The files disc_open reads: a .bin or .img that a sheet beside it names is
+// read through that sheet, so the sheet and every file it names are read.
 TEST(list_files, the_files_an_open_reads_include_the_sheet_beside_a_track)
 {
     scratch_dir d;
@@ -404,8 +404,7 @@ TEST(list_files, the_files_an_open_reads_include_the_sheet_beside_a_track)
     EXPECT_EQ(d.file("game.cue"), names[1]);
     EXPECT_EQ(d.file("music.bin"), names[3]);
     EXPECT_EQ(d.file("song.wav"), names[4]);
-    EXPECT_EQ(3, disc_list_open_files(d.file("x.img").c_str(), names, 8)) << "the sheet beside it, naming it or not";
-    EXPECT_EQ(d.file("other.bin"), names[2]);
+    EXPECT_EQ(1, disc_list_open_files(d.file("x.img").c_str(), names, 8)) << "a sheet beside it that names other files";
     EXPECT_EQ(1, disc_list_open_files(d.file("plain.iso").c_str(), names, 8)) << "an ISO is read alone";
     EXPECT_FALSE(disc_sheet_beside(d.file("plain.iso").c_str(), sheet, sizeof sheet));
     EXPECT_EQ(1, disc_list_open_files(d.file("alone.bin").c_str(), names, 8));
