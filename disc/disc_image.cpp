@@ -3,6 +3,7 @@
 #include "disc/disc.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +145,13 @@ bool disc_open(const char* path, char* err, size_t err_size)
     disc_fault.path[0] = 0;
     disc_fault.why[0] = 0;
     if (!path) path = "";
+    // No file of such a name can be opened here: said with the name readable.
+    if (!utf8_path_valid(path, INT_MAX)) {
+        char shown[1024];
+        utf8_shown(path, shown, sizeof shown);
+        disc_error(err, err_size, "can't open %s: its file name is not UTF-8 text", shown);
+        return false;
+    }
     bool ok;
     if (disc_ext_is(path, "cue")) {
         ok = disc_open_cue(path, err, err_size);

@@ -203,3 +203,27 @@ TEST(disc_names, the_sheet_a_file_belongs_to_names_it)
 }
 
 }  // namespace
+
+namespace {
+
+// A name that is not UTF-8 is no name the layer can open: the text says so
+// and shows the byte, which a window's text would drop.
+TEST(disc_names, a_name_that_is_not_utf8_is_refused_with_its_reason_and_shown_whole)
+{
+    scratch_dir d;
+    d.text("x\xE9.iso", data_sectors(4));
+    for (const char* name : {"x\xE9.iso", "gone\xFF\xFE.bin"}) {
+        char err[512] = "";
+        EXPECT_FALSE(disc_open(d.file(name).c_str(), err, sizeof err));
+        char shown[64];
+        utf8_shown(name, shown, sizeof shown);
+        EXPECT_EQ(std::string(err), "can't open " + d.path + "/" + shown + ": its file name is not UTF-8 text");
+    }
+    char shown[64];
+    utf8_shown("Ünï\xE9\xC3(\xF0\x9F\x8E\xB5)", shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), "Ünï\\xE9\\xC3(\xF0\x9F\x8E\xB5)") << "valid letters stay, each stray byte is named";
+    utf8_shown("ab\xE9", shown, 6);
+    EXPECT_EQ(std::string(shown), "ab") << "an escape is shown whole or not at all";
+}
+
+}  // namespace
