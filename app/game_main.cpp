@@ -10,6 +10,7 @@
 #include "app/headless_runner.h"
 #include "app/leftovers.h"
 #include "app/test_modes.h"
+#include "disc/path_utf8.h"
 #include "game/game_attach.h"
 #include "platform/platform.h"
 #include "screens/picker.h"
@@ -70,7 +71,11 @@ int game_main(int argc, char** argv)
     parse_result r = parse_command_line(argc, argv, opts);
     if (r.done) {
         // Standard error has it already; a box only where there is a screen to show it.
-        if (r.box_text && (getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"))) win_error_box(r.box_text);
+        if (r.box_text && (getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"))) {
+            char shown[1600];
+            utf8_shown(r.box_text, shown, sizeof shown);
+            win_error_box(shown);
+        }
         return r.exit_code;
     }
     app_icon_use();
