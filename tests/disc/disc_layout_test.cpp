@@ -192,7 +192,7 @@ TEST(single_file, forms_by_extension)
         {"upper-case ISO", "Game.ISO", false, 2048, 30},
         {"2352-byte BIN without a sheet", "game.bin", false, 2352, 30},
         {"IMG without a sheet", "game.img", false, 2048, 30},
-        {"BIN beside a sheet opens the sheet", "game.bin", true, 2352, 5},
+        {"BIN beside a sheet naming it opens the sheet", "game.bin", true, 2352, 35},
         {"ISO beside a sheet stays a single file", "game.iso", true, 2048, 30},
     };
     for (const row& r : rows) {
@@ -208,7 +208,8 @@ TEST(single_file, forms_by_extension)
         o.d.text(r.file, data);
         if (r.companion_cue) {
             std::string stem = std::string(r.file).substr(0, std::string(r.file).rfind('.'));
-            o.d.text(stem + ".cue", "FILE other.bin BINARY\n  TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
+            o.d.text(stem + ".cue", std::string("FILE ") + r.file + " BINARY\n  TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                                    "FILE other.bin BINARY\n  TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
             o.d.text("other.bin", std::string(5 * 2352, 0));
         }
         o.open(r.file);
