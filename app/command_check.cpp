@@ -184,10 +184,13 @@ std::vector<named_file> inputs_of(const game_options& o, const char* disc_path)
         int n = disc_list_open_files(disc_path, names, disc_max_files + 2);
         char sheet[1200];
         const bool beside = disc_sheet_beside(disc_path, sheet, sizeof sheet);
+        const bool clone = beside && disc_ext_is(sheet, "ccd");
         for (int i = 0; i < n; i++) {
-            const char* role = i == 0                ? "the disc image"
-                             : beside && i == 1      ? "the disc image's cue sheet"
-                                                     : "a track of the disc image";
+            const char* role = i == 0                              ? "the disc image"
+                             : beside && i == 1 && clone           ? "the disc image's CloneCD sheet"
+                             : beside && i == 1                    ? "the disc image's cue sheet"
+                             : clone && disc_ext_is(names[i], "sub") ? "the disc image's subchannel file"
+                                                                   : "a track of the disc image";
             in.push_back({nullptr, names[i], role});
         }
     }
@@ -221,6 +224,32 @@ bool name_fits(const named_file& out, char* problem, size_t size)
         at = end + 1;
     }
     return true;
+}
+
+// Where an output lands, as its writer finds it (the links at its name
+// followed): the file there, or the name in its folder when there is none yet.
+struct landing {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name;   // empty for an existing file
+};
+
+landing landing_of(const std::string& path)
+{
+    landing l;
+    char target[4096];
+    if (!safe_file_resolve(path.c_str(), target, sizeof target, nullptr, 0)) return l;
+    struct stat st;
+    if (stat(target, &st) == 0) {
+        l = {true, st.st_dev, st.st_ino, ""};
+        return l;
+    }
+    const char* slash = strrchr(target, '/');
+    const std::string folder = slash ? std::string(target, size_t(slash - target) + 1) : ".";
+    if (stat(folder.c_str(), &st) != 0) return l;
+    l = {true, st.st_dev, st.st_ino, slash ? slash + 1 : target};
+    return l;
 }
 
 // The windowed program's own files in its working folder: they are read and
@@ -275,6 +304,19 @@ bool is_own_file(const std::string& path, const own_file& own)
     return own.folder ? lies_under(path, own.name) : same_file(path, own.name);
 }
 
+// Whether an output would be written onto the own file, also one not made yet:
+// a link left dangling towards it is written through, making the file.
+bool lands_on_own_file(const std::string& path, const own_file& own)
+{
+    if (is_own_file(path, own)) return true;
+    const landing out = landing_of(path);
+    if (!out.known || out.name.empty()) return false;
+    struct stat st;
+    if (own.folder) return stat(own.name, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == out.dev && st.st_ino == out.ino;
+    const landing mine = landing_of(own.name);
+    return mine.known && mine.dev == out.dev && mine.ino == out.ino && mine.name == out.name;
+}
+
 // Inputs and outputs of a windowed run against its own files in the working
 // folder (the current one).
 bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<named_file>& out, char* problem,
@@ -297,39 +339,13 @@ bool clear_of_own_files(const std::vector<named_file>& in, const std::vector<nam
             return false;
         }
         for (const named_file& output : out) {
-            if (!is_own_file(output.path, own)) continue;
+            if (!lands_on_own_file(output.path, own)) continue;
             snprintf(problem, size, "%s would write over %s, the program's own %s%s, %s", output.option,
                      output.path.c_str(), own.name, slash, own.what);
             return false;
         }
     }
     return true;
-}
-
-// Where an output lands, as its writer finds it (the links at its name
-// followed): the file there, or the name in its folder when there is none yet.
-struct landing {
-    bool known = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::string name;   // empty for an existing file
-};
-
-landing landing_of(const std::string& path)
-{
-    landing l;
-    char target[4096];
-    if (!safe_file_resolve(path.c_str(), target, sizeof target, nullptr, 0)) return l;
-    struct stat st;
-    if (stat(target, &st) == 0) {
-        l = {true, st.st_dev, st.st_ino, ""};
-        return l;
-    }
-    const char* slash = strrchr(target, '/');
-    const std::string folder = slash ? std::string(target, size_t(slash - target) + 1) : ".";
-    if (stat(folder.c_str(), &st) != 0) return l;
-    l = {true, st.st_dev, st.st_ino, slash ? slash + 1 : target};
-    return l;
 }
 
 // Two options that would write one file: the one written last would take the

@@ -282,6 +282,12 @@ parse_result parse_command_line(int argc, char** argv, game_options& opts)
         }
         opts.disc_path = arg;
     }
-    if (!command_line_check(opts, problem, sizeof problem)) return command_line_refuse(problem);
+    if (!command_line_check(opts, problem, sizeof problem)) {
+        parse_result r = command_line_refuse(problem);
+        static char box[sizeof problem];
+        snprintf(box, sizeof box, "%s", problem);
+        if (opts.frames < 0 && !opts.uitest_prefix && !opts.apptest_prefix) r.box_text = box;
+        return r;
+    }
     return {false, 0};
 }

@@ -53,6 +53,9 @@ struct game_options {
 struct parse_result {
     bool done;
     int exit_code;
+    // A plain start refused by the check of its files: the refusal, to be said
+    // in a box as well (such a start mostly comes from the desktop). Else null.
+    const char* box_text = nullptr;
 };
 
 // Parses argv into opts and checks the whole line (command_check.h);

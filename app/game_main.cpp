@@ -8,7 +8,9 @@
 #include "app/command_check.h"
 #include "app/command_line.h"
 #include "app/headless_runner.h"
+#include "app/leftovers.h"
 #include "app/test_modes.h"
+#include "disc/path_utf8.h"
 #include "game/game_attach.h"
 #include "platform/platform.h"
 #include "screens/picker.h"
@@ -43,11 +45,18 @@ bool hold_install(bool box)
 
 // Two windowed copies on one folder would each write their settings, backup
 // RAM and slots over the other's: the second one leaves every file alone.
-bool hold_working_folder(bool box)
+// The one that holds the folder first clears what a killed copy left half
+// written (the picker's copies live in the data folder's "disc" only).
+bool hold_working_folder(bool box, bool disc_copies = false)
 {
-    if (win_lock_working_folder() != WIN_LOCK_BUSY) return true;
-    refuse_start("Copper Kettle is already running from this folder.", box);
-    return false;
+    const int lock = win_lock_working_folder();
+    if (lock == WIN_LOCK_BUSY) {
+        refuse_start("Copper Kettle is already running from this folder.", box);
+        return false;
+    }
+    // Without the lock (a file system without locks) another copy may be writing them right now.
+    if (lock == WIN_LOCK_TAKEN) leftovers_remove(disc_copies);
+    return true;
 }
 
 }  // namespace
@@ -60,7 +69,15 @@ int game_main(int argc, char** argv)
     // The whole line is read and checked before anything is written.
     static game_options opts;
     parse_result r = parse_command_line(argc, argv, opts);
-    if (r.done) return r.exit_code;
+    if (r.done) {
+        // Standard error has it already; a box only where there is a screen to show it.
+        if (r.box_text && (getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"))) {
+            char shown[1600];
+            utf8_shown(r.box_text, shown, sizeof shown);
+            win_error_box(shown);
+        }
+        return r.exit_code;
+    }
     app_icon_use();
     test_modes.uitest_prefix = opts.uitest_prefix;
     if (opts.apptest_prefix) {
@@ -97,7 +114,7 @@ int game_main(int argc, char** argv)
         return 1;
     }
     // Before the picker, which copies a disc into the folder.
-    if (!hold_working_folder(box)) return 1;
+    if (!hold_working_folder(box, true)) return 1;
     char disc[600];
     int got = disc_path_get(disc, sizeof disc);
     if (got < 0) {

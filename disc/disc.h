@@ -104,16 +104,17 @@ disc_read_status disc_read_data_status(int32_t lba, uint8_t* out2048);
 bool disc_read_audio(int32_t lba, uint8_t* out2352);           // 588 LE stereo frames; false + zeros where none
 const disc_toc& disc_get_toc();                                // TOC of the open image
 int disc_list_files(const char* path, char (*names)[1024], int max_count);  // files a copy must hold
-// The cue sheet disc_open reads in place of a .bin or .img given alone: the
-// regular file of the image's name with .cue beside it. False for other kinds.
+// The sheet disc_open reads in place of a .bin or .img given alone: its
+// disc_sheet_for. False for other kinds (an ISO is always read alone).
 bool disc_sheet_beside(const char* path, char* out, size_t out_size);
 // Every file disc_open reads for path: the path itself, then, when a sheet
 // beside it is read in its place, that sheet and each file it names.
 int disc_list_open_files(const char* path, char (*names)[1024], int max_count);
-// The sheet beside a track file that makes it part of a disc: a cue sheet in its
-// folder whose FILE lines name it (the one of its own name first, else the first
-// by name), or for a CloneCD image the .ccd of its name. False for a sheet or
-// CHD, and for a file no sheet claims.
+// The sheet beside a track file that makes it part of a disc, looked for beside
+// the file its links lead to: a cue sheet in that folder whose FILE lines name
+// it (the one of its own name first, else the first by name), or the .ccd whose
+// image or subchannel file it is. False for a sheet or CHD, and for a file no
+// sheet claims.
 bool disc_sheet_for(const char* path, char* out, size_t out_size);
 
 // For the format readers.

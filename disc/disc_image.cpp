@@ -3,6 +3,7 @@
 #include "disc/disc.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,13 @@ bool disc_open(const char* path, char* err, size_t err_size)
     disc_fault.path[0] = 0;
     disc_fault.why[0] = 0;
     if (!path) path = "";
+    // No file of such a name can be opened here: said with the name readable.
+    if (!utf8_path_valid(path, INT_MAX)) {
+        char shown[1024];
+        utf8_shown(path, shown, sizeof shown);
+        disc_error(err, err_size, "can't open %s: its file name is not UTF-8 text", shown);
+        return false;
+    }
     bool ok;
     if (disc_ext_is(path, "cue")) {
         ok = disc_open_cue(path, err, err_size);
@@ -156,9 +164,10 @@ bool disc_open(const char* path, char* err, size_t err_size)
     } else if (disc_ext_is(path, "chd")) {
         ok = disc_open_chd(path, err, err_size);
     } else if (disc_ext_is(path, "iso") || disc_ext_is(path, "bin") || disc_ext_is(path, "img")) {
-        char cue[1200];
-        if (disc_sheet_beside(path, cue, sizeof cue)) ok = disc_open_cue(cue, err, err_size);
-        else ok = open_single_file(path, err, err_size);
+        char sheet[1200];
+        if (!disc_sheet_beside(path, sheet, sizeof sheet)) ok = open_single_file(path, err, err_size);
+        else if (disc_ext_is(sheet, "ccd")) ok = disc_open_ccd(sheet, err, err_size);
+        else ok = disc_open_cue(sheet, err, err_size);
     } else {
         char kinds[96];
         disc_image_kinds_text(kinds, sizeof kinds, "", ", ", " or ");
@@ -279,21 +288,6 @@ bool disc_read_audio(int32_t lba, uint8_t* out)
     default:
         return disc_read_decoded_sector(f, (int64_t)(lba - s->start_lba) * disc_frames_per_sector + s->offset, out);
     }
-}
-
-bool disc_sheet_beside(const char* path, char* out, size_t out_size)
-{
-    if (!path || disc_ext_is(path, "iso") || !(disc_ext_is(path, "bin") || disc_ext_is(path, "img"))) return false;
-    // Only a regular file beside the image counts as its sheet; rips made on
-    // other systems often name both in capitals (GAME.BIN, GAME.CUE).
-    for (const char* ext : {".cue", ".CUE"}) {
-        if (!swap_extension(path, ext, out, out_size)) return false;
-        int sheet = open_input_utf8(out, nullptr, 0);
-        if (sheet < 0) continue;
-        close(sheet);
-        return true;
-    }
-    return false;
 }
 
 int disc_list_open_files(const char* path, char (*names)[1024], int max_count)

@@ -35,6 +35,49 @@ bool utf8_path_valid(const char* path, int max_units)
     return true;
 }
 
+// The length of the valid UTF-8 character at p, 0 when none starts there.
+static int utf8_char_length(const uint8_t* p)
+{
+    uint32_t c = *p;
+    int extra;
+    uint32_t min;
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) { extra = 1; c &= 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; c &= 0x0F; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; c &= 0x07; min = 0x10000; }
+    else return 0;
+    for (int i = 1; i <= extra; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
+void utf8_shown(const char* text, char* out, size_t out_size)
+{
+    if (!out || out_size == 0) return;
+    size_t used = 0;
+    const uint8_t* p = (const uint8_t*)(text ? text : "");
+    while (*p) {
+        int n = utf8_char_length(p);
+        char escaped[5];
+        const char* piece = (const char*)p;
+        size_t length = size_t(n);
+        if (n == 0) {
+            snprintf(escaped, sizeof escaped, "\\x%02X", *p);
+            piece = escaped;
+            length = 4;
+            n = 1;
+        }
+        if (used + length >= out_size) break;
+        memcpy(out + used, piece, length);
+        used += length;
+        p += n;
+    }
+    out[used] = 0;
+}
+
 FILE* fopen_utf8(const char* path, const char* mode)
 {
     if (!utf8_path_valid(path, 1024) || !mode || strlen(mode) >= 16) return nullptr;

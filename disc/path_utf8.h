@@ -12,6 +12,9 @@ bool remove_utf8(const char* path);                        // deletes a file
 bool replace_file_utf8(const char* source, const char* target);  // moves source over target
 bool path_exists_utf8(const char* path);                   // something (readable or not) is there
 bool utf8_path_valid(const char* path, int max_units);     // valid UTF-8 under max_units UTF-16 units (terminator included)
+// The text for a message: its valid UTF-8 as it is, each other byte as \xNN
+// (a window's text drops such bytes, a terminal shows them as one sign).
+void utf8_shown(const char* text, char* out, size_t out_size);
 
 // Input files. These never wait: a FIFO, device or socket is refused at once
 // (opening one without a writer would block for ever), and so is a folder; a

@@ -1,5 +1,9 @@
 // The sheet a track file belongs to: a user who picks "game.bin" or
-// "track02.wav" means the whole disc its cue sheet describes, not the one file.
+// "track02.wav" means the whole disc its sheet describes, not the one file.
+// Opening an image, the command line's check of its outputs and the picker's
+// copy all ask here, so they always agree on the files of a disc.
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -12,8 +16,14 @@ namespace {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool is_file(const std::string& path, const struct stat& target)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && same_file(st, target);
+}
+
 // Whether one of the sheet's FILE lines names the file (by any spelling: a
-// full path, "./name", a Windows backslash).
+// full path, "./name", a Windows backslash, a link).
 bool sheet_names(const std::string& sheet, const struct stat& target)
 {
     FILE* fp = sheet_open(sheet.c_str(), sheet_max_bytes, "cue sheet", nullptr, 0);
@@ -21,11 +31,9 @@ bool sheet_names(const std::string& sheet, const struct stat& target)
     char line[1200], name[1024];
     sheet_reader reader = {fp, false};
     bool found = false;
-    while (!found && sheet_next_line(reader, line, sizeof line)) {
-        struct stat st;
+    while (!found && sheet_next_line(reader, line, sizeof line))
         found = cue_file_line(line, sheet.c_str(), name, sizeof name) && utf8_path_valid(name, 1024) &&
-                stat(name, &st) == 0 && same_file(st, target);
-    }
+                is_file(name, target);
     fclose(fp);
     return found;
 }
@@ -37,6 +45,24 @@ std::string stem_of(const char* name)
     return std::string(name, dot ? size_t(dot - name) : strlen(name));
 }
 
+// Where the path leads: the path as given when its last part is no link (so
+// texts keep the user's spelling), else the file its links end at. A file
+// kept behind a link has its sheet beside the file, not beside the link.
+bool file_behind(const char* path, std::string& out)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) {
+        out = path;
+        return true;
+    }
+    char* real = realpath(path, nullptr);
+    if (!real) return false;
+    out = real;
+    free(real);
+    return true;
+}
+
 }  // namespace
 
 bool disc_sheet_for(const char* path, char* out, size_t out_size)
@@ -45,14 +71,18 @@ bool disc_sheet_for(const char* path, char* out, size_t out_size)
     out[0] = 0;
     // A sheet is its own disc, and so is a CHD.
     if (disc_ext_is(path, "cue") || disc_ext_is(path, "ccd") || disc_ext_is(path, "chd")) return false;
+    std::string file;
     struct stat target;
-    if (!utf8_path_valid(path, 1024) || stat(path, &target) != 0 || !S_ISREG(target.st_mode)) return false;
-    const int folder_length = disc_folder_length(path);
-    const std::string folder(path, size_t(folder_length));
-    const std::string stem = stem_of(path + folder_length);
+    if (!utf8_path_valid(path, 1024) || !file_behind(path, file) || stat(file.c_str(), &target) != 0 ||
+        !S_ISREG(target.st_mode))
+        return false;
+    const int folder_length = disc_folder_length(file.c_str());
+    const std::string folder(file, 0, size_t(folder_length));
+    const std::string stem = stem_of(file.c_str() + folder_length);
 
     // Of several sheets naming it, the one of its own name first, then the
-    // first by name, so that a pick always leads to the same disc.
+    // first by name, so that a pick always leads to the same disc. A sheet
+    // that names other files only is no sheet of this one, whatever its name.
     std::string best;
     bool best_same_stem = false;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
@@ -68,18 +98,22 @@ bool disc_sheet_for(const char* path, char* out, size_t out_size)
         }
         closedir(dir);
     }
-    // A CloneCD image and its subchannel file belong to the sheet of their name.
-    if (best.empty() && (disc_ext_is(path, "img") || disc_ext_is(path, "sub"))) {
-        for (const char* ext : {".ccd", ".CCD"}) {
-            const std::string sheet = folder + stem + ext;
-            struct stat st;
-            if (stat(sheet.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                best = sheet;
-                break;
-            }
-        }
+    // A CloneCD sheet names no files: the image and the subchannel file of
+    // its own name are its files.
+    for (const char* ext : {".ccd", ".CCD"}) {
+        if (!best.empty()) break;
+        const std::string sheet = folder + stem + ext;
+        struct stat st;
+        if (stat(sheet.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (is_file(folder + stem + ".img", target) || is_file(folder + stem + ".sub", target)) best = sheet;
     }
     if (best.empty() || best.size() >= out_size) return false;
     memcpy(out, best.c_str(), best.size() + 1);
     return true;
+}
+
+bool disc_sheet_beside(const char* path, char* out, size_t out_size)
+{
+    if (!path || !(disc_ext_is(path, "bin") || disc_ext_is(path, "img"))) return false;
+    return disc_sheet_for(path, out, out_size);
 }

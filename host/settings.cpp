@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <sys/types.h>
 
 settings_block settings;
 
@@ -205,11 +206,16 @@ void settings_load(const char* path)
     FILE* f = path ? fopen_input_utf8(path, nullptr, 0) : nullptr;
     if (!f) return;
     // A line longer than the buffer arrives in pieces, each read as a line.
+    // The program writes some 2 KB; reading a file of gigabytes to its end
+    // would hold up every start for seconds, so the rest of one is not read.
     char line[256];
     char key[64];
     int32_t value;
-    while (fgets(line, sizeof line, f))
+    while (ftello(f) < off_t(settings_max_bytes) && fgets(line, sizeof line, f))
         if (parse_line(line, key, &value)) apply(settings, key, value);
+    if (ftello(f) >= off_t(settings_max_bytes) && fgetc(f) != EOF)
+        fprintf(stderr, "copperkettle: %s is longer than any settings file; only its first %zu KiB were read\n", path,
+                settings_max_bytes / 1024);
     fclose(f);
     clamp(settings);
     clamp_bindings(settings.bindings);

@@ -74,7 +74,8 @@ int binding_slot_of_key(int32_t vk);
 // Defaults, then the file's values over them, then each option brought into
 // its range; a key or pad binding that names no key or button keeps its
 // default. A missing or unreadable file leaves the defaults; lines that do
-// not parse are skipped.
+// not parse are skipped. Only the first settings_max_bytes of a longer file are read.
+constexpr size_t settings_max_bytes = 64 * 1024;   // far more than the program ever writes
 void settings_load(const char* path);
 // Writes the whole block to a temporary file beside the path, flushes it to
 // disk and renames it over the file (disc/safe_write.h), so a failure at any

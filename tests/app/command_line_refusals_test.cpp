@@ -117,6 +117,21 @@ protected:
         fs::copy_file(CK_TEST_DISC, run_dir / "slotted.iso");
         fs::create_symlink("../slotted.iso", run_dir / "saves" / "slot3.state");
         fs::create_symlink("new.state", run_dir / "later.wav");   // leads to no file yet
+        // A disc kept elsewhere and given through a link: its sheet is beside the file, not the link.
+        fs::create_directory(run_dir / "real");
+        fs::copy_file(CK_TEST_DISC, run_dir / "real" / "game.bin");
+        write_file(run_dir / "real" / "music.bin", std::string(2352 * 75, '\x33'));
+        write_file(run_dir / "real" / "game.cue", "FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                                  "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+        fs::create_symlink("real/game.bin", run_dir / "link.bin");
+        // A CloneCD disc given by its image.
+        fs::copy_file(CK_TEST_DISC, run_dir / "x.img");
+        write_file(run_dir / "x.ccd", "[CloneCD]\nVersion=3\n[TRACK 1]\nMODE=1\nINDEX 1=0\n");
+        write_file(run_dir / "x.sub", std::string(96 * 16, '\0'));
+        // A single-bin rip beside the sheet of another rip, which it is no file of.
+        fs::create_directory(run_dir / "rip");
+        fs::copy_file(CK_TEST_DISC, run_dir / "rip" / "Game.bin");
+        write_file(run_dir / "rip" / "Game.cue", "FILE \"elsewhere.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
         write_file(run_dir / "s.state", "a state the run would start from");
         write_file(run_dir / "scene.txt", "0 W fff0ff 1\n");
         disc_sha1 = sha1_of(read_file(run_dir / "game.iso"));
@@ -206,6 +221,14 @@ TEST_F(command_line_refusals, every_refused_line_says_why_and_writes_nothing)
          "--hashlog would write over album.cue, the disc image's cue sheet"},
         {"an audio track of a sheet in capitals", "--frames 10 --wav MUSIC.BIN RIP.BIN",
          "--wav would write over MUSIC.BIN, a track of the disc image"},
+        {"an audio track beside the file a link leads to", "--frames 10 --wav real/music.bin link.bin",
+         "--wav would write over real/music.bin, a track of the disc image"},
+        {"the sheet beside the file a link leads to", "--frames 10 --hashlog real/game.cue link.bin",
+         "--hashlog would write over real/game.cue, the disc image's cue sheet"},
+        {"the CloneCD sheet of an IMG", "--frames 10 --hashlog x.ccd x.img",
+         "--hashlog would write over x.ccd, the disc image's CloneCD sheet"},
+        {"the subchannel file of an IMG", "--frames 10 --cov x.sub x.img",
+         "--cov would write over x.sub, the disc image's subchannel file"},
 
         // Names the program cannot write whole are refused, never cut.
         {"a UI-test prefix too long for its pictures' names", "--uitest " + std::string(245, 'u') + " game.iso",
@@ -350,5 +373,57 @@ TEST_F(command_line_refusals, a_kept_disc_that_is_the_programs_own_file_is_refus
         EXPECT_EQ(sha1_of(read_file(data / "backup_ram.bin")), disc_sha1);
         EXPECT_FALSE(fs::exists(data / "backup_ram.bin.bad")) << "nothing was moved aside";
         EXPECT_FALSE(fs::exists(data / "preview_cache.bin"));
+    }
+}
+
+// An output that is a link left dangling towards one of the program's own
+// files not made yet would make that file: refused like one that exists.
+TEST_F(command_line_refusals, an_output_linked_to_an_own_file_not_made_yet_is_refused)
+{
+    for (const char* own : {"preview_cache.bin", "backup_ram.bin", "copperkettle.ini"}) fs::remove(run_dir / own);
+    fs::create_symlink("preview_cache.bin", run_dir / "cache.wav");
+    fs::create_symlink("./backup_ram.bin", run_dir / "bram.wav");
+    fs::create_symlink("copperkettle.ini", run_dir / "ini_00005.bmp");
+    fs::create_symlink("slot7.state", run_dir / "saves" / "seven.wav");
+    fs::create_symlink("saves/slot7.state", run_dir / "slot.wav");
+    struct row { const char* args; std::string said; };
+    const row rows[] = {
+        {"--apptest cache game.iso", "--apptest would write over cache.wav, the program's own preview_cache.bin, the menu's preview cache"},
+        {"--apptest bram game.iso", "--apptest would write over bram.wav, the program's own backup_ram.bin, the game's saves (backup RAM)"},
+        {"--apptest ini --frames 10 --shot 5 game.iso",
+         "--apptest would write over ini_00005.bmp, the program's own copperkettle.ini, the settings file"},
+        {"--apptest slot game.iso", "--apptest would write over slot.wav, the program's own saves/, the folder of saved states"},
+    };
+    const std::map<std::string, std::string> before = snapshot(run_dir);
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.args);
+        run_result r = run(k.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "copperkettle: " + k.said + "\n");
+        EXPECT_EQ(snapshot(run_dir), before) << "a file was written, changed or removed";
+        for (const char* own : {"preview_cache.bin", "backup_ram.bin", "copperkettle.ini", "saves/slot7.state"})
+            EXPECT_FALSE(fs::exists(run_dir / own)) << own;
+    }
+}
+
+// A disc plays by whatever name it is given: through a link (its sheet found
+// beside the file the link leads to), and as a single BIN beside the sheet of
+// another rip that does not name it. The run writes its output and nothing else.
+TEST_F(command_line_refusals, a_disc_given_by_another_name_runs_and_writes_only_its_output)
+{
+    struct row { const char* name; const char* disc; };
+    const row rows[] = {
+        {"through a link", "link.bin"},
+        {"a single-bin rip beside an unrelated sheet", "rip/Game.bin"},
+    };
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        const std::map<std::string, std::string> before = snapshot(run_dir);
+        run_result r = run(std::string("--frames 3 --hashlog run.log ") + k.disc);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        std::map<std::string, std::string> after = snapshot(run_dir);
+        EXPECT_TRUE(after.erase("run.log")) << "the hash log was written";
+        fs::remove(run_dir / "run.log");
+        EXPECT_EQ(after, before) << "a file besides the output was written, changed or removed";
     }
 }

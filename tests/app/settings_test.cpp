@@ -277,6 +277,35 @@ TEST(settings_file, garbage_binary_and_truncated_files_load_what_they_can)
     EXPECT_TRUE(same_block(s, defaults()));
 }
 
+// A settings file of gigabytes (4 GB of zeros after the settings) is read
+// only as far as the bound: what lies past it is never read, however
+// it is padded, so a start is not held up reading it.
+TEST(settings_file, only_the_first_part_of_a_huge_file_is_read)
+{
+    const std::string path = temp_path("huge.ini");
+    struct row { const char* name; char pad; };
+    for (const row& k : {row{"zeros", '\0'}, row{"blank lines", '\n'}}) {
+        SCOPED_TRACE(k.name);
+        std::string head = "volume = 30\n";
+        head += std::string(settings_max_bytes - head.size() - 14, k.pad);
+        head += "\ncrt_glow = 5\n";   // the last line within the bound
+        ASSERT_EQ(head.size(), settings_max_bytes);
+        write_file(path, head + "filter = 0\n");
+        {
+            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp((std::streamoff(4) << 30) - 1);
+            f.put('\n');
+        }
+        ASSERT_EQ(truncate(path.c_str(), off_t(4) << 30), 0);
+        memset(&settings, 0x55, sizeof settings);
+        settings_load(path.c_str());
+        EXPECT_EQ(settings.volume, 30);
+        EXPECT_EQ(settings.crt_glow, 5);
+        EXPECT_EQ(settings.filter, defaults().filter) << "a line past the bound is not read";
+        unlink(path.c_str());
+    }
+}
+
 TEST(settings_file, a_failed_save_keeps_the_old_file)
 {
     std::string dir = temp_path("ro_dir");

@@ -130,6 +130,44 @@ TEST(start_window, a_disc_that_opens_but_holds_no_game)
     update_check.ui_test_mode = false;
 }
 
+// A plain start from the desktop has nobody reading standard error: a disc the
+// command line's check refuses (the program's own preview cache) and a disc
+// name that is not UTF-8 are said in a box, which shows the name's stray byte;
+// closing it ends the program, and the words are on standard error as well.
+TEST(start_window, a_refused_plain_start_is_said_in_a_box)
+{
+    x_display x;
+    ASSERT_NE(x.d, nullptr);
+    struct row { const char* name; const char* disc; int exit_code; const char* said; const char* picture; };
+    const row rows[] = {
+        {"the disc is the program's own file", PREVIEW_CACHE_FILE, 2,
+         "copperkettle: the disc image preview_cache.bin is the program's own preview_cache.bin, the menu's preview cache; "
+         "move it to another folder\nusage: ",
+         "start_window_refused_box.png"},
+        {"a name that is not UTF-8", "caf\xE9.iso", 1, "can't open caf\\xE9.iso: its file name is not UTF-8 text\n",
+         "start_window_not_utf8_box.png"},
+    };
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.name);
+        rig::scratch folder;
+        std::filesystem::copy_file(CK_TEST_DISC, folder.file(k.disc));
+        const std::string err = folder.file("stderr.txt");
+        rig::program p;
+        ASSERT_TRUE(p.start({CK_PROGRAM, k.disc}, rig::environment_with({}), err, folder.path));
+        Window box = 0;
+        ASSERT_TRUE(within(60, [&] { return find_box(x.d, DefaultRootWindow(x.d), game_title, window_w, box); }))
+            << rig::read_file(err);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        frame_grab b;
+        if (grab_window(x.d, box, b)) save(k.picture, b);
+        EXPECT_TRUE(p.running()) << "the box waits for the player";
+        ask_to_close(x.d, box);
+        EXPECT_EQ(p.wait(60), k.exit_code);
+        EXPECT_NE(rig::read_file(err).find(k.said), std::string::npos) << rig::read_file(err);
+        EXPECT_FALSE(std::filesystem::exists(folder.file(SETTINGS_FILE))) << "nothing was written";
+    }
+}
+
 // ---- Start while the capture still runs ----------------------------------------
 
 namespace {

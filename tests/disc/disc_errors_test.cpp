@@ -289,9 +289,6 @@ const error_case cases[] = {
     {"cue sheet of 4 GB", "a.cue",
      [](const scratch_dir& d) { d.text("a.bin", sectors_of(20, 0)); sparse_sheet(d, "a.cue", one_track_bin, (off_t)4 << 30);
                                 return "can't open " + d.file("a.cue") + ": larger than any cue sheet (over 1 MiB)"; }},
-    {"BIN beside a cue sheet of 4 GB", "a.bin",
-     [](const scratch_dir& d) { d.text("a.bin", sectors_of(20, 0)); sparse_sheet(d, "a.cue", one_track_bin, (off_t)4 << 30);
-                                return "can't open " + d.file("a.cue") + ": larger than any cue sheet (over 1 MiB)"; }},
     {"CloneCD sheet of 4 GB", "a.ccd",
      [](const scratch_dir& d) { d.text("a.img", sectors_of(20, 0));
                                 sparse_sheet(d, "a.ccd", "[TRACK 1]\nMODE=1\nINDEX 1=0\n", (off_t)4 << 30);

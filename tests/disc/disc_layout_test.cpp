@@ -226,7 +226,7 @@ TEST(single_file, forms_by_extension)
         {"upper-case ISO", "Game.ISO", false, 2048, 30},
         {"2352-byte BIN without a sheet", "game.bin", false, 2352, 30},
         {"IMG without a sheet", "game.img", false, 2048, 30},
-        {"BIN beside a sheet opens the sheet", "game.bin", true, 2352, 5},
+        {"BIN beside a sheet naming it opens the sheet", "game.bin", true, 2352, 35},
         {"ISO beside a sheet stays a single file", "game.iso", true, 2048, 30},
     };
     for (const row& r : rows) {
@@ -242,7 +242,8 @@ TEST(single_file, forms_by_extension)
         o.d.text(r.file, data);
         if (r.companion_cue) {
             std::string stem = std::string(r.file).substr(0, std::string(r.file).rfind('.'));
-            o.d.text(stem + ".cue", "FILE other.bin BINARY\n  TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
+            o.d.text(stem + ".cue", std::string("FILE ") + r.file + " BINARY\n  TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                                    "FILE other.bin BINARY\n  TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
             o.d.text("other.bin", std::string(5 * 2352, 0));
         }
         o.open(r.file);
@@ -417,8 +418,8 @@ TEST(list_files, names_each_form_needs)
     EXPECT_EQ(0, disc_list_files(d.file("game.bin").c_str(), names, 0));
 }
 
-// The files disc_open reads: a .bin or .img with a sheet of its name beside it
-// is read through that sheet, so the sheet and every file it names are read.
+// The files disc_open reads: a .bin or .img that a sheet beside it names is
+// read through that sheet, so the sheet and every file it names are read.
 TEST(list_files, the_files_an_open_reads_include_the_sheet_beside_a_track)
 {
     scratch_dir d;
@@ -438,8 +439,7 @@ TEST(list_files, the_files_an_open_reads_include_the_sheet_beside_a_track)
     EXPECT_EQ(d.file("game.cue"), names[1]);
     EXPECT_EQ(d.file("music.bin"), names[3]);
     EXPECT_EQ(d.file("song.wav"), names[4]);
-    EXPECT_EQ(3, disc_list_open_files(d.file("x.img").c_str(), names, 8)) << "the sheet beside it, naming it or not";
-    EXPECT_EQ(d.file("other.bin"), names[2]);
+    EXPECT_EQ(1, disc_list_open_files(d.file("x.img").c_str(), names, 8)) << "a sheet beside it that names other files";
     EXPECT_EQ(1, disc_list_open_files(d.file("plain.iso").c_str(), names, 8)) << "an ISO is read alone";
     EXPECT_FALSE(disc_sheet_beside(d.file("plain.iso").c_str(), sheet, sizeof sheet));
     EXPECT_EQ(1, disc_list_open_files(d.file("alone.bin").c_str(), names, 8));

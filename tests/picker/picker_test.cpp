@@ -741,6 +741,7 @@ struct track_pick_case {
     std::vector<std::pair<std::string, std::string>> sheets;   // name, text; IMAGES for the folder
     const char* want_disc;           // what "disc/disc.txt" names
     std::vector<std::string> want_files;   // "disc/" afterwards
+    const char* link_to = nullptr;   // chosen is a link in another folder to this file of the images
 };
 
 // A track file picked alone stands for the disc its sheet describes: the copy
@@ -772,6 +773,17 @@ TEST_F(picker_case, a_track_file_is_copied_through_the_sheet_that_names_it)
         {"a lone BIN beside a sheet of other files is copied alone", "game.bin", false,
          {{"other.cue", "FILE \"other.bin\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
          "game.bin", {"disc.txt", "game.bin"}},
+        {"a single-bin rip beside the multi-bin sheet of its name is copied alone", "game.bin", false,
+         {{"game.cue", "FILE \"game (Track 1).bin\" BINARY\n" + data_track + "FILE \"game (Track 2).bin\" BINARY\n" +
+                           music_track}},
+         "game.bin", {"disc.txt", "game.bin"}},
+        {"a link to the data track, its sheet beside the file it leads to", "link.bin", false,
+         {{"game.cue", "FILE \"game.bin\" BINARY\n" + data_track + "FILE \"music.wav\" WAVE\n" + music_track}},
+         "game.cue", {"disc.txt", "game.bin", "game.cue", "music.wav"}, "game.bin"},
+        {"the IMG of a CloneCD sheet", "game.img", false,
+         {{"game.ccd", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=" +
+                           std::to_string(data_bin.size() / 2352) + "\n"}},
+         "game.ccd", {"disc.txt", "game.ccd", "game.img"}},
     };
     int n = 0;
     for (const track_pick_case& c : cases) {
@@ -779,7 +791,8 @@ TEST_F(picker_case, a_track_file_is_copied_through_the_sheet_that_names_it)
         const std::string folder = images + "/pick" + std::to_string(n++);
         write_file(folder + "/" + c.chosen, std::string(c.chosen) == "music.wav" ? music : data_bin);
         write_file(folder + "/game.bin", data_bin);
-        write_file(folder + "/game.img", data_bin);
+        // The IMG holds the music after the data, for a CloneCD sheet to lay out.
+        write_file(folder + "/game.img", data_bin + pcm);
         write_file(folder + "/music.wav", music);
         for (const auto& [name, text] : c.sheets) {
             std::string t = text;
@@ -788,7 +801,13 @@ TEST_F(picker_case, a_track_file_is_copied_through_the_sheet_that_names_it)
         }
         std::filesystem::remove_all(data + "/disc");
         page_headless_begin(1920, 1080);
-        const std::string chosen = folder + "/" + c.chosen;
+        std::string chosen = folder + "/" + c.chosen;
+        if (c.link_to) {
+            std::filesystem::remove(chosen);
+            chosen = images + "/links" + std::to_string(n) + "/" + c.chosen;
+            std::filesystem::create_directories(images + "/links" + std::to_string(n));
+            std::filesystem::create_symlink(folder + "/" + c.link_to, chosen);
+        }
         page_event drop = {PAGE_DROP, 0, 0, 0, chosen.c_str()};
         if (c.dropped) {
             rig::install_chooser(bin, "zenity");
