@@ -170,6 +170,61 @@ struct undo_new_install {
     }
 };
 
+// The folders an install is about to make, noted in the record before the
+// first is made: an install killed part way leaves them listed, and the next
+// install takes them over with the record, so that its uninstall removes
+// them. A failed install puts the record back as it was.
+struct record_note {
+    bool armed = false;
+    bool existed = false;
+    std::string before;              // the record's text before the note
+    std::vector<std::string> made;   // the record's folders, made for the note
+    ~record_note()
+    {
+        if (!armed) return;
+        std::string config = places_config_folder();
+        if (existed) install_write_bytes(config.c_str(), record_file, before.data(), before.size(), 0644);
+        else unlink((config + "/" + record_file).c_str());
+        for (size_t i = made.size(); i-- > 0;) rmdir(made[i].c_str());
+    }
+};
+
+void note_planned(record_note* note, const std::vector<std::string>& planned)
+{
+    if (planned.empty()) return;
+    std::string config = places_config_folder(), path = config + "/" + record_file;
+    std::vector<std::string> lines;
+    struct stat st;
+    note->existed = lstat(path.c_str(), &st) == 0;
+    if (note->existed) {
+        // Only a record of ours is added to.
+        if (!list_lines_read(AT_FDCWD, path.c_str(), list_size_max, &lines)) return;
+        for (const std::string& l : lines) note->before += l + "\n";
+    }
+    if (!install_make_folders(config.c_str(), 0755, &note->made)) {
+        for (size_t i = note->made.size(); i-- > 0;) rmdir(note->made[i].c_str());
+        note->made.clear();
+        return;
+    }
+    std::vector<std::string> all = planned;
+    for (std::string& m : note->made) {
+        m = places_resolved(m);
+        if (std::find(all.begin(), all.end(), m) == all.end()) all.push_back(m);
+    }
+    std::string text = note->existed ? note->before
+                                     : "; Copper Kettle's installation, written by its installer and read by it to "
+                                       "update or remove it\n[Uninstall]\n";
+    for (const std::string& m : all)
+        if (std::find(lines.begin(), lines.end(), "MadeFolder=" + m) == lines.end()) text += "MadeFolder=" + m + "\n";
+    install_remove_stale(config.c_str(), record_file);
+    if (install_write_bytes(config.c_str(), record_file, text.data(), text.size(), 0644) != write_done) {
+        for (size_t i = note->made.size(); i-- > 0;) rmdir(note->made[i].c_str());
+        note->made.clear();
+        return;
+    }
+    note->armed = true;
+}
+
 // The line on stderr for a failed install, with the reason.
 const char* install_failed(const char* message, const std::string& path, int e)
 {
@@ -234,6 +289,23 @@ const char* install_files(bool keep_lock)
         return msg_broken;
     }
     std::string dir = folder;
+    // A folder of the user's own keeps every file: nothing is written there.
+    auto users_folder = [&] {
+        fprintf(stderr, "%s: can't install into %s: it holds files of its own and no Copper Kettle install\n",
+                me.c_str(), folder);
+        return msg_folder_in_use;
+    };
+    if (folder_holds_others_files(dir)) return users_folder();
+    // Every folder this install may make, noted before the first is made.
+    std::string apps = places_applications(), config = places_config_folder(), link = places_bin_link();
+    bool named;
+    std::string desktop = places_desktop(&named);
+    std::vector<std::string> planned;
+    for (const std::string& p : {dir, apps, config, link.substr(0, link.rfind('/'))})
+        add_folders(&planned, places_missing_folders(p));
+    if (installer.desktop_shortcut && named) add_folders(&planned, places_missing_folders(desktop));
+    record_note note;
+    note_planned(&note, planned);
     install_lock_scope scope;     // let go after the undo below
     // A failed install leaves the folder as it was: a new one takes away what
     // it made, an update puts its earlier files back.
@@ -252,6 +324,12 @@ const char* install_files(bool keep_lock)
     int taken = install_lock_take();
     installer.game_running = taken == WIN_LOCK_BUSY;
     if (taken != WIN_LOCK_TAKEN) {
+        if (installer.game_running && install_lock_held_by_installer()) {
+            // Not the game: another installer, whose work is not waited for.
+            installer.game_running = false;
+            fprintf(stderr, "%s: another installer is at work in %s\n", me.c_str(), folder);
+            return msg_other_installer;
+        }
         if (installer.game_running) return msg_cant_write;
         int e = errno ? errno : ENOLCK;
         bool full = e == ENOSPC || e == EDQUOT;
@@ -259,6 +337,7 @@ const char* install_files(bool keep_lock)
     }
     // Known only now, under the lock: whether an install is there already.
     undo.lock_made = !had_lock;
+    if (folder_holds_others_files(dir)) return users_folder();
     undo.armed = !folder_holds_install(dir);
     game_lock lock;
     if (!install_lock_program((dir + "/" + game_file).c_str(), &lock.fd)) {
@@ -289,10 +368,21 @@ const char* install_files(bool keep_lock)
     pack_stage(bytes.pack.data(), bytes.pack.size(), &batch, &pack_total, dropped);
     if (!same_file(self.fd, dir + "/" + uninstall_file))
         install_batch_stage(&batch, uninstall_file, bytes.program.data(), bytes.program.size(), 0755);
+    // folders.txt goes in with them, naming every folder this install made or
+    // may make for its entries: a disk that fills up later leaves it whole.
+    std::vector<std::string> listed;
+    if (listed_in.fd >= 0) listed = made_folders_read(listed_in.fd);
+    std::vector<std::string> listed_before = listed;
+    for (const std::string& m : undo.made) add_folders(&listed, {places_resolved(m)});
+    add_folders(&listed, planned);
+    std::string listed_text;
+    for (const std::string& a : listed) listed_text += a + "\n";
+    if (listed != listed_before) install_batch_stage(&batch, folders_file, listed_text.data(), listed_text.size(), 0644);
     if (!install_batch_commit(&batch))
         return install_failed(batch.result == write_no_space ? msg_no_space : msg_cant_write, dir + "/" + batch.failed,
                               batch.error);
     undo.armed = false;
+    note.armed = false;
     // The install is in; a list that could not be written afterwards still
     // names every file of ours, the dropped ones too.
     if (listed_in.fd >= 0 &&
@@ -318,7 +408,6 @@ const char* install_files(bool keep_lock)
                desktop_entry_is_installers(entry);
     };
     std::string entry = desktop_entry_text(dir);
-    std::string apps = places_applications();
     bool menu = false;          // the menu has this install's entry
     if (!ours_or_free(apps + "/" + desktop_file)) {
         installer.menu_notice = msg_own_menu_entry;
@@ -329,9 +418,15 @@ const char* install_files(bool keep_lock)
         if (!menu) part_failed("menu entry", apps + "/" + desktop_file, errno);
     }
     // The one on the desktop when asked for, else none.
-    bool named;
-    std::string desktop = places_desktop(&named);
-    std::string on_desktop = desktop + "/" + desktop_file;
+    std::string on_desktop = desktop + "/" + desktop_file, shortcut_written;
+    // The shortcut an earlier install wrote where the desktop's setting
+    // pointed then: it goes when the desktop has moved since.
+    std::string earlier_shortcut = install_record_value("DesktopShortcut");
+    if (!earlier_shortcut.empty() && !same_folder(earlier_shortcut.substr(0, earlier_shortcut.rfind('/')), desktop) &&
+        (desktop_entry_names(earlier_shortcut, dir) ||
+         (!replaced.empty() && desktop_entry_names(earlier_shortcut, replaced))) &&
+        unlink(earlier_shortcut.c_str()) != 0 && errno != ENOENT)
+        installer_part_stays("desktop shortcut", earlier_shortcut, errno);
     if (installer.desktop_shortcut) {
         // The folder the desktop's setting names is made when missing; with no
         // desktop there is nowhere to put it.
@@ -343,6 +438,7 @@ const char* install_files(bool keep_lock)
         else if (!ours_or_free(on_desktop)) installer.notice = msg_own_desktop_entry;
         else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
             part_failed("desktop shortcut", desktop + "/" + desktop_file, errno);
+        else shortcut_written = on_desktop;
     } else if (!desktop.empty()) {
         if ((desktop_entry_names(on_desktop, dir) || (!replaced.empty() && desktop_entry_names(on_desktop, replaced))) &&
             unlink(on_desktop.c_str()) != 0 && errno != ENOENT)
@@ -352,9 +448,15 @@ const char* install_files(bool keep_lock)
     if (linked == link_users_own) installer.link_notice = menu ? msg_own_command : msg_own_command_stays;
     else if (linked == link_failed) part_failed("command", places_bin_link(), errno);
 
-    std::string config = places_config_folder();
     bool config_there = install_make_folders(config.c_str(), 0755, &made);
     int config_error = errno;
+
+    // The desktop's menu learns of the entry. The cache its tool writes
+    // beside the entries, when there was none, is this install's to remove.
+    std::string cache = apps + "/" + menu_cache_file;
+    bool had_cache = lstat(cache.c_str(), &st) == 0;
+    refresh_desktop_menu();
+    if (!had_cache && lstat(cache.c_str(), &st) == 0 && S_ISREG(st.st_mode)) made.push_back(cache);
 
     // folders.txt lists what the installs into this folder made, for its
     // uninstall; the record carries the same for whichever install takes it
@@ -362,15 +464,11 @@ const char* install_files(bool keep_lock)
     // Each as it lies on disk: the uninstall removes no folder spelled with
     // a ".." (a HOME of "/a/../b" would make every one of them so).
     for (std::string& m : made) m = places_resolved(m);
-    std::vector<std::string> listed;
-    if (int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder_fd >= 0) {
-        listed = made_folders_read(folder_fd);
-        close(folder_fd);
-    }
+    listed_before = listed;
     add_folders(&listed, made);
     std::vector<std::string> recorded = install_record_made_folders();
     add_folders(&recorded, listed);
-    if (!listed.empty()) {
+    if (listed != listed_before) {
         std::string text;
         for (const std::string& a : listed) text += a + "\n";
         install_write_bytes(folder, folders_file, text.data(), text.size(), 0644);
@@ -378,7 +476,7 @@ const char* install_files(bool keep_lock)
 
     // The record counts the pack files this install wrote, in whole KiB.
     uint32_t kib = uint32_t((uint64_t(self.info.game_size) + pack_total) >> 10);
-    std::string record = install_record_text(dir, kib, recorded);
+    std::string record = install_record_text(dir, kib, recorded, shortcut_written);
     install_remove_stale(config.c_str(), record_file);
     if (!config_there) part_failed("install record", config + "/" + record_file, config_error);
     else if (install_write_bytes(config.c_str(), record_file, record.data(), record.size(), 0644) != write_done)
@@ -390,7 +488,6 @@ const char* install_files(bool keep_lock)
         fsync(dfd);
         close(dfd);
     }
-    refresh_desktop_menu();
     scope.keep = keep_lock;
     return nullptr;
 }

@@ -177,16 +177,18 @@ TEST(install, waits_while_the_game_holds_its_lock)
 }
 
 // Installing twice in one run, the first time failing in the pack, gives
-// the estimate of one good install; the failed one leaves nothing.
+// the estimate of one good install; the failed one leaves the folder as it was.
 TEST(install, a_failed_install_does_not_count_twice)
 {
     fixture f;
+    f.u.use_installer(program_part, rig::pattern(5000, 2), rig::make_pack({{"a.dat", rig::pattern(3000, 3)}}));
+    ASSERT_EQ(install_files(), nullptr);
     f.u.use_installer(program_part, rig::pattern(5000, 2), rig::make_pack({{"a.dat", rig::pattern(3000, 3)}, {"b.dat", rig::pattern(4000, 4)}}));
-    fs::create_directories(f.u.folder + "/a.dat");    // a.dat cannot be written
+    fs::create_directories(f.u.folder + "/b.dat/x");    // b.dat cannot be written
+    auto names = rig::names_in(f.u.folder);
     EXPECT_STREQ(install_files(), msg_cant_write);
-    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{"a.dat"});
-    EXPECT_FALSE(rig::exists(f.u.record()));
-    fs::remove(f.u.folder + "/a.dat");
+    EXPECT_EQ(rig::names_in(f.u.folder), names);
+    fs::remove_all(f.u.folder + "/b.dat");
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_EQ(rig::value_of(rig::read_file(f.u.record()), "EstimatedSize"), std::to_string((5000 + 3000 + 4000) >> 10));
 }
@@ -1173,12 +1175,13 @@ TEST(install, an_update_removes_what_it_no_longer_ships)
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_EQ(rig::read_file(g.u.folder + "/files.txt"), "copperkettle.png\nold.txt\n");
 
-    // A files.txt of the user's own in a folder that held no install names
-    // nothing the install may remove.
+    // A files.txt of the user's own in a folder that held no install: the
+    // folder is the user's, and nothing is written or removed there.
     fixture h;
     rig::write_file(h.u.folder + "/files.txt", "notes.txt\n");
     rig::write_file(h.u.folder + "/notes.txt", "mine");
-    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_STREQ(install_files(), msg_folder_in_use);
     EXPECT_EQ(rig::read_file(h.u.folder + "/notes.txt"), "mine");
-    EXPECT_EQ(rig::read_file(h.u.folder + "/files.txt"), "copperkettle.png\nOFL.txt\n");
+    EXPECT_EQ(rig::read_file(h.u.folder + "/files.txt"), "notes.txt\n");
+    EXPECT_EQ(rig::names_in(h.u.folder), (std::vector<std::string>{"files.txt", "notes.txt"}));
 }
