@@ -2,6 +2,7 @@
 // files, the uninstaller, the desktop entries, the record and the command
 // link; and starting the installed game.
 #include "installer/file_pack.h"
+#include "installer/install_journal.h"
 #include "installer/install_lock.h"
 #include "installer/install_places.h"
 #include "installer/install_write.h"
@@ -170,60 +171,16 @@ struct undo_new_install {
     }
 };
 
-// The folders an install is about to make, noted in the record before the
-// first is made: an install killed part way leaves them listed, and the next
-// install takes them over with the record, so that its uninstall removes
-// them. A failed install puts the record back as it was.
-struct record_note {
+// The note in the home folder (install_journal.h), put back as it was when
+// the install fails.
+struct journal_scope {
     bool armed = false;
-    bool existed = false;
-    std::string before;              // the record's text before the note
-    std::vector<std::string> made;   // the record's folders, made for the note
-    ~record_note()
+    install_journal before;
+    ~journal_scope()
     {
-        if (!armed) return;
-        std::string config = places_config_folder();
-        if (existed) install_write_bytes(config.c_str(), record_file, before.data(), before.size(), 0644);
-        else unlink((config + "/" + record_file).c_str());
-        for (size_t i = made.size(); i-- > 0;) rmdir(made[i].c_str());
+        if (armed) journal_restore(before);
     }
 };
-
-void note_planned(record_note* note, const std::vector<std::string>& planned)
-{
-    if (planned.empty()) return;
-    std::string config = places_config_folder(), path = config + "/" + record_file;
-    std::vector<std::string> lines;
-    struct stat st;
-    note->existed = lstat(path.c_str(), &st) == 0;
-    if (note->existed) {
-        // Only a record of ours is added to.
-        if (!list_lines_read(AT_FDCWD, path.c_str(), list_size_max, &lines)) return;
-        for (const std::string& l : lines) note->before += l + "\n";
-    }
-    if (!install_make_folders(config.c_str(), 0755, &note->made)) {
-        for (size_t i = note->made.size(); i-- > 0;) rmdir(note->made[i].c_str());
-        note->made.clear();
-        return;
-    }
-    std::vector<std::string> all = planned;
-    for (std::string& m : note->made) {
-        m = places_resolved(m);
-        if (std::find(all.begin(), all.end(), m) == all.end()) all.push_back(m);
-    }
-    std::string text = note->existed ? note->before
-                                     : "; Copper Kettle's installation, written by its installer and read by it to "
-                                       "update or remove it\n[Uninstall]\n";
-    for (const std::string& m : all)
-        if (std::find(lines.begin(), lines.end(), "MadeFolder=" + m) == lines.end()) text += "MadeFolder=" + m + "\n";
-    install_remove_stale(config.c_str(), record_file);
-    if (install_write_bytes(config.c_str(), record_file, text.data(), text.size(), 0644) != write_done) {
-        for (size_t i = note->made.size(); i-- > 0;) rmdir(note->made[i].c_str());
-        note->made.clear();
-        return;
-    }
-    note->armed = true;
-}
 
 // The line on stderr for a failed install, with the reason.
 const char* install_failed(const char* message, const std::string& path, int e)
@@ -304,14 +261,23 @@ const char* install_files(bool keep_lock)
     for (const std::string& p : {dir, apps, config, link.substr(0, link.rfind('/'))})
         add_folders(&planned, places_missing_folders(p));
     if (installer.desktop_shortcut && named) add_folders(&planned, places_missing_folders(desktop));
-    record_note note;
-    note_planned(&note, planned);
+    // The cache the desktop's tool may write beside the entry, when there is none.
+    std::string cache = apps + "/" + menu_cache_file;
+    struct stat st;
+    if (lstat(cache.c_str(), &st) != 0) add_folders(&planned, {places_resolved(cache)});
+    // What a run cut short made is this install's to list from now on.
+    journal_scope note;
+    journal_read(&note.before);
+    add_folders(&planned, note.before.made);
+    install_journal j;
+    j.installing = dir;
+    j.made = planned;
+    note.armed = journal_write(j);
     install_lock_scope scope;     // let go after the undo below
     // A failed install leaves the folder as it was: a new one takes away what
     // it made, an update puts its earlier files back.
     undo_new_install undo;
     undo.folder = dir;
-    struct stat st;
     bool had_lock = lstat((dir + "/" + WIN_INSTALL_LOCK_FILE).c_str(), &st) == 0;
     if (!install_make_folders(folder, 0755, &undo.made)) return install_failed(msg_cant_create, dir, errno);
 
@@ -382,7 +348,6 @@ const char* install_files(bool keep_lock)
         return install_failed(batch.result == write_no_space ? msg_no_space : msg_cant_write, dir + "/" + batch.failed,
                               batch.error);
     undo.armed = false;
-    note.armed = false;
     // The install is in; a list that could not be written afterwards still
     // names every file of ours, the dropped ones too.
     if (listed_in.fd >= 0 &&
@@ -453,7 +418,6 @@ const char* install_files(bool keep_lock)
 
     // The desktop's menu learns of the entry. The cache its tool writes
     // beside the entries, when there was none, is this install's to remove.
-    std::string cache = apps + "/" + menu_cache_file;
     bool had_cache = lstat(cache.c_str(), &st) == 0;
     refresh_desktop_menu();
     if (!had_cache && lstat(cache.c_str(), &st) == 0 && S_ISREG(st.st_mode)) made.push_back(cache);
@@ -481,6 +445,12 @@ const char* install_files(bool keep_lock)
     if (!config_there) part_failed("install record", config + "/" + record_file, config_error);
     else if (install_write_bytes(config.c_str(), record_file, record.data(), record.size(), 0644) != write_done)
         part_failed("install record", config + "/" + record_file, errno);
+
+    // Every folder made is listed now: the note goes (one of an uninstall
+    // cut short in another folder stays, for that folder's uninstall).
+    note.armed = false;
+    if (!note.before.removing.empty() && !journal_names(note.before, dir)) journal_restore(note.before);
+    else journal_remove();
 
     // The renames above are made durable with the folder.
     int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -5,6 +5,7 @@
 // folder and the folders the install made. The game's data folder (saves,
 // settings, the disc) is not touched.
 #include "installer/file_pack.h"
+#include "installer/install_journal.h"
 #include "installer/install_lock.h"
 #include "installer/install_places.h"
 #include "installer/install_write.h"
@@ -99,24 +100,6 @@ bool menu_cache_empty(const std::string& path)
     return true;
 }
 
-// The record keeps the folders the install made until they are gone, so
-// that the folders.txt in the install folder can go first.
-void record_add_made(const std::vector<std::string>& made)
-{
-    std::string config = places_config_folder(), path = config + "/" + record_file;
-    std::vector<std::string> lines;
-    if (!list_lines_read(AT_FDCWD, path.c_str(), list_size_max, &lines)) return;
-    std::string text;
-    bool added = false;
-    for (const std::string& l : lines) text += l + "\n";
-    for (const std::string& m : made)
-        if (std::find(lines.begin(), lines.end(), "MadeFolder=" + m) == lines.end()) {
-            text += "MadeFolder=" + m + "\n";
-            added = true;
-        }
-    if (added) install_write_bytes(config.c_str(), record_file, text.data(), text.size(), 0644);
-}
-
 }  // namespace
 
 bool uninstall_has_work(const std::string& path)
@@ -125,7 +108,9 @@ bool uninstall_has_work(const std::string& path)
     if (folder_holds_install(folder) || folder_holds_leftovers(folder, true)) return true;
     // An uninstall cut short after the list went: the record still names the
     // folder, which is gone or holds only what the install wrote itself.
-    if (!install_record_names(folder)) return false;
+    install_journal j;
+    journal_read(&j);
+    if (!install_record_names(folder) && !journal_names(j, folder)) return false;
     struct stat st;
     if (lstat(folder.c_str(), &st) != 0) return errno == ENOENT;
     return S_ISDIR(st.st_mode) && folder_holds_leftovers(folder, false);
@@ -175,32 +160,51 @@ const char* uninstall_files()
         }
         // A folder that cannot be written keeps every file: nothing is removed,
         // and the reason is no game.
-        int e = faccessat(dir, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
-        if (e == 0 && unlinkat(dir, game_file, 0) != 0 && errno != ENOENT) e = errno;
-        if (e != 0) {
+        if (faccessat(dir, ".", W_OK, AT_EACCESS) != 0) {
+            int e = errno;
             close(dir);
             install_unlock_program(&fd);
             install_lock_release();
-            bool cant_write = e == EACCES || e == EPERM || e == EROFS;
-            fprintf(stderr, "%s: can't remove %s: %s; nothing removed\n", me.c_str(),
-                    cant_write ? folder.c_str() : game.c_str(), strerror(e));
-            return cant_write ? msg_cant_remove : msg_close_game;
+            fprintf(stderr, "%s: can't remove %s: %s; nothing removed\n", me.c_str(), folder.c_str(), strerror(e));
+            return msg_cant_remove;
         }
-        // Under the lock nobody else writes here: temporary files are a crash's.
-        install_remove_leftovers(folder.c_str());
     }
 
+    // What is to go: the folders the installs made (listed in the folder, in
+    // the record when it is this install's, in the note of a run cut short),
+    // and the desktop shortcut where the install wrote it.
+    install_journal before, j;
+    journal_read(&before);
     std::vector<std::string> made = dir >= 0 ? made_folders_read(dir) : std::vector<std::string>();
-    // The record, when it is this install's, goes last of all: until then it
-    // names the folder, so that an uninstall cut short anywhere is finished
-    // by the next, and it lists the folders the installs made.
-    bool record_ours = install_record_names(folder);
-    std::string config = places_config_folder(), shortcut;
-    if (record_ours) {
-        record_add_made(made);
+    bool resumed = journal_names(before, folder) && !before.removing.empty();
+    bool record_ours = install_record_names(folder) || (resumed && before.record);
+    std::string config = places_config_folder(), shortcut = resumed ? before.shortcut : std::string();
+    if (install_record_names(folder)) {
         for (const std::string& m : install_record_made_folders())
             if (std::find(made.begin(), made.end(), m) == made.end()) made.push_back(m);
         shortcut = install_record_value("DesktopShortcut");
+    }
+    for (const std::string& m : before.made)
+        if (std::find(made.begin(), made.end(), m) == made.end()) made.push_back(m);
+    // Noted in the home folder before the first removal: an uninstall cut
+    // short anywhere is finished by the next, down to the last made folder.
+    j.removing = folder;
+    j.record = record_ours;
+    j.shortcut = shortcut;
+    j.made = made;
+    journal_write(j);
+    if (dir >= 0) {
+        if (unlinkat(dir, game_file, 0) != 0 && errno != ENOENT) {
+            int e = errno;
+            journal_restore(before);
+            close(dir);
+            install_unlock_program(&fd);
+            install_lock_release();
+            fprintf(stderr, "%s: can't remove %s: %s; nothing removed\n", me.c_str(), game.c_str(), strerror(e));
+            return msg_close_game;
+        }
+        // Under the lock nobody else writes here: temporary files are a crash's.
+        install_remove_leftovers(folder.c_str());
     }
     // The places the made folders may lead to, resolved while the folder is there.
     std::string apps = places_applications(), desktop = places_desktop();
@@ -269,6 +273,10 @@ const char* uninstall_files()
         remove_made();
         rmdir(config.c_str());
     }
+    // The note goes last (one of an uninstall cut short in another folder
+    // is put back, for that folder's).
+    if (before.present && !journal_names(before, folder)) journal_restore(before);
+    else journal_remove();
     install_unlock_program(&fd);
     install_lock_release();
     return nullptr;
