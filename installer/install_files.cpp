@@ -197,6 +197,9 @@ void refresh_desktop_menu()
     char tool[4096];
     if (!win_find_program("update-desktop-database", tool, sizeof tool)) return;
     std::string apps = places_applications();
+    // No menu folder (an uninstall removed it already): nothing to learn.
+    struct stat st;
+    if (stat(apps.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     const char* argv[] = {tool, apps.c_str(), nullptr};
     win_run_program(argv, nullptr, 0, 10000);
 }

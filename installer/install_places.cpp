@@ -292,6 +292,11 @@ bool folder_holds_install(const std::string& folder)
 bool folder_holds_others_files(const std::string& folder)
 {
     if (folder_holds_install(folder)) return false;
+    // The lock file a cut-short install made is empty; one with anything in
+    // it is the user's own file of that name.
+    struct stat st;
+    bool lock = lstat((folder + "/" + WIN_INSTALL_LOCK_FILE).c_str(), &st) == 0;
+    if (lock && (!S_ISREG(st.st_mode) || st.st_size != 0)) return true;
     DIR* d = opendir(folder.c_str());
     if (!d) return false;
     bool others = false;
@@ -300,6 +305,8 @@ bool folder_holds_others_files(const std::string& folder)
         if (name == "." || name == ".." || name == WIN_INSTALL_LOCK_FILE ||
             name.compare(0, strlen(install_temp_prefix), install_temp_prefix) == 0)
             continue;
+        // Beside that lock file, what the install renames in before its list.
+        if (lock && (name == game_file || name == uninstall_file || name == folders_file)) continue;
         others = true;
         break;
     }
