@@ -283,8 +283,11 @@ bool same_folder(const std::string& a, const std::string& b)
 bool folder_holds_install(const std::string& folder)
 {
     struct stat st;
-    for (const char* name : {WIN_INSTALL_LOCK_FILE, list_file})
-        if (lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // The lock file is made empty and never written: one with anything in
+    // it is the user's own file of that name.
+    if (lstat((folder + "/" + WIN_INSTALL_LOCK_FILE).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return false;
+    if (lstat((folder + "/" + list_file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // A list far larger than any install writes is not one of ours.
     return uint64_t(st.st_size) <= list_size_max;
 }

@@ -51,8 +51,9 @@ bool same_folder(const std::string& a, const std::string& b);
 // resolved, the rest appended as it stands; two spellings of one place give
 // one text.
 std::string places_resolved(const std::string& path);
-// A folder holds an install of ours when our installer's list and lock file
-// are in it (plain files, not links).
+
+// A folder holds an install of ours when our installer's list and its lock
+// file (empty, as the installer makes it) are in it (plain files, not links).
 bool folder_holds_install(const std::string& folder);
 // The folder exists and holds something that is no install of ours nor
 // what a cut-short install leaves (its lock file, temporary files): the

@@ -82,8 +82,12 @@ bool folder_holds_leftovers(const std::string& folder, bool need_lock)
     while (const dirent* e = readdir(d)) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
-        if (n == WIN_INSTALL_LOCK_FILE) lock = true;
-        else if (n != game_file && n != uninstall_file && n != folders_file && n.rfind(install_temp_prefix, 0) != 0)
+        if (n == WIN_INSTALL_LOCK_FILE) {
+            // Made empty and never written: one with anything in it is the user's.
+            struct stat st;
+            lock = fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+            others = others || !lock;
+        } else if (n != game_file && n != uninstall_file && n != folders_file && n.rfind(install_temp_prefix, 0) != 0)
             others = true;
     }
     closedir(d);
