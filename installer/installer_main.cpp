@@ -65,9 +65,15 @@ void installer_select_role(int argc, char** argv)
     installer.page = page_install;
     if (update) {
         installer.page = page_update;
-        // Only an entry of this install's counts, not one of the user's own.
-        std::string desktop = places_desktop();
-        installer.desktop_shortcut = !desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, registered) ? 1 : 0;
+        // Only an entry of this install's counts, not one of the user's own:
+        // on the desktop, or where the install wrote it before the desktop's
+        // setting moved the desktop (the update writes it anew on the desktop).
+        std::string desktop = places_desktop(), written = install_record_value("DesktopShortcut");
+        installer.desktop_shortcut =
+            (!desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, registered)) ||
+                    (!written.empty() && desktop_entry_names(written, registered))
+                ? 1
+                : 0;
     }
 }
 

@@ -1307,6 +1307,11 @@ TEST(uninstall, the_desktop_shortcut_goes_from_where_it_was_written)
         ASSERT_TRUE(rig::exists(f.u.home + "/Desktop/copperkettle.desktop"));
         f.u.desktop_setting("$HOME/Schreibtisch");
         if (update_first) {
+            // The update keeps the shortcut, on the desktop the setting names now.
+            char arg0[] = "installer", arg1[] = "--update";
+            char* argv[] = {arg0, arg1, nullptr};
+            installer_select_role(2, argv);
+            EXPECT_EQ(installer.desktop_shortcut, 1);
             ASSERT_EQ(install_files(), nullptr);
             EXPECT_FALSE(rig::exists(f.u.home + "/Desktop/copperkettle.desktop"));
             EXPECT_TRUE(rig::exists(f.u.home + "/Schreibtisch/copperkettle.desktop"));
