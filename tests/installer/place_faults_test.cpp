@@ -493,3 +493,23 @@ INSTANTIATE_TEST_SUITE_P(each_step, place_cuts,
                              return std::string(i.param.cut_uninstall ? "uninstall" : "install") +
                                     (i.param.linked_home ? "_home_through_a_link" : "");
                          });
+
+// A disk that fills up to its last block once the program is in: the
+// entries and the record cannot be written, but folders.txt went in with
+// the program, so the uninstall removes every folder the install made.
+TEST_F(place_faults, a_disk_full_after_the_program_is_in_leaves_nothing_after_the_uninstall)
+{
+    rig::user u;
+    ready_fresh_user(u, false);
+    auto before = snapshot(u.home);
+    const std::string full = "fsync:ENOSPC:/.ck-new-install.ini-;fsync:ENOSPC:applications/.ck-new-;"
+                             "fsync:ENOSPC:Desktop/.ck-new-;symlink:ENOSPC:/.local/bin/";
+    child_run r = run_child(u, {}, full, 0);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user";
+    EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_done)) << r.out << r.err;
+    EXPECT_NE(r.out.find("part=No install record: out of space."), std::string::npos) << r.out;
+    child_run gone = run_child(u, {"--uninstall", u.folder}, "", 0);
+    EXPECT_EQ(rig::value_of("\n" + gone.out, "page"), std::to_string(page_bye)) << gone.out << gone.err;
+    EXPECT_EQ(differences(before, snapshot(u.home)), "");
+}
