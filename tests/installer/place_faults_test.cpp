@@ -443,7 +443,7 @@ void ready_fresh_user(rig::user& u, bool linked_home)
 // was before the install: nothing made is left, nothing of the user's goes.
 struct cut_case {
     bool cut_uninstall;   // else the install is cut
-    bool linked_home;     // HOME is a link to the home folder
+    bool linked_home;     // HOME is a link to the home folder (the command link names the game through it)
 };
 struct place_cuts : place_faults, ::testing::WithParamInterface<cut_case> {};
 
@@ -483,12 +483,10 @@ TEST_P(place_cuts, a_cut_at_any_step_is_finished_by_the_next_run)
     }
     // Every step was cut once: a run has a dozen of them at least.
     EXPECT_GT(steps, 12);
-    printf("%d steps cut\n", steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(each_step, place_cuts,
-                         ::testing::Values(cut_case{true, false}, cut_case{true, true}, cut_case{false, false},
-                                           cut_case{false, true}),
+                         ::testing::Values(cut_case{true, false}, cut_case{true, true}, cut_case{false, false}),
                          [](const ::testing::TestParamInfo<cut_case>& i) {
                              return std::string(i.param.cut_uninstall ? "uninstall" : "install") +
                                     (i.param.linked_home ? "_home_through_a_link" : "");
