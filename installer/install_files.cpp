@@ -346,7 +346,8 @@ const char* install_files(bool keep_lock)
     add_folders(&listed, planned);
     std::string listed_text;
     for (const std::string& a : listed) listed_text += a + "\n";
-    if (listed != listed_before) install_batch_stage(&batch, folders_file, listed_text.data(), listed_text.size(), 0644);
+    if (listed != listed_before)
+        install_batch_stage(&batch, folders_file, listed_text.data(), listed_text.size(), 0644);
     if (!install_batch_commit(&batch))
         return install_failed(batch.result == write_no_space ? msg_no_space : msg_cant_write, dir + "/" + batch.failed,
                               batch.error);

@@ -85,7 +85,8 @@ bool folder_holds_leftovers(const std::string& folder, bool need_lock)
         if (n == WIN_INSTALL_LOCK_FILE) {
             // Made empty and never written: one with anything in it is the user's.
             struct stat st;
-            lock = fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+            lock = fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                   st.st_size == 0;
             others = others || !lock;
         } else if (n != game_file && n != uninstall_file && n != folders_file && n.rfind(install_temp_prefix, 0) != 0)
             others = true;
