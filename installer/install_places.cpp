@@ -71,23 +71,20 @@ bool user_dirs_value(const char* text, const std::string& home, std::string* out
 bool desktop_setting(const std::string& home, std::string* out)
 {
     std::string path = xdg_folder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs";
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char line[4200];
+    std::vector<std::string> lines;
+    if (list_lines_read(AT_FDCWD, path.c_str(), PATH_MAX + 64, &lines)) {
         bool found = false;
         static const char key[] = "XDG_DESKTOP_DIR=";
-        while (fgets(line, sizeof line, f)) {
-            char* p = line;
-            while (*p == ' ' || *p == '\t') p++;
-            if (strncmp(p, key, strlen(key)) != 0) continue;
-            p[strcspn(p, "\r\n")] = 0;
+        for (const std::string& line : lines) {
+            size_t at = line.find_first_not_of(" \t");
+            if (at == std::string::npos || line.compare(at, strlen(key), key) != 0) continue;
             // The last line that names it counts, as when the file is sourced.
             std::string v;
-            if (user_dirs_value(p + strlen(key), home, &v)) {
+            if (user_dirs_value(line.c_str() + at + strlen(key), home, &v)) {
                 *out = v;
                 found = true;
             }
         }
-        fclose(f);
         if (found) return true;
     }
     const char* v = getenv("XDG_DESKTOP_DIR");
@@ -325,17 +322,14 @@ static std::string desktop_entry_path(const std::string& entry_path)
     // link (into a folder of dotfiles, say) is the user's.
     struct stat st;
     if (lstat(entry_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
-    FILE* f = fopen(entry_path.c_str(), "r");
-    if (!f) return std::string();
-    // The entries this installer writes are short; a line of the folder's
-    // length fits this buffer.
-    char line[8192];
+    // Whole lines only: the end of a long line of the user's is no Path=.
+    std::vector<std::string> lines;
+    if (!list_lines_read(AT_FDCWD, entry_path.c_str(), PATH_MAX * 2 + 16, &lines)) return std::string();
     std::string path;
-    while (path.empty() && fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (strncmp(line, "Path=", 5) != 0) continue;
+    for (const std::string& line : lines) {
+        if (line.compare(0, 5, "Path=") != 0) continue;
         // A string value's escapes: \\, \s, \t, \n, \r.
-        for (const char* p = line + 5; *p; p++) {
+        for (const char* p = line.c_str() + 5; *p; p++) {
             if (*p != '\\' || !p[1]) {
                 path += *p;
                 continue;
@@ -343,8 +337,8 @@ static std::string desktop_entry_path(const std::string& entry_path)
             p++;
             path += *p == 's' ? ' ' : *p == 't' ? '\t' : *p == 'n' ? '\n' : *p == 'r' ? '\r' : *p;
         }
+        if (!path.empty()) break;
     }
-    fclose(f);
     return path;
 }
 

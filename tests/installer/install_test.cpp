@@ -1071,6 +1071,10 @@ TEST(install, the_users_own_menu_and_desktop_entries_stay)
         {"a plain file on the desktop", true, "file"},
         {"a link into dotfiles on the desktop", true, "link"},
         {"a link to a copy of our entry on the desktop", true, "link to ours"},
+        // Its long comment ends in the text of a Path= line where an 8 KB
+        // line reader cuts it.
+        {"a file with a long line in the menu folder", false, "long line"},
+        {"a file with a long line on the desktop", true, "long line"},
     };
     for (const own_entry_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1081,6 +1085,8 @@ TEST(install, the_users_own_menu_and_desktop_entries_stay)
         const std::string mine = "[Desktop Entry]\nType=Application\nName=My kettle\nExec=/opt/my/copperkettle --fast\n";
         if (kind == "file") {
             rig::write_file(own, mine);
+        } else if (kind == "long line") {
+            rig::write_file(own, mine + "Comment=" + std::string(8191 - 8, 'x') + "Path=" + f.u.folder + "\n");
         } else {
             rig::write_file(f.u.home + "/dotfiles/copperkettle.desktop", kind == "link" ? mine : desktop_entry_text(f.u.folder));
             fs::create_directories(fs::path(own).parent_path());
@@ -1109,7 +1115,8 @@ TEST(install, the_users_own_menu_and_desktop_entries_stay)
         EXPECT_EQ(what(), before);
         EXPECT_FALSE(rig::exists(other));
         EXPECT_FALSE(rig::exists(f.u.folder));
-        EXPECT_EQ(rig::read_file(f.u.home + "/dotfiles/copperkettle.desktop").empty(), kind == "file");
+        EXPECT_EQ(rig::read_file(f.u.home + "/dotfiles/copperkettle.desktop").empty(),
+                  kind == "file" || kind == "long line");
     }
 
     // With the menu's entry and the command the user's own, and no desktop
