@@ -267,15 +267,18 @@ const char* install_files(bool keep_lock)
     // The cache the desktop's tool may write beside the entry, when there is none.
     std::string cache = apps + "/" + menu_cache_file;
     struct stat st;
-    if (lstat(cache.c_str(), &st) != 0) add_folders(&planned, {places_resolved(cache)});
+    char tool[4096];
+    if (lstat(cache.c_str(), &st) != 0 && win_find_program("update-desktop-database", tool, sizeof tool))
+        add_folders(&planned, {places_resolved(cache)});
     // What a run cut short made is this install's to list from now on.
     journal_scope note;
     journal_read(&note.before);
     add_folders(&planned, note.before.made);
+    // An install that makes nothing (an update, most often) needs no note.
     install_journal j;
     j.installing = dir;
     j.made = planned;
-    note.armed = journal_write(j);
+    if (!planned.empty()) note.armed = journal_write(j);
     install_lock_scope scope;     // let go after the undo below
     // A failed install leaves the folder as it was: a new one takes away what
     // it made, an update puts its earlier files back.
