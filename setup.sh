@@ -17,6 +17,8 @@ set -e
 # switches keyboard layouts on the test display.
 # zenity: the desktop's file chooser, the first one the disc picker's Browse calls
 # (without one a disc image can only be dropped on its window).
+# desktop-file-utils: the desktop's update-desktop-database, which the installer
+# runs after it adds or removes its menu entry; its tests run the real one.
 # FFmpeg: the movie player's headers (its libraries are loaded at run time) and
 # the command-line tool that makes the test videos and the A-law and µ-law WAV tracks.
 packages="
@@ -29,7 +31,7 @@ clang libclang-rt-14-dev
 libsdl2-dev libgl-dev xvfb xfonts-base libgl1-mesa-dri libglx-mesa0
 libcurl4-openssl-dev libcjson-dev libssl-dev openssl git
 libx11-dev libxtst-dev x11-xkb-utils
-zenity
+zenity desktop-file-utils
 ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
 "
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -108,46 +109,56 @@ bool pack_next(pack_reader* r, pack_record* out)
     return true;
 }
 
+bool list_lines_read(int dir, const char* name, size_t max_line, std::vector<std::string>* lines)
+{
+    lines->clear();
+    int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > list_size_max) {
+        close(fd);
+        return false;
+    }
+    // Read to the end (a file that grew meanwhile is still bounded).
+    std::string text;
+    char buf[8192];
+    ssize_t n;
+    while (text.size() <= list_size_max && (n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buf, size_t(n));
+    }
+    close(fd);
+    if (text.size() > list_size_max) return false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        line.resize(line.find_first_of("\r\n") == std::string::npos ? line.size() : line.find_first_of("\r\n"));
+        if (end - at <= max_line) lines->push_back(line);
+        at = end + 1;
+    }
+    return true;
+}
+
 std::vector<std::string> pack_list_read(int dir)
 {
-    std::vector<std::string> names;
-    int fd = openat(dir, list_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return names;
-    }
-    char line[256];
-    bool continued = false;     // the rest of a line longer than the buffer
-    while (fgets(line, sizeof line, f)) {
-        size_t len = strlen(line);
-        bool whole = len > 0 && line[len - 1] == '\n';
-        bool skip = continued || (!whole && !feof(f));
-        continued = !whole && !feof(f);
-        if (skip) continue;
-        line[strcspn(line, "\r\n")] = 0;
-        len = strlen(line);
-        if (pack_name_ok(line, len) && !pack_name_reserved(line, len)) names.push_back(line);
-    }
-    fclose(f);
+    std::vector<std::string> names, lines;
+    list_lines_read(dir, list_file, pack_name_max + 1, &lines);
+    for (const std::string& line : lines)
+        if (pack_name_ok(line.data(), line.size()) && !pack_name_reserved(line.data(), line.size()))
+            names.push_back(line);
     return names;
 }
 
 std::vector<std::string> made_folders_read(int dir)
 {
-    std::vector<std::string> made;
-    int fd = openat(dir, folders_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return made;
-    }
-    char line[4200];
-    while (fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (line[0] == '/') made.push_back(line);
-    }
-    fclose(f);
+    std::vector<std::string> made, lines;
+    list_lines_read(dir, folders_file, PATH_MAX, &lines);
+    for (const std::string& line : lines)
+        if (!line.empty() && line[0] == '/') made.push_back(line);
     return made;
 }
 

@@ -51,6 +51,15 @@ bool pack_check(const uint8_t* pack, size_t size, char* err, size_t err_size);
 bool pack_begin(pack_reader* r, const uint8_t* pack, size_t size);   // false when it is no "CKL1" pack
 bool pack_next(pack_reader* r, pack_record* out);                    // false at the end of the records
 
+// The lists an install writes (files.txt, folders.txt, the record) hold a
+// few dozen lines; one larger than this is no list of ours and is not read.
+constexpr size_t list_size_max = 1 << 20;
+// The lines of the plain file name (relative to dir, or absolute with
+// AT_FDCWD), each cut at its first CR or LF. A line longer than max_line is
+// skipped whole, never taken in pieces. False, with no lines, when there is
+// no such plain file or it is larger than list_size_max.
+bool list_lines_read(int dir, const char* name, size_t max_line, std::vector<std::string>* lines);
+
 // The names "files.txt" in the folder open as dir lists: plain pack names only
 // (a line with a path in it, a name the installer writes itself, a line too
 // long for any name a pack holds are skipped).

@@ -2,6 +2,7 @@
 // files, the uninstaller, the desktop entries, the record and the command
 // link; and starting the installed game.
 #include "installer/file_pack.h"
+#include "installer/install_journal.h"
 #include "installer/install_lock.h"
 #include "installer/install_places.h"
 #include "installer/install_write.h"
@@ -170,6 +171,17 @@ struct undo_new_install {
     }
 };
 
+// The note in the home folder (install_journal.h), put back as it was when
+// the install fails.
+struct journal_scope {
+    bool armed = false;
+    install_journal before;
+    ~journal_scope()
+    {
+        if (armed) journal_restore(before);
+    }
+};
+
 // The line on stderr for a failed install, with the reason.
 const char* install_failed(const char* message, const std::string& path, int e)
 {
@@ -185,6 +197,9 @@ void refresh_desktop_menu()
     char tool[4096];
     if (!win_find_program("update-desktop-database", tool, sizeof tool)) return;
     std::string apps = places_applications();
+    // No menu folder (an uninstall removed it already): nothing to learn.
+    struct stat st;
+    if (stat(apps.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     const char* argv[] = {tool, apps.c_str(), nullptr};
     win_run_program(argv, nullptr, 0, 10000);
 }
@@ -234,12 +249,41 @@ const char* install_files(bool keep_lock)
         return msg_broken;
     }
     std::string dir = folder;
+    // A folder of the user's own keeps every file: nothing is written there.
+    auto users_folder = [&] {
+        fprintf(stderr, "%s: can't install into %s: it holds files of its own and no Copper Kettle install\n",
+                me.c_str(), folder);
+        return msg_folder_in_use;
+    };
+    if (folder_holds_others_files(dir)) return users_folder();
+    // Every folder this install may make, noted before the first is made.
+    std::string apps = places_applications(), config = places_config_folder(), link = places_bin_link();
+    bool named;
+    std::string desktop = places_desktop(&named);
+    std::vector<std::string> planned;
+    for (const std::string& p : {dir, apps, config, link.substr(0, link.rfind('/'))})
+        add_folders(&planned, places_missing_folders(p));
+    if (installer.desktop_shortcut && named) add_folders(&planned, places_missing_folders(desktop));
+    // The cache the desktop's tool may write beside the entry, when there is none.
+    std::string cache = apps + "/" + menu_cache_file;
+    struct stat st;
+    char tool[4096];
+    if (lstat(cache.c_str(), &st) != 0 && win_find_program("update-desktop-database", tool, sizeof tool))
+        add_folders(&planned, {places_resolved(cache)});
+    // What a run cut short made is this install's to list from now on.
+    journal_scope note;
+    journal_read(&note.before);
+    add_folders(&planned, note.before.made);
+    // An install that makes nothing (an update, most often) needs no note.
+    install_journal j;
+    j.installing = dir;
+    j.made = planned;
+    if (!planned.empty()) note.armed = journal_write(j);
     install_lock_scope scope;     // let go after the undo below
     // A failed install leaves the folder as it was: a new one takes away what
     // it made, an update puts its earlier files back.
     undo_new_install undo;
     undo.folder = dir;
-    struct stat st;
     bool had_lock = lstat((dir + "/" + WIN_INSTALL_LOCK_FILE).c_str(), &st) == 0;
     if (!install_make_folders(folder, 0755, &undo.made)) return install_failed(msg_cant_create, dir, errno);
 
@@ -252,6 +296,12 @@ const char* install_files(bool keep_lock)
     int taken = install_lock_take();
     installer.game_running = taken == WIN_LOCK_BUSY;
     if (taken != WIN_LOCK_TAKEN) {
+        if (installer.game_running && install_lock_held_by_installer()) {
+            // Not the game: another installer, whose work is not waited for.
+            installer.game_running = false;
+            fprintf(stderr, "%s: another installer is at work in %s\n", me.c_str(), folder);
+            return msg_other_installer;
+        }
         if (installer.game_running) return msg_cant_write;
         int e = errno ? errno : ENOLCK;
         bool full = e == ENOSPC || e == EDQUOT;
@@ -259,6 +309,7 @@ const char* install_files(bool keep_lock)
     }
     // Known only now, under the lock: whether an install is there already.
     undo.lock_made = !had_lock;
+    if (folder_holds_others_files(dir)) return users_folder();
     undo.armed = !folder_holds_install(dir);
     game_lock lock;
     if (!install_lock_program((dir + "/" + game_file).c_str(), &lock.fd)) {
@@ -289,6 +340,17 @@ const char* install_files(bool keep_lock)
     pack_stage(bytes.pack.data(), bytes.pack.size(), &batch, &pack_total, dropped);
     if (!same_file(self.fd, dir + "/" + uninstall_file))
         install_batch_stage(&batch, uninstall_file, bytes.program.data(), bytes.program.size(), 0755);
+    // folders.txt goes in with them, naming every folder this install made or
+    // may make for its entries: a disk that fills up later leaves it whole.
+    std::vector<std::string> listed;
+    if (listed_in.fd >= 0) listed = made_folders_read(listed_in.fd);
+    std::vector<std::string> listed_before = listed;
+    for (const std::string& m : undo.made) add_folders(&listed, {places_resolved(m)});
+    add_folders(&listed, planned);
+    std::string listed_text;
+    for (const std::string& a : listed) listed_text += a + "\n";
+    if (listed != listed_before)
+        install_batch_stage(&batch, folders_file, listed_text.data(), listed_text.size(), 0644);
     if (!install_batch_commit(&batch))
         return install_failed(batch.result == write_no_space ? msg_no_space : msg_cant_write, dir + "/" + batch.failed,
                               batch.error);
@@ -318,7 +380,6 @@ const char* install_files(bool keep_lock)
                desktop_entry_is_installers(entry);
     };
     std::string entry = desktop_entry_text(dir);
-    std::string apps = places_applications();
     bool menu = false;          // the menu has this install's entry
     if (!ours_or_free(apps + "/" + desktop_file)) {
         installer.menu_notice = msg_own_menu_entry;
@@ -329,9 +390,15 @@ const char* install_files(bool keep_lock)
         if (!menu) part_failed("menu entry", apps + "/" + desktop_file, errno);
     }
     // The one on the desktop when asked for, else none.
-    bool named;
-    std::string desktop = places_desktop(&named);
-    std::string on_desktop = desktop + "/" + desktop_file;
+    std::string on_desktop = desktop + "/" + desktop_file, shortcut_written;
+    // The shortcut an earlier install wrote where the desktop's setting
+    // pointed then: it goes when the desktop has moved since.
+    std::string earlier_shortcut = install_record_value("DesktopShortcut");
+    if (!earlier_shortcut.empty() && !same_folder(earlier_shortcut.substr(0, earlier_shortcut.rfind('/')), desktop) &&
+        (desktop_entry_names(earlier_shortcut, dir) ||
+         (!replaced.empty() && desktop_entry_names(earlier_shortcut, replaced))) &&
+        unlink(earlier_shortcut.c_str()) != 0 && errno != ENOENT)
+        installer_part_stays("desktop shortcut", earlier_shortcut, errno);
     if (installer.desktop_shortcut) {
         // The folder the desktop's setting names is made when missing; with no
         // desktop there is nowhere to put it.
@@ -343,6 +410,7 @@ const char* install_files(bool keep_lock)
         else if (!ours_or_free(on_desktop)) installer.notice = msg_own_desktop_entry;
         else if (install_write_bytes(desktop.c_str(), desktop_file, entry.data(), entry.size(), 0755) != write_done)
             part_failed("desktop shortcut", desktop + "/" + desktop_file, errno);
+        else shortcut_written = on_desktop;
     } else if (!desktop.empty()) {
         if ((desktop_entry_names(on_desktop, dir) || (!replaced.empty() && desktop_entry_names(on_desktop, replaced))) &&
             unlink(on_desktop.c_str()) != 0 && errno != ENOENT)
@@ -352,9 +420,14 @@ const char* install_files(bool keep_lock)
     if (linked == link_users_own) installer.link_notice = menu ? msg_own_command : msg_own_command_stays;
     else if (linked == link_failed) part_failed("command", places_bin_link(), errno);
 
-    std::string config = places_config_folder();
     bool config_there = install_make_folders(config.c_str(), 0755, &made);
     int config_error = errno;
+
+    // The desktop's menu learns of the entry. The cache its tool writes
+    // beside the entries, when there was none, is this install's to remove.
+    bool had_cache = lstat(cache.c_str(), &st) == 0;
+    refresh_desktop_menu();
+    if (!had_cache && lstat(cache.c_str(), &st) == 0 && S_ISREG(st.st_mode)) made.push_back(cache);
 
     // folders.txt lists what the installs into this folder made, for its
     // uninstall; the record carries the same for whichever install takes it
@@ -362,15 +435,11 @@ const char* install_files(bool keep_lock)
     // Each as it lies on disk: the uninstall removes no folder spelled with
     // a ".." (a HOME of "/a/../b" would make every one of them so).
     for (std::string& m : made) m = places_resolved(m);
-    std::vector<std::string> listed;
-    if (int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder_fd >= 0) {
-        listed = made_folders_read(folder_fd);
-        close(folder_fd);
-    }
+    listed_before = listed;
     add_folders(&listed, made);
     std::vector<std::string> recorded = install_record_made_folders();
     add_folders(&recorded, listed);
-    if (!listed.empty()) {
+    if (listed != listed_before) {
         std::string text;
         for (const std::string& a : listed) text += a + "\n";
         install_write_bytes(folder, folders_file, text.data(), text.size(), 0644);
@@ -378,11 +447,17 @@ const char* install_files(bool keep_lock)
 
     // The record counts the pack files this install wrote, in whole KiB.
     uint32_t kib = uint32_t((uint64_t(self.info.game_size) + pack_total) >> 10);
-    std::string record = install_record_text(dir, kib, recorded);
+    std::string record = install_record_text(dir, kib, recorded, shortcut_written);
     install_remove_stale(config.c_str(), record_file);
     if (!config_there) part_failed("install record", config + "/" + record_file, config_error);
     else if (install_write_bytes(config.c_str(), record_file, record.data(), record.size(), 0644) != write_done)
         part_failed("install record", config + "/" + record_file, errno);
+
+    // Every folder made is listed now: the note goes (one of an uninstall
+    // cut short in another folder stays, for that folder's uninstall).
+    note.armed = false;
+    if (!note.before.removing.empty() && !journal_names(note.before, dir)) journal_restore(note.before);
+    else journal_remove();
 
     // The renames above are made durable with the folder.
     int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -390,7 +465,6 @@ const char* install_files(bool keep_lock)
         fsync(dfd);
         close(dfd);
     }
-    refresh_desktop_menu();
     scope.keep = keep_lock;
     return nullptr;
 }

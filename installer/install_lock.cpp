@@ -34,3 +34,12 @@ int install_lock_share()
     flock(held_fd, LOCK_SH);
     return held_fd;
 }
+
+bool install_lock_held_by_installer()
+{
+    std::string path = std::string(installer.install_folder) + "/" + WIN_INSTALL_LOCK_FILE;
+    int fd = -1;
+    int r = win_lock_file(path.c_str(), false, false, 0, &fd);
+    if (fd >= 0) close(fd);
+    return r == WIN_LOCK_BUSY;
+}

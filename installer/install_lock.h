@@ -14,3 +14,6 @@ void install_lock_release();
 // descriptor is handed to the game, which so holds it before this program
 // lets go; no other installer gets in between. -1 when no lock is held.
 int install_lock_share();
+// Whether the lock of the install folder, found busy, is held exclusively:
+// by another installer, update or uninstall at work (a game holds it shared).
+bool install_lock_held_by_installer();

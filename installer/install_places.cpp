@@ -1,6 +1,8 @@
 // installer/install_places.cpp — the per-user places of an install and the
 // text of its record and desktop entries.
 #include "installer/install_places.h"
+#include "installer/file_pack.h"
+#include "installer/install_write.h"
 #include "installer/installer.h"
 #include "platform/platform.h"
 
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,23 +71,20 @@ bool user_dirs_value(const char* text, const std::string& home, std::string* out
 bool desktop_setting(const std::string& home, std::string* out)
 {
     std::string path = xdg_folder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs";
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char line[4200];
+    std::vector<std::string> lines;
+    if (list_lines_read(AT_FDCWD, path.c_str(), PATH_MAX + 64, &lines)) {
         bool found = false;
         static const char key[] = "XDG_DESKTOP_DIR=";
-        while (fgets(line, sizeof line, f)) {
-            char* p = line;
-            while (*p == ' ' || *p == '\t') p++;
-            if (strncmp(p, key, strlen(key)) != 0) continue;
-            p[strcspn(p, "\r\n")] = 0;
+        for (const std::string& line : lines) {
+            size_t at = line.find_first_not_of(" \t");
+            if (at == std::string::npos || line.compare(at, strlen(key), key) != 0) continue;
             // The last line that names it counts, as when the file is sourced.
             std::string v;
-            if (user_dirs_value(p + strlen(key), home, &v)) {
+            if (user_dirs_value(line.c_str() + at + strlen(key), home, &v)) {
                 *out = v;
                 found = true;
             }
         }
-        fclose(f);
         if (found) return true;
     }
     const char* v = getenv("XDG_DESKTOP_DIR");
@@ -155,44 +156,74 @@ const char* install_folder_problem(const char* folder)
 
 bool install_folder_usable(const char* folder) { return install_folder_problem(folder) == nullptr; }
 
+namespace {
+
+// The record's lines, read whole; none when it is missing or no record of ours.
+std::vector<std::string> record_lines()
+{
+    std::vector<std::string> lines;
+    list_lines_read(AT_FDCWD, (places_config_folder() + "/" + record_file).c_str(), PATH_MAX + 64, &lines);
+    return lines;
+}
+
+}  // namespace
+
 bool install_record_location(char* out, size_t out_size)
 {
     if (!out || out_size == 0) return false;
     out[0] = 0;
-    std::string path = places_config_folder() + "/" + record_file;
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return false;
     static const char key[] = "InstallLocation=";
-    char line[4200];
-    bool found = false;
-    while (!found && fgets(line, sizeof line, f)) {
-        if (strncmp(line, key, strlen(key)) != 0) continue;
-        char* value = line + strlen(key);
-        value[strcspn(value, "\r\n")] = 0;
-        found = install_folder_usable(value) && strlen(value) < out_size;
-        if (found) memcpy(out, value, strlen(value) + 1);
+    for (const std::string& line : record_lines()) {
+        if (line.compare(0, strlen(key), key) != 0) continue;
+        std::string value = line.substr(strlen(key));
+        if (install_folder_usable(value.c_str()) && value.size() < out_size) {
+            memcpy(out, value.c_str(), value.size() + 1);
+            return true;
+        }
     }
-    fclose(f);
-    return found;
+    return false;
 }
 
 std::vector<std::string> install_record_made_folders()
 {
     std::vector<std::string> made;
-    FILE* f = fopen((places_config_folder() + "/" + record_file).c_str(), "r");
-    if (!f) return made;
     static const char key[] = "MadeFolder=";
-    char line[4200];
-    while (fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (strncmp(line, key, strlen(key)) == 0 && line[strlen(key)] == '/') made.push_back(line + strlen(key));
-    }
-    fclose(f);
+    for (const std::string& line : record_lines())
+        if (line.compare(0, strlen(key), key) == 0 && line.size() > strlen(key) && line[strlen(key)] == '/')
+            made.push_back(line.substr(strlen(key)));
     return made;
 }
 
+std::string install_record_value(const char* key)
+{
+    std::string k = std::string(key) + "=";
+    for (const std::string& line : record_lines())
+        if (line.compare(0, k.size(), k) == 0) return line.substr(k.size());
+    return std::string();
+}
+
+bool install_record_names(const std::string& folder)
+{
+    char registered[1024];
+    return install_record_location(registered, sizeof registered) &&
+           (same_folder(registered, folder) || places_resolved(registered) == places_resolved(folder));
+}
+
+std::vector<std::string> places_missing_folders(const std::string& path)
+{
+    std::vector<std::string> missing;
+    std::string at = trimmed(path);
+    struct stat st;
+    while (at.size() > 1 && at[0] == '/' && lstat(at.c_str(), &st) != 0) {
+        missing.insert(missing.begin(), places_resolved(at));
+        at = at.substr(0, at.rfind('/'));
+        if (at.empty()) break;
+    }
+    return missing;
+}
+
 std::string install_record_text(const std::string& folder, uint32_t estimated_kib,
-                                const std::vector<std::string>& made_folders)
+                                const std::vector<std::string>& made_folders, const std::string& desktop_shortcut)
 {
     std::string s = "; Copper Kettle's installation, written by its installer and read by it to update or remove it\n"
                     "[Uninstall]\n";
@@ -204,6 +235,7 @@ std::string install_record_text(const std::string& folder, uint32_t estimated_ki
     s += "UninstallString=\"" + folder + "/" + uninstall_file + "\" --uninstall\n";
     s += "NoModify=1\nNoRepair=1\n";
     s += "EstimatedSize=" + std::to_string(estimated_kib) + "\n";
+    if (!desktop_shortcut.empty()) s += "DesktopShortcut=" + desktop_shortcut + "\n";
     for (const std::string& m : made_folders) s += "MadeFolder=" + m + "\n";
     return s;
 }
@@ -248,9 +280,38 @@ bool same_folder(const std::string& a, const std::string& b)
 bool folder_holds_install(const std::string& folder)
 {
     struct stat st;
-    for (const char* name : {list_file, WIN_INSTALL_LOCK_FILE})
-        if (lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return true;
+    // The lock file is made empty and never written: one with anything in
+    // it is the user's own file of that name.
+    if (lstat((folder + "/" + WIN_INSTALL_LOCK_FILE).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return false;
+    if (lstat((folder + "/" + list_file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A list far larger than any install writes is not one of ours.
+    return uint64_t(st.st_size) <= list_size_max;
+}
+
+bool folder_holds_others_files(const std::string& folder)
+{
+    if (folder_holds_install(folder)) return false;
+    // The lock file a cut-short install made is empty; one with anything in
+    // it is the user's own file of that name.
+    struct stat st;
+    bool lock = lstat((folder + "/" + WIN_INSTALL_LOCK_FILE).c_str(), &st) == 0;
+    if (lock && (!S_ISREG(st.st_mode) || st.st_size != 0)) return true;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    bool others = false;
+    while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || name == WIN_INSTALL_LOCK_FILE ||
+            name.compare(0, strlen(install_temp_prefix), install_temp_prefix) == 0)
+            continue;
+        // Beside that lock file, what the install renames in before its list.
+        if (lock && (name == game_file || name == uninstall_file || name == folders_file)) continue;
+        others = true;
+        break;
+    }
+    closedir(d);
+    return others;
 }
 
 // The folder a desktop entry file names in its Path=, unescaped; empty when
@@ -261,17 +322,14 @@ static std::string desktop_entry_path(const std::string& entry_path)
     // link (into a folder of dotfiles, say) is the user's.
     struct stat st;
     if (lstat(entry_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
-    FILE* f = fopen(entry_path.c_str(), "r");
-    if (!f) return std::string();
-    // The entries this installer writes are short; a line of the folder's
-    // length fits this buffer.
-    char line[8192];
+    // Whole lines only: the end of a long line of the user's is no Path=.
+    std::vector<std::string> lines;
+    if (!list_lines_read(AT_FDCWD, entry_path.c_str(), PATH_MAX * 2 + 16, &lines)) return std::string();
     std::string path;
-    while (path.empty() && fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (strncmp(line, "Path=", 5) != 0) continue;
+    for (const std::string& line : lines) {
+        if (line.compare(0, 5, "Path=") != 0) continue;
         // A string value's escapes: \\, \s, \t, \n, \r.
-        for (const char* p = line + 5; *p; p++) {
+        for (const char* p = line.c_str() + 5; *p; p++) {
             if (*p != '\\' || !p[1]) {
                 path += *p;
                 continue;
@@ -279,15 +337,15 @@ static std::string desktop_entry_path(const std::string& entry_path)
             p++;
             path += *p == 's' ? ' ' : *p == 't' ? '\t' : *p == 'n' ? '\n' : *p == 'r' ? '\r' : *p;
         }
+        if (!path.empty()) break;
     }
-    fclose(f);
     return path;
 }
 
 bool desktop_entry_names(const std::string& entry_path, const std::string& folder)
 {
     std::string path = desktop_entry_path(entry_path);
-    return !path.empty() && same_folder(path, folder);
+    return !path.empty() && (same_folder(path, folder) || places_resolved(path) == places_resolved(folder));
 }
 
 bool desktop_entry_is_installers(const std::string& entry_path)
@@ -312,6 +370,17 @@ bool command_link_leads_to(const std::string& link, const std::string& folder)
     char to[4096];
     ssize_t n = readlink(link.c_str(), to, sizeof to - 1);
     if (n > 0 && std::string(to, size_t(n)) == game) return true;
+    // The game's name in the folder on disk, however either is spelled (a
+    // HOME through a link): also once the game itself is gone, so that an
+    // uninstall cut short still knows the link for this install's.
+    if (n > 0 && to[0] == '/') {
+        std::string text(to, size_t(n));
+        size_t slash = text.rfind('/');
+        if (text.substr(slash + 1) == game_file && slash > 0 &&
+            (same_folder(text.substr(0, slash), folder) ||
+             places_resolved(text.substr(0, slash)) == places_resolved(folder)))
+            return true;
+    }
     struct stat a, b;
     return stat(link.c_str(), &a) == 0 && stat(game.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

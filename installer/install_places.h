@@ -19,6 +19,8 @@ constexpr const char icon_file[] = "copperkettle.png";
 constexpr const char desktop_file[] = "copperkettle.desktop";
 constexpr const char record_file[] = "install.ini";
 constexpr const char display_version[] = "1.1";
+// The cache the desktop's menu tool writes beside the menu entries.
+constexpr const char menu_cache_file[] = "mimeinfo.cache";
 
 std::string places_home();                     // $HOME (or the account's home folder)
 std::string places_default_install_folder();
@@ -49,9 +51,14 @@ bool same_folder(const std::string& a, const std::string& b);
 // resolved, the rest appended as it stands; two spellings of one place give
 // one text.
 std::string places_resolved(const std::string& path);
-// A folder holds an install of ours when our installer's list and lock file
-// are in it (plain files, not links).
+
+// A folder holds an install of ours when our installer's list and its lock
+// file (empty, as the installer makes it) are in it (plain files, not links).
 bool folder_holds_install(const std::string& folder);
+// The folder exists and holds something that is no install of ours nor
+// what a cut-short install leaves (its lock file, temporary files): the
+// user's own folder, into which nothing is written.
+bool folder_holds_others_files(const std::string& folder);
 // The command link leads to the game program of folder (by its text, or to
 // that very file).
 bool command_link_leads_to(const std::string& link, const std::string& folder);
@@ -66,9 +73,20 @@ bool desktop_entry_is_installers(const std::string& entry_path);
 // The record also lists the folders the installs made (MadeFolder=), so
 // that the uninstall of whichever install holds the record last can remove
 // them, even after the install folder itself was deleted.
+// It also names the desktop shortcut the install wrote (DesktopShortcut=),
+// which stays the install's after the desktop's setting moves the desktop.
 std::string install_record_text(const std::string& folder, uint32_t estimated_kib,
-                                const std::vector<std::string>& made_folders = {});
+                                const std::vector<std::string>& made_folders = {},
+                                const std::string& desktop_shortcut = {});
 std::vector<std::string> install_record_made_folders();
+// The record's value of key ("" when it has none).
+std::string install_record_value(const char* key);
+// The record names folder as the install's (the folder on disk, or the same
+// resolved path once it is gone).
+bool install_record_names(const std::string& folder);
+// The folders of path that do not exist yet, outermost first, each as it
+// will lie on disk.
+std::vector<std::string> places_missing_folders(const std::string& path);
 
 // The desktop entry of an install folder, and one argument of its Exec line.
 std::string desktop_entry_text(const std::string& folder);

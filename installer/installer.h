@@ -48,6 +48,8 @@ extern const char msg_close_game[];    // "Close the game first."
 extern const char msg_no_install[];    // the uninstall's folder holds no install of ours
 extern const char msg_cant_remove[];   // the uninstall's folder cannot be written
 // Why a folder cannot hold an install (install_folder_problem).
+extern const char msg_folder_in_use[];    // the folder holds the user's own files and no install
+extern const char msg_other_installer[];  // another installer holds the folder's lock
 extern const char msg_folder_not_full[];
 extern const char msg_folder_control[];
 extern const char msg_folder_not_utf8[];
@@ -61,6 +63,7 @@ extern const char msg_own_command_stays[];   // ... when the menu entry could no
 extern const char msg_own_menu_entry[];     // ... a menu entry of the user's own
 extern const char msg_own_desktop_entry[];  // ... a desktop entry of the user's own
 extern const char msg_waiting[];       // the update waits for the game to close
+extern const char msg_waiting_installer[];   // ... or for another installer
 
 int installer_main(int argc, char** argv);            // role, window; exit code 0 (ended by a page) or 1 (closed)
 std::string installer_name();                         // the running program's file name, to begin its messages with
@@ -76,6 +79,9 @@ bool installer_folder_from_pick(const char* picked, char* out, size_t out_size);
 // still holds the install's lock (install_lock.h), for the game it starts.
 const char* install_files(bool keep_lock = false);
 const char* uninstall_files();
+// The uninstall has something to remove for folder: an install of ours, or
+// what an uninstall cut short left of one.
+bool uninstall_has_work(const std::string& folder);
 void launch_game();                                   // the installed game, on its own, in the install folder (with the lock, when held)
 bool installer_self(char* out, size_t out_size);      // the running program's file
 const char* installer_reason_shown(int e);            // why a place could not be written, as a page says it

@@ -44,7 +44,7 @@ void installer_select_role(int argc, char** argv)
     char self[1024];
     std::string path = installer_self(self, sizeof self) ? self : "";
     std::string own_folder = path.substr(0, path.rfind('/'));
-    if (uninstall || (!update && !installer_carries_game() && folder_holds_install(own_folder))) {
+    if (uninstall || (!update && !installer_carries_game() && uninstall_has_work(own_folder))) {
         // Given a folder, that one; else the program's own: run from the
         // install folder (also without options, as a file manager starts
         // it), the uninstaller removes that install, itself included.
@@ -52,7 +52,7 @@ void installer_select_role(int argc, char** argv)
         // A folder given from a terminal may be relative ("."): it is shown
         // and removed by its whole path.
         set_folder(places_resolved(uninstall && argc >= 3 ? argv[2] : own_folder).c_str());
-        installer.not_an_install = !folder_holds_install(installer.install_folder);
+        installer.not_an_install = !uninstall_has_work(installer.install_folder);
         return;
     }
     char registered[1024];
@@ -65,9 +65,15 @@ void installer_select_role(int argc, char** argv)
     installer.page = page_install;
     if (update) {
         installer.page = page_update;
-        // Only an entry of this install's counts, not one of the user's own.
-        std::string desktop = places_desktop();
-        installer.desktop_shortcut = !desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, registered) ? 1 : 0;
+        // Only an entry of this install's counts, not one of the user's own:
+        // on the desktop, or where the install wrote it before the desktop's
+        // setting moved the desktop (the update writes it anew on the desktop).
+        std::string desktop = places_desktop(), written = install_record_value("DesktopShortcut");
+        installer.desktop_shortcut =
+            (!desktop.empty() && desktop_entry_names(desktop + "/" + desktop_file, registered)) ||
+                    (!written.empty() && desktop_entry_names(written, registered))
+                ? 1
+                : 0;
     }
 }
 

@@ -135,7 +135,7 @@ int32_t update_page()
     page_header("UPDATE");
     gfx_label(18, 48, 1, black, "Updating...");
     if (installer.waiting_for_game) {
-        hint(64, msg_waiting);
+        hint(64, installer.message == msg_other_installer ? msg_waiting_installer : msg_waiting);
         if (gfx_button(18, gfx.height - 30, 84, "Cancel") || escape()) return 2;
     }
     // The page is shown once before the first try blocks the window; while
@@ -151,9 +151,9 @@ int32_t update_page()
         install_lock_release();
         return 1;
     }
-    // Only a running game is worth waiting for; any other failure (a broken
-    // installer, a full disk) is said at once.
-    if (installer.game_running) {
+    // Only a running game, or another installer at work, is worth waiting
+    // for; any other failure (a broken installer, a full disk) is said at once.
+    if (installer.game_running || installer.message == msg_other_installer) {
         installer.waiting_for_game = true;
         installer.next_try = win_time_seconds() + installer.retry_pause_ms / 1000.0;
         return 0;

@@ -10,8 +10,14 @@
  *   create   open(2)/openat(2) with O_CREAT         e.g. create:EROFS:/out/
  *   rename   rename(2), either path                 e.g. rename:EIO:/out/
  *   unlink   unlink(2) and unlinkat(2)              e.g. unlink:KILL:install.ini
+ *   rmdir    rmdir(2)                               e.g. rmdir:KILL:/.local
+ *   mkdir    mkdir(2)                               e.g. mkdir:EROFS:/.config
+ *   symlink  symlink(2), the link's path            e.g. symlink:ENOSPC:/bin/
  * The errno KILL ends the process there with SIGKILL instead, as a crash or
- * a kill -9 would, before the call is made.
+ * a kill -9 would, before the call is made. KILL@N does so at the N-th call
+ * that any KILL@ rule matches (counted from 1), so that a test can cut a
+ * run at each of its steps in turn: "unlink:KILL@3:;rmdir:KILL@3:" ends the
+ * program at its third removal of a file or folder.
  * Only the program's own calls are caught, not those the C library makes
  * inside stdio; the program's file code calls these directly. */
 #define _GNU_SOURCE
@@ -55,6 +61,11 @@ static int fault_for(const char* call, const char* path)
                 text[tlen] = 0;
                 if (strstr(path, text)) {
                     if (c2 - c1 - 1 == 4 && strncmp(c1 + 1, "KILL", 4) == 0) raise(SIGKILL);
+                    if (c2 - c1 - 1 > 5 && strncmp(c1 + 1, "KILL@", 5) == 0) {
+                        static long counted;
+                        if (++counted == strtol(c1 + 6, NULL, 10)) raise(SIGKILL);
+                        return 0;
+                    }
                     return errno_named(c1 + 1, (size_t)(c2 - c1 - 1));
                 }
             }
@@ -179,4 +190,40 @@ int unlinkat(int dirfd, const char* path, int flags)
         return -1;
     }
     return real(dirfd, path, flags);
+}
+
+int rmdir(const char* path)
+{
+    static int (*real)(const char*);
+    if (!real) real = (int (*)(const char*))dlsym(RTLD_NEXT, "rmdir");
+    int e = fault_for("rmdir", path);
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return real(path);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    static int (*real)(const char*, mode_t);
+    if (!real) real = (int (*)(const char*, mode_t))dlsym(RTLD_NEXT, "mkdir");
+    int e = fault_for("mkdir", path);
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return real(path, mode);
+}
+
+int symlink(const char* target, const char* path)
+{
+    static int (*real)(const char*, const char*);
+    if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "symlink");
+    int e = fault_for("symlink", path);
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return real(target, path);
 }

@@ -177,16 +177,18 @@ TEST(install, waits_while_the_game_holds_its_lock)
 }
 
 // Installing twice in one run, the first time failing in the pack, gives
-// the estimate of one good install; the failed one leaves nothing.
+// the estimate of one good install; the failed one leaves the folder as it was.
 TEST(install, a_failed_install_does_not_count_twice)
 {
     fixture f;
+    f.u.use_installer(program_part, rig::pattern(5000, 2), rig::make_pack({{"a.dat", rig::pattern(3000, 3)}}));
+    ASSERT_EQ(install_files(), nullptr);
     f.u.use_installer(program_part, rig::pattern(5000, 2), rig::make_pack({{"a.dat", rig::pattern(3000, 3)}, {"b.dat", rig::pattern(4000, 4)}}));
-    fs::create_directories(f.u.folder + "/a.dat");    // a.dat cannot be written
+    fs::create_directories(f.u.folder + "/b.dat/x");    // b.dat cannot be written
+    auto names = rig::names_in(f.u.folder);
     EXPECT_STREQ(install_files(), msg_cant_write);
-    EXPECT_EQ(rig::names_in(f.u.folder), std::vector<std::string>{"a.dat"});
-    EXPECT_FALSE(rig::exists(f.u.record()));
-    fs::remove(f.u.folder + "/a.dat");
+    EXPECT_EQ(rig::names_in(f.u.folder), names);
+    fs::remove_all(f.u.folder + "/b.dat");
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_EQ(rig::value_of(rig::read_file(f.u.record()), "EstimatedSize"), std::to_string((5000 + 3000 + 4000) >> 10));
 }
@@ -1069,6 +1071,10 @@ TEST(install, the_users_own_menu_and_desktop_entries_stay)
         {"a plain file on the desktop", true, "file"},
         {"a link into dotfiles on the desktop", true, "link"},
         {"a link to a copy of our entry on the desktop", true, "link to ours"},
+        // Its long comment ends in the text of a Path= line where an 8 KB
+        // line reader cuts it.
+        {"a file with a long line in the menu folder", false, "long line"},
+        {"a file with a long line on the desktop", true, "long line"},
     };
     for (const own_entry_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1079,6 +1085,8 @@ TEST(install, the_users_own_menu_and_desktop_entries_stay)
         const std::string mine = "[Desktop Entry]\nType=Application\nName=My kettle\nExec=/opt/my/copperkettle --fast\n";
         if (kind == "file") {
             rig::write_file(own, mine);
+        } else if (kind == "long line") {
+            rig::write_file(own, mine + "Comment=" + std::string(8191 - 8, 'x') + "Path=" + f.u.folder + "\n");
         } else {
             rig::write_file(f.u.home + "/dotfiles/copperkettle.desktop", kind == "link" ? mine : desktop_entry_text(f.u.folder));
             fs::create_directories(fs::path(own).parent_path());
@@ -1107,7 +1115,8 @@ TEST(install, the_users_own_menu_and_desktop_entries_stay)
         EXPECT_EQ(what(), before);
         EXPECT_FALSE(rig::exists(other));
         EXPECT_FALSE(rig::exists(f.u.folder));
-        EXPECT_EQ(rig::read_file(f.u.home + "/dotfiles/copperkettle.desktop").empty(), kind == "file");
+        EXPECT_EQ(rig::read_file(f.u.home + "/dotfiles/copperkettle.desktop").empty(),
+                  kind == "file" || kind == "long line");
     }
 
     // With the menu's entry and the command the user's own, and no desktop
@@ -1173,12 +1182,214 @@ TEST(install, an_update_removes_what_it_no_longer_ships)
     ASSERT_EQ(install_files(), nullptr);
     EXPECT_EQ(rig::read_file(g.u.folder + "/files.txt"), "copperkettle.png\nold.txt\n");
 
-    // A files.txt of the user's own in a folder that held no install names
-    // nothing the install may remove.
+    // A files.txt of the user's own in a folder that held no install: the
+    // folder is the user's, and nothing is written or removed there.
     fixture h;
     rig::write_file(h.u.folder + "/files.txt", "notes.txt\n");
     rig::write_file(h.u.folder + "/notes.txt", "mine");
-    ASSERT_EQ(install_files(), nullptr);
+    EXPECT_STREQ(install_files(), msg_folder_in_use);
     EXPECT_EQ(rig::read_file(h.u.folder + "/notes.txt"), "mine");
-    EXPECT_EQ(rig::read_file(h.u.folder + "/files.txt"), "copperkettle.png\nOFL.txt\n");
+    EXPECT_EQ(rig::read_file(h.u.folder + "/files.txt"), "notes.txt\n");
+    EXPECT_EQ(rig::names_in(h.u.folder), (std::vector<std::string>{"files.txt", "notes.txt"}));
+}
+
+namespace {
+
+// The desktop's own menu tool where the machine has it (setup.sh installs it).
+std::string real_menu_tool()
+{
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        std::string path = std::string(dir) + "/update-desktop-database";
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+}
+
+}  // namespace
+
+// A folder of the user's own (made by them, named like the install folder or
+// not, holding files under the names an install writes) is refused with the
+// reason, wherever the folder came from: "Change", the default, the record.
+// Every file in the home stays byte for byte, through the uninstall too.
+TEST(install, a_folder_of_the_users_own_keeps_every_file)
+{
+    struct own_case {
+        const char* name;
+        std::function<std::string(fixture&)> make;   // the folder's files; returns the folder the install goes to
+    };
+    auto with = [](const std::string& dir, const std::vector<std::string>& names) {
+        for (const std::string& n : names) rig::write_file(dir + "/" + n, "mine: " + n + "\n");
+    };
+    auto picked = [](const std::string& dir) {
+        char out[1024];
+        EXPECT_TRUE(installer_folder_from_pick(dir.c_str(), out, sizeof out));
+        return std::string(out);
+    };
+    const own_case cases[] = {
+        {"a CopperKettle folder picked with Change",
+         [&](fixture& f) {
+             with(f.u.home + "/CopperKettle", {"files.txt", "copperkettle.png", "notes.txt"});
+             return picked(f.u.home + "/CopperKettle");
+         }},
+        {"every name the installer writes",
+         [&](fixture& f) {
+             with(f.u.home + "/copperKETTLE", {"copperkettle", "uninstall", "files.txt", "folders.txt", "install.lock",
+                                               "copperkettle.png", "OFL.txt"});
+             return picked(f.u.home + "/copperKETTLE/");
+         }},
+        {"the default folder holding notes",
+         [&](fixture& f) {
+             with(f.u.folder, {"notes.txt"});
+             return f.u.folder;
+         }},
+        {"a lock file of the user's own and the game's name",
+         [&](fixture& f) {
+             with(f.u.folder, {"install.lock", "copperkettle"});
+             return f.u.folder;
+         }},
+        {"the registered folder, the user's since",
+         [&](fixture& f) {
+             std::string dir = f.u.home + "/Games/copperkettle";
+             with(dir, {"files.txt", "OFL.txt"});
+             rig::write_file(f.u.record(), install_record_text(dir, 1));
+             char arg0[] = "installer", arg1[] = "--update";
+             char* argv[] = {arg0, arg1, nullptr};
+             installer_select_role(2, argv);
+             EXPECT_EQ(installer.page, page_update);
+             return std::string(installer.install_folder);
+         }},
+    };
+    for (const own_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture f;
+        std::string dir = c.make(f);
+        auto before = snapshot(f.u.home);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", dir.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_STREQ(install_files(), msg_folder_in_use);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "installer: can't install into " + dir +
+                           ": it holds files of its own and no Copper Kettle install\n");
+        EXPECT_STREQ(uninstall_files(), msg_no_install);
+        EXPECT_EQ(snapshot(f.u.home), before);
+    }
+}
+
+// With the desktop's own menu tool, which writes its cache beside the
+// entries: install then uninstall leaves a fresh home exactly as it was, and
+// a menu folder of other programs' entries with the cache that lists them.
+TEST(install, with_the_desktops_menu_tool_the_home_is_left_as_it_was)
+{
+    std::string tool = real_menu_tool();
+    if (tool.empty()) GTEST_SKIP() << "no update-desktop-database on this machine";
+    for (bool other_entries : {false, true}) {
+        SCOPED_TRACE(other_entries ? "a menu of other programs" : "a fresh home");
+        fixture f;
+        fs::create_symlink(tool, f.u.bin + "/update-desktop-database");
+        std::string apps = f.u.data + "/applications";
+        if (other_entries) {
+            rig::write_file(apps + "/viewer.desktop", "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
+                                                      "MimeType=image/x-kettle;\n");
+            ASSERT_EQ(system((tool + " " + apps).c_str()), 0);
+            ASSERT_TRUE(rig::exists(apps + "/mimeinfo.cache"));
+        }
+        auto before = snapshot(f.u.home);
+        ASSERT_EQ(install_files(), nullptr);
+        EXPECT_TRUE(rig::exists(apps + "/mimeinfo.cache"));
+        ASSERT_EQ(uninstall_files(), nullptr);
+        EXPECT_EQ(snapshot(f.u.home), before);
+    }
+}
+
+// The desktop's setting moved after the install (another language, say),
+// the earlier desktop folder still there: the shortcut goes from where the
+// install wrote it, at the uninstall and at an update.
+TEST(uninstall, the_desktop_shortcut_goes_from_where_it_was_written)
+{
+    for (bool update_first : {false, true}) {
+        SCOPED_TRACE(update_first ? "an update, then the uninstall" : "the uninstall");
+        fixture f(false);
+        f.u.desktop_at(f.u.home + "/Desktop");
+        ASSERT_EQ(install_files(), nullptr);
+        ASSERT_TRUE(rig::exists(f.u.home + "/Desktop/copperkettle.desktop"));
+        f.u.desktop_setting("$HOME/Schreibtisch");
+        if (update_first) {
+            // The update keeps the shortcut, on the desktop the setting names now.
+            char arg0[] = "installer", arg1[] = "--update";
+            char* argv[] = {arg0, arg1, nullptr};
+            installer_select_role(2, argv);
+            EXPECT_EQ(installer.desktop_shortcut, 1);
+            ASSERT_EQ(install_files(), nullptr);
+            EXPECT_FALSE(rig::exists(f.u.home + "/Desktop/copperkettle.desktop"));
+            EXPECT_TRUE(rig::exists(f.u.home + "/Schreibtisch/copperkettle.desktop"));
+        }
+        ASSERT_EQ(uninstall_files(), nullptr);
+        EXPECT_EQ(installer.failed_part_count, 0);
+        EXPECT_EQ(rig::names_in(f.u.home + "/Desktop"), std::vector<std::string>{});
+        EXPECT_FALSE(rig::exists(f.u.home + "/Schreibtisch/copperkettle.desktop"));
+    }
+}
+
+// Another installer, update or uninstall at work on the folder holds its lock
+// exclusively: that is said, not taken for the game.
+TEST(install, another_installer_at_work_is_said)
+{
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    int other = open((f.u.folder + "/install.lock").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_STREQ(install_files(), msg_other_installer);
+    EXPECT_FALSE(installer.game_running);
+    EXPECT_STREQ(uninstall_files(), msg_other_installer);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "installer: another installer is at work in " + f.u.folder + "\ninstaller: another installer is at work in " +
+                       f.u.folder + "; nothing removed\n");
+    EXPECT_TRUE(rig::exists(f.u.folder + "/copperkettle"));
+    close(other);
+}
+
+// folders.txt and the record are read as whole lines: the end of a line too
+// long for any path is no line of its own, and an empty folder of the user's
+// named only there stays. A list far larger than any install writes is not
+// read at all (the uninstall of a folder with such a files.txt is refused).
+TEST(uninstall, lists_are_read_as_whole_lines_within_a_bound)
+{
+    for (bool in_record : {false, true}) {
+        SCOPED_TRACE(in_record ? "install.ini" : "folders.txt");
+        fixture f;
+        std::string games = f.u.home + "/Games/ck";
+        fs::create_directories(games);
+        snprintf(installer.install_folder, sizeof installer.install_folder, "%s", (games + "/copperkettle").c_str());
+        ASSERT_EQ(install_files(), nullptr);
+        std::string list = in_record ? f.u.record() : games + "/copperkettle/folders.txt";
+        std::string key = in_record ? "MadeFolder=" : "";
+        // The folder's name begins where a 4,200-byte line reader cuts.
+        std::string line = key + "/" + std::string(4199 - key.size() - 1, 'a') + games;
+        ASSERT_EQ(line.size(), 4199 + games.size());
+        rig::write_file(list, rig::read_file(list) + line + "\n");
+        ASSERT_EQ(uninstall_files(), nullptr);
+        EXPECT_TRUE(fs::is_directory(games));
+        EXPECT_FALSE(rig::exists(games + "/copperkettle"));
+    }
+    fixture f;
+    ASSERT_EQ(install_files(), nullptr);
+    for (const char* name : {"folders.txt", "files.txt"}) {
+        SCOPED_TRACE(name);
+        std::string path = f.u.folder + "/" + name;
+        int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);   // 4 GB, sparse
+        close(fd);
+    }
+    ASSERT_EQ(truncate(f.u.record().c_str(), off_t(4) << 30), 0);
+    EXPECT_STREQ(uninstall_files(), msg_no_install);
+    EXPECT_TRUE(rig::exists(f.u.folder + "/copperkettle"));
+    fs::resize_file(f.u.folder + "/files.txt", 0);
+    rig::write_file(f.u.folder + "/files.txt", "copperkettle.png\nOFL.txt\n");
+    ASSERT_EQ(uninstall_files(), nullptr);
+    EXPECT_FALSE(rig::exists(f.u.folder));
+    EXPECT_FALSE(rig::exists(f.u.desktop_entry()));
+    // A record that large is no record of ours: it stays, as the user's.
+    EXPECT_EQ(fs::file_size(f.u.record()), uintmax_t(4) << 30);
 }

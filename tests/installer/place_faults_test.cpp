@@ -400,3 +400,114 @@ TEST_F(place_faults, each_part_the_uninstall_cannot_remove_is_said)
         fs::permissions(u.home + c.dir, fs::perms(0755));
     }
 }
+
+namespace {
+
+// The desktop's own menu tool where the machine has it (setup.sh installs it):
+// it writes the menu's cache beside the entries, as on a usual desktop.
+std::string real_menu_tool()
+{
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        std::string path = std::string(dir) + "/update-desktop-database";
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+}
+
+// A fresh user about to install, reached as the case asks: HOME itself or a
+// link to it; the desktop's real menu tool on PATH when there is one.
+void ready_fresh_user(rig::user& u, bool linked_home)
+{
+    ready_to_install(u);
+    if (linked_home) {
+        std::string link = u.root + "/linked-home";
+        fs::create_directory_symlink(u.home, link);
+        setenv("HOME", link.c_str(), 1);
+        setenv("XDG_DATA_HOME", (link + "/.local/share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (link + "/.config").c_str(), 1);
+        u.desktop_at(link + "/Desktop");
+    }
+    // The fault library stays with the installer: the tool is the desktop's.
+    std::string tool = real_menu_tool();
+    if (!tool.empty()) u.tool("update-desktop-database", "unset LD_PRELOAD CK_FAULT\nexec " + tool + " \"$@\"\n");
+    fs::permissions(u.bin, fs::perms(0755));
+    if (!tool.empty()) fs::permissions(u.bin + "/update-desktop-database", fs::perms(0755));
+}
+
+}  // namespace
+
+// Cut at each step in turn (a kill, as of a crash or the machine going off):
+// every removal of a file or folder by an uninstall, then the uninstall run
+// again; every file or folder an install makes, renames or removes, then the
+// install and its uninstall run again. Each time the home ends exactly as it
+// was before the install: nothing made is left, nothing of the user's goes.
+struct cut_case {
+    bool cut_uninstall;   // else the install is cut
+    bool linked_home;     // HOME is a link to the home folder (the command link names the game through it)
+};
+struct place_cuts : place_faults, ::testing::WithParamInterface<cut_case> {};
+
+TEST_P(place_cuts, a_cut_at_any_step_is_finished_by_the_next_run)
+{
+    const cut_case c = GetParam();
+    if (real_menu_tool().empty())
+        printf("no update-desktop-database on this machine: the cuts run without the menu's cache\n");
+    const std::string every_removal = "unlink:KILL@N:;rmdir:KILL@N:";
+    const std::string every_write = "create:KILL@N:;rename:KILL@N:;mkdir:KILL@N:;symlink:KILL@N:;" + every_removal;
+    int steps = 0;
+    for (int n = 1; n < 200; n++) {
+        SCOPED_TRACE("cut at step " + std::to_string(n));
+        rig::user u;
+        ready_fresh_user(u, c.linked_home);
+        auto before = snapshot(u.home);
+        if (c.cut_uninstall) ASSERT_EQ(install_files(), nullptr);
+        std::string rules = c.cut_uninstall ? every_removal : every_write;
+        for (size_t at; (at = rules.find("@N")) != std::string::npos;) rules.replace(at, 2, "@" + std::to_string(n));
+        std::vector<std::string> uninstall = {"--uninstall", u.folder};
+        child_run cut = run_child(u, c.cut_uninstall ? uninstall : std::vector<std::string>{}, rules, 0);
+        ASSERT_LT(WIFEXITED(cut.status) ? WEXITSTATUS(cut.status) : 0, 97) << "the helper did not start";
+        bool whole = !(WIFSIGNALED(cut.status) && WTERMSIG(cut.status) == SIGKILL);
+        if (!whole || !c.cut_uninstall) {
+            if (!c.cut_uninstall) {
+                child_run again = run_child(u, {}, "", 0);
+                ASSERT_EQ(rig::value_of("\n" + again.out, "page"), std::to_string(page_done)) << again.out << again.err;
+            }
+            child_run r = run_child(u, uninstall, "", 0);
+            ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+            EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_bye)) << r.out << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(differences(before, snapshot(u.home)), "");
+        if (whole) break;
+        steps = n;
+    }
+    // Every step was cut once: a run has a dozen of them at least.
+    EXPECT_GT(steps, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(each_step, place_cuts,
+                         ::testing::Values(cut_case{true, false}, cut_case{true, true}, cut_case{false, false}),
+                         [](const ::testing::TestParamInfo<cut_case>& i) {
+                             return std::string(i.param.cut_uninstall ? "uninstall" : "install") +
+                                    (i.param.linked_home ? "_home_through_a_link" : "");
+                         });
+
+// A disk that fills up to its last block once the program is in: the
+// entries and the record cannot be written, but folders.txt went in with
+// the program, so the uninstall removes every folder the install made.
+TEST_F(place_faults, a_disk_full_after_the_program_is_in_leaves_nothing_after_the_uninstall)
+{
+    rig::user u;
+    ready_fresh_user(u, false);
+    auto before = snapshot(u.home);
+    const std::string full = "fsync:ENOSPC:/.ck-new-install.ini-;fsync:ENOSPC:applications/.ck-new-;"
+                             "fsync:ENOSPC:Desktop/.ck-new-;symlink:ENOSPC:/.local/bin/";
+    child_run r = run_child(u, {}, full, 0);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    ASSERT_LT(WEXITSTATUS(r.status), 97) << "the helper did not start as an ordinary user";
+    EXPECT_EQ(rig::value_of("\n" + r.out, "page"), std::to_string(page_done)) << r.out << r.err;
+    EXPECT_NE(r.out.find("part=No install record: out of space."), std::string::npos) << r.out;
+    child_run gone = run_child(u, {"--uninstall", u.folder}, "", 0);
+    EXPECT_EQ(rig::value_of("\n" + gone.out, "page"), std::to_string(page_bye)) << gone.out << gone.err;
+    EXPECT_EQ(differences(before, snapshot(u.home)), "");
+}
