@@ -132,6 +132,10 @@ bool disc_open_cue(const char* path, char* err, size_t err_size);
 bool cue_file_line(const char* line, const char* sheet_path, char* out, size_t out_size);
 bool cue_file_name(const char* line, const char** name, size_t* length, const char** rest);  // a FILE line's name as written, and what follows it
 bool disc_open_ccd(const char* path, char* err, size_t err_size);
+// A CloneCD sheet's image or subchannel file (ext ".img" or ".sub"): the file of the
+// sheet's stem with that extension, or in capitals when only that one is there, as
+// rips made on other systems name them. False when the name does not fit out.
+bool disc_ccd_companion(const char* sheet, const char* ext, char* out, size_t out_size);
 bool disc_open_chd(const char* path, char* err, size_t err_size);
 
 // The kinds of image disc_open takes by extension, named once for every text

@@ -6,6 +6,26 @@
 #include "disc/disc.h"
 #include "disc/path_utf8.h"
 
+#include <sys/stat.h>
+
+bool disc_ccd_companion(const char* sheet, const char* ext, char* out, size_t out_size)
+{
+    const char* dot = strrchr(sheet, '.');
+    const char* slash = strrchr(sheet, '/');
+    const int stem = dot && (!slash || dot > slash) ? (int)(dot - sheet) : (int)strlen(sheet);
+    char upper[8] = {0};
+    for (size_t i = 0; ext[i] && i + 1 < sizeof upper; i++)
+        upper[i] = ext[i] >= 'a' && ext[i] <= 'z' ? char(ext[i] - 'a' + 'A') : ext[i];
+    if (snprintf(out, out_size, "%.*s%s", stem, sheet, ext) >= (int)out_size) return false;
+    struct stat st;
+    if (stat(out, &st) == 0) return true;
+    char other[1024];
+    if (snprintf(other, sizeof other, "%.*s%s", stem, sheet, upper) < (int)sizeof other && stat(other, &st) == 0 &&
+        strlen(other) < out_size)
+        strcpy(out, other);
+    return true;
+}
+
 bool disc_open_ccd(const char* path, char* err, size_t err_size)
 {
     char why[128];
@@ -35,9 +55,7 @@ bool disc_open_ccd(const char* path, char* err, size_t err_size)
     fclose(fp);
 
     char image[1024];
-    const char* dot = strrchr(path, '.');
-    int stem = dot ? (int)(dot - path) : (int)strlen(path);
-    if (snprintf(image, sizeof image, "%.*s.img", stem, path) >= (int)sizeof image) {
+    if (!disc_ccd_companion(path, ".img", image, sizeof image)) {
         disc_error(err, err_size, "can't open %s", path);
         return false;
     }

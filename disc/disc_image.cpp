@@ -59,17 +59,6 @@ int disc_folder_length(const char* path)
     return last ? (int)(last - path) + 1 : 0;
 }
 
-// The path with everything from its last '.' replaced by new_ext (".cue", ".img" ...).
-static bool swap_extension(const char* path, const char* new_ext, char* out, size_t out_size)
-{
-    const char* dot = strrchr(path, '.');
-    size_t stem = dot ? (size_t)(dot - path) : strlen(path);
-    if (stem + strlen(new_ext) + 1 > out_size) return false;
-    memcpy(out, path, stem);
-    strcpy(out + stem, new_ext);
-    return true;
-}
-
 void disc_add_span(int32_t start_lba, int32_t sector_count, int32_t file, int64_t offset,
                    uint16_t sector_size, uint8_t mode)
 {
@@ -317,7 +306,7 @@ int disc_list_files(const char* path, char (*names)[1024], int max_count)
         static const char* const companions[] = {".img", ".sub"};
         for (const char* ext : companions) {
             char other[1024];
-            if (count >= max_count || !swap_extension(path, ext, other, sizeof other)) break;
+            if (count >= max_count || !disc_ccd_companion(path, ext, other, sizeof other)) break;
             int fd = open_input_utf8(other, nullptr, 0);
             if (fd < 0) continue;
             close(fd);

@@ -105,7 +105,10 @@ bool disc_sheet_for(const char* path, char* out, size_t out_size)
         const std::string sheet = folder + stem + ext;
         struct stat st;
         if (stat(sheet.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (is_file(folder + stem + ".img", target) || is_file(folder + stem + ".sub", target)) best = sheet;
+        char image[1200], sub[1200];
+        if ((disc_ccd_companion(sheet.c_str(), ".img", image, sizeof image) && is_file(image, target)) ||
+            (disc_ccd_companion(sheet.c_str(), ".sub", sub, sizeof sub) && is_file(sub, target)))
+            best = sheet;
     }
     if (best.empty() || best.size() >= out_size) return false;
     memcpy(out, best.c_str(), best.size() + 1);

@@ -118,6 +118,11 @@ TEST(disc_names, a_disc_reads_through_the_files_that_belong_to_it)
     d.text("clone/x.sub", std::string(96 * 30, 0));
     d.text("clone/x.ccd", "[CloneCD]\nVersion=3\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=20\n");
     fs::create_symlink("../clone/x.img", d.file("links/clone.img"));
+    // The same rip as made on a system that names its files in capitals.
+    fs::create_directories(d.file("caps"));
+    d.text("caps/X.IMG", data + music);
+    d.text("caps/X.SUB", std::string(96 * 30, 0));
+    d.text("caps/X.CCD", "[CloneCD]\nVersion=3\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=20\n");
     // A single-bin rip beside the multi-bin sheet of another rip of the game.
     fs::create_directories(d.file("rips"));
     d.text("rips/Game.bin", data + other_music);
@@ -143,6 +148,7 @@ TEST(disc_names, a_disc_reads_through_the_files_that_belong_to_it)
         {"a link named otherwise than its file", "links/GAME.IMG", "real/game.cue", "real/music.bin"},
         {"the IMG of a CloneCD sheet", "clone/x.img", "clone/x.ccd", nullptr},
         {"a link to the IMG of a CloneCD sheet", "links/clone.img", "clone/x.ccd", nullptr},
+        {"the IMG of a CloneCD sheet, all in capitals", "caps/X.IMG", "caps/X.CCD", nullptr},
         {"a single-bin rip beside another rip's sheet", "rips/Game.bin", "alone/Game.bin", nullptr},
         {"a track of a sheet of another name", "rips/Game (Track 1).bin", "rips/Game.cue", "rips/Game (Track 2).bin"},
         {"a BIN beside a sheet of its name that names other files", "lone/x.bin", "alone/x.bin", nullptr},
@@ -157,7 +163,7 @@ TEST(disc_names, a_disc_reads_through_the_files_that_belong_to_it)
                                                << whole_disc(given).substr(0, 80);
         if (c.music) {
             EXPECT_EQ(first_music(given), read_bytes_text(d.file(c.music)).substr(0, 2352));
-        } else if (std::string(c.as_read_by).find("ccd") != std::string::npos) {
+        } else if (disc_ext_is(c.as_read_by, "ccd")) {
             EXPECT_EQ(first_music(given), music.substr(0, 2352));
         }
         // Every file its sheet reads is an input of a run on it; a file read
@@ -194,6 +200,9 @@ TEST(disc_names, the_sheet_a_file_belongs_to_names_it)
     EXPECT_EQ(d.file("x.ccd"), sheet);
     ASSERT_TRUE(disc_sheet_beside(d.file("w.bin").c_str(), sheet, sizeof sheet)) << "through a link";
     EXPECT_EQ(d.file("x.ccd"), sheet);
+    ASSERT_TRUE(disc_sheet_beside(d.file("y.IMG").c_str(), sheet, sizeof sheet)) << "an image named in capitals";
+    EXPECT_EQ(d.file("y.ccd"), sheet);
+    d.text("y.img", "i");
     EXPECT_FALSE(disc_sheet_beside(d.file("y.IMG").c_str(), sheet, sizeof sheet))
         << "the CloneCD sheet reads y.img, which is not this file";
     EXPECT_FALSE(disc_sheet_beside(d.file("z.iso").c_str(), sheet, sizeof sheet)) << "an ISO is read alone";
