@@ -163,6 +163,11 @@ void movie_scan_disc(bool allowed)
         if (strcmp(root[i].name, "R11A__.MMD") == 0) h.first_level_mmd = h.mmd_count;
         h.mmd_list[h.mmd_count++] = root[i];
     }
+    // The file is opened now, while the game boots: the opening stream follows
+    // within seconds, sync mode follows the drive from its first sector, and
+    // a 4K file takes seconds to open on a busy machine. It stays open, with
+    // its start decoded ahead.
+    if (h.opening_found && movie_intro_setting() == 0) movie_start();
 }
 
 // The module whose extent holds the drive's position while it reads; -1 otherwise.

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -390,6 +394,23 @@ win_thread* win_thread_start(int (*fn)(void* user), void* user)
     win_thread* handle = new (std::nothrow) win_thread{t};
     if (!handle) SDL_WaitThread(t, nullptr);
     return handle;
+}
+
+bool win_thread_lowest_priority()
+{
+    // The idle class gives way to any ordinary thread; the nice value covers
+    // a system that refuses the class. Both are per thread on Linux.
+    sched_param none = {};
+    bool idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+    bool nice = setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19) == 0;
+    return idle || nice;
+}
+
+void win_thread_detach(win_thread* thread)
+{
+    if (!thread) return;
+    SDL_DetachThread(thread->thread);
+    delete thread;
 }
 
 void win_thread_join(win_thread* thread)
