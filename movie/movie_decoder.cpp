@@ -613,7 +613,11 @@ static void picture_thread()
             movie.pictures_flushed = seeks;
             continue;
         }
-        if (movie.decoding[MOVIE_VIDEO].wants_input) skip_late_pictures();
+        if (movie.decoding[MOVIE_VIDEO].wants_input) {
+            skip_late_pictures();
+            // Every packet waiting may have gone: an empty queue is no end.
+            if (!can_decode(MOVIE_VIDEO)) continue;
+        }
         movie.pictures_busy = true;
         decode_step(hold, MOVIE_VIDEO, frame);
         movie.pictures_busy = false;

@@ -38,8 +38,9 @@ static const ffmpeg_symbol symbols[] = {
     CK_SYMBOL(2, avcodec_send_packet), CK_SYMBOL(2, avcodec_receive_frame),
     CK_SYMBOL(2, avcodec_flush_buffers), CK_SYMBOL(2, avcodec_free_context),
     CK_SYMBOL(2, av_packet_alloc), CK_SYMBOL(2, av_packet_free), CK_SYMBOL(2, av_packet_unref),
-    CK_SYMBOL(3, avformat_alloc_context), CK_SYMBOL(3, avformat_open_input), CK_SYMBOL(3, avformat_find_stream_info),
+    CK_SYMBOL(3, avformat_open_input), CK_SYMBOL(3, avformat_find_stream_info),
     CK_SYMBOL(3, av_read_frame), CK_SYMBOL(3, avformat_seek_file), CK_SYMBOL(3, avformat_close_input),
+    CK_SYMBOL(3, avformat_alloc_context),
 };
 
 static int ffmpeg_state;          // 0 not tried, 1 loaded, -1 failed

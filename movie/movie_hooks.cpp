@@ -235,6 +235,12 @@ bool movie_sync(double dt, stereo_frame* buffer, int32_t* count, int32_t capacit
         if (h.intro_playing) return false;   // play mode takes over from the next frame
     }
     const bool eligible = movie_intro_setting() == 0 && h.opening_found;
+    if (!eligible && !h.intro_active && movie_is_open()) {
+        // Opened ahead for an intro no longer wanted: its memory goes, and
+        // the file is looked for again should the setting come back.
+        movie_close();
+        h.intro_tried = false;
+    }
     const uint32_t lba = cd_drive.lba;
     const bool reading = cd_drive.state == cdd_reading;
     // The drive stops with its position one past the last sector it read, so

@@ -7,20 +7,44 @@
 #include <algorithm>
 #include <unistd.h>
 
+// Codecs whose stream header (the container's codec private data) holds all
+// their decoder needs: the picture's sample format and depth, the sound's
+// layout. Others (a lossless codec whose depth only the probe's decoding
+// finds, say) are probed.
+static bool self_described(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_H264: case AV_CODEC_ID_HEVC: case AV_CODEC_ID_VP8: case AV_CODEC_ID_VP9:
+    case AV_CODEC_ID_AV1: case AV_CODEC_ID_THEORA:
+    case AV_CODEC_ID_AAC: case AV_CODEC_ID_OPUS: case AV_CODEC_ID_VORBIS: case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_MP3: case AV_CODEC_ID_PCM_S16LE: case AV_CODEC_ID_PCM_S24LE: case AV_CODEC_ID_PCM_F32LE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 static bool stream_named(const AVStream* st)
 {
     const AVCodecParameters* p = st->codecpar;
-    if (p->codec_id == AV_CODEC_ID_NONE) return false;
+    if (!self_described(p->codec_id)) return false;
     if (p->codec_type == AVMEDIA_TYPE_VIDEO) return p->width > 0 && p->height > 0;
-    if (p->codec_type == AVMEDIA_TYPE_AUDIO) return p->sample_rate > 0 && p->ch_layout.nb_channels > 0;
-    return true;   // not played
+    return p->sample_rate > 0 && p->ch_layout.nb_channels > 0;
 }
 
 bool movie_read_stream_info(AVFormatContext* format)
 {
-    // A demuxer that finds its streams only in the packets has none named yet.
+    // A demuxer that finds its streams only in the packets has none named
+    // yet. Of the rest, only the streams played count: the first picture
+    // stream and the first sound.
     bool named = format->nb_streams > 0 && !(format->ctx_flags & AVFMTCTX_NOHEADER);
-    for (unsigned i = 0; named && i < format->nb_streams; i++) named = stream_named(format->streams[i]);
+    int video = movie_find_video_stream(format);
+    named = named && video >= 0 && stream_named(format->streams[video]);
+    for (unsigned i = 0; named && i < format->nb_streams; i++) {
+        if (format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        named = stream_named(format->streams[i]);
+        break;
+    }
     return named || ff.avformat_find_stream_info(format, nullptr) >= 0;
 }
 
