@@ -21,9 +21,9 @@ struct SwrContext;
 constexpr int32_t MOVIE_QUEUE_SIZE = 8;
 // Memory the pictures may hold, whatever their size: the queue of decoded
 // pictures (three of 4K, eight of 1080p) and the picture decoder's threads,
-// each with a picture in the making (five for 4K, one a core for 1080p).
+// each with a picture in the making (three for 4K, one a core for 1080p).
 constexpr int64_t MOVIE_QUEUE_BYTES = int64_t(40) << 20;
-constexpr int64_t MOVIE_CODEC_BYTES = int64_t(64) << 20;
+constexpr int64_t MOVIE_CODEC_BYTES = int64_t(48) << 20;
 constexpr int64_t MOVIE_RING_FRAMES = 192000;   // audio frames held: four seconds
 constexpr int64_t MOVIE_RING_AHEAD = 96000;     // the decoder reads ahead at most two seconds of audio
 constexpr int64_t MOVIE_JUMP_FRAMES = 960;      // audio timestamps closer than 20 ms to the ring count as continuous
@@ -33,11 +33,13 @@ constexpr double MOVIE_RATE = 48000.0;
 // fragmented MP4 holds a whole fragment of pictures (up to the next keyframe,
 // often 10 s) before that fragment's sound. The packets read on the way to the
 // stream that is needed wait in their stream's queue, bounded by bytes: room
-// for ten seconds of a 4K picture stream at 70 Mbit/s, and over a minute of
-// 48 kHz stereo PCM. When the pictures' queue is full and the sound starves,
-// the sound is read from the file opened a second time, at its own place;
-// should that fail, the oldest pictures waiting go: the sound is the clock.
-constexpr int64_t MOVIE_VIDEO_PACKET_BYTES = int64_t(96) << 20;
+// for three seconds of a 4K picture stream at 80 Mbit/s (more would take the
+// program past its memory bound), and over a minute of 48 kHz stereo PCM.
+// When the pictures' queue is full and the sound starves, the sound is read
+// from the file opened a second time, at its own place (which costs no probe
+// where the container names its streams); should that fail, the oldest
+// pictures waiting go: the sound is the clock.
+constexpr int64_t MOVIE_VIDEO_PACKET_BYTES = int64_t(32) << 20;
 constexpr int64_t MOVIE_AUDIO_PACKET_BYTES = int64_t(16) << 20;
 constexpr int64_t MOVIE_PACKET_OVERHEAD = 256;   // what a queued packet costs beside its data
 enum { MOVIE_VIDEO = 0, MOVIE_AUDIO = 1 };
