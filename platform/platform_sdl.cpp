@@ -12,8 +12,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 
@@ -398,12 +396,10 @@ win_thread* win_thread_start(int (*fn)(void* user), void* user)
 
 bool win_thread_lowest_priority()
 {
-    // The idle class gives way to any ordinary thread; the nice value covers
-    // a system that refuses the class. Both are per thread on Linux.
-    sched_param none = {};
-    bool idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
-    bool nice = setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19) == 0;
-    return idle || nice;
+    // The lowest nice value, per thread on Linux. Not the idle class: a thread
+    // of it that a busy machine has kept waiting must still run now and then,
+    // if only to end with the process, which waits for every thread.
+    return setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19) == 0;
 }
 
 void win_thread_detach(win_thread* thread)
