@@ -272,6 +272,12 @@ int32_t movie_read_audio(double dt, stereo_frame* buffer, int32_t capacity)
     return int32_t(n);
 }
 
+const yuv_frame* movie_shown_frame()
+{
+    if (!movie_is_open() || !movie.held_frame || movie.current.width == 0) return nullptr;
+    return &movie.current;
+}
+
 const yuv_frame* movie_current_frame()
 {
     if (!movie_is_open()) return nullptr;

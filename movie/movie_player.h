@@ -21,7 +21,7 @@ struct SwrContext;
 constexpr int32_t MOVIE_QUEUE_SIZE = 8;
 // Memory the pictures may hold, whatever their size: the queue of decoded
 // pictures (three of 4K, eight of 1080p) and the picture decoder's threads,
-// each with a picture in the making (three for 4K, one a core for 1080p).
+// each with a picture in the making (four for 4K, one a core for 1080p).
 constexpr int64_t MOVIE_QUEUE_BYTES = int64_t(40) << 20;
 constexpr int64_t MOVIE_CODEC_BYTES = int64_t(48) << 20;
 constexpr int64_t MOVIE_RING_FRAMES = 192000;   // audio frames held: four seconds
@@ -165,6 +165,9 @@ double movie_clock();
 // Advances the clock by dt and writes the audio due by it; returns the frames written.
 int32_t movie_read_audio(double dt, stereo_frame* buffer, int32_t capacity);
 const yuv_frame* movie_current_frame();      // the picture due now, or null
+// The picture shown last, without taking a newer one: a new picture costs the
+// main thread an upload that the sound may not have time for.
+const yuv_frame* movie_shown_frame();
 void movie_set_volume(double gain);
 void movie_close();                          // ends the decoder thread, frees the movie
 // Decodes the picture at time t into a w x h RGB image, on the calling thread
