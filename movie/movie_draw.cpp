@@ -16,7 +16,7 @@ void movie_draw(gl_rect r)
     if (c >= MOVIE_FADE_END) return;   // the window keeps its clear colour
     // Short of sound for the device, the main loop keeps the picture it has:
     // a 4K upload takes longer than the sound waiting covers on a busy machine.
-    const bool short_of_sound = audio_out.device.is_open() && audio_out_queued() < AUDIO_QUEUE_TARGET / 2;
+    const bool short_of_sound = audio_out.device.is_open() && audio_out_queued() < audio_out.target / 2;
     const yuv_frame* f = short_of_sound ? movie_shown_frame() : nullptr;
     if (!f) f = movie_current_frame();
     if (!f) return;
