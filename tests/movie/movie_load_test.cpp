@@ -69,9 +69,16 @@ TEST(movie_load, a_4k_intro_keeps_all_its_sound_and_closes_at_once)
         std::unique_ptr<load_run::busy_loops> busy;
         if (c.held) busy = std::make_unique<load_run::busy_loops>(core);
 
+        // A sanitizer build's leak scan at exit is the sanitizer's work, not the
+        // program's close: on the third of a core the busy loops leave, it
+        // alone takes longer than the close may.
+        const char* asan = getenv("ASAN_OPTIONS");
+        const std::string no_leak_scan = std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
         rig::program program;
         ASSERT_TRUE(program.start(load_run::program_args(CK_PROGRAM, CK_MOVIE_DISC, core, 1000000),
-                                  rig::environment_with({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.c_str()}}),
+                                  rig::environment_with({{"SDL_AUDIODRIVER", "disk"},
+                                                         {"SDL_DISKAUDIOFILE", raw.c_str()},
+                                                         {"ASAN_OPTIONS", no_leak_scan.c_str()}}),
                                   dir + "/stderr.txt", dir));
         // Sync mode is over once the tone has sounded and a second has passed
         // without it (the game's own sound follows).
