@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 // Seconds behind the clock from which FFmpeg skips the pictures nothing refers
-// to, and from which only keyframes are decoded: a machine too slow for the
-// pictures shows fewer of them, never late ones.
+// to, and from which the pictures up to the next keyframe are let go
+// wholesale: a machine too slow for the pictures shows fewer of them, never
+// late ones.
 constexpr double MOVIE_FAR_BEHIND = 0.3;
 constexpr double MOVIE_KEYS_ONLY = 1.0;
 // How much later than a seek's target its first sound may come, and how far
