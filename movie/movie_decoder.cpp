@@ -8,6 +8,7 @@
 #include "movie/movie_player_internal.h"
 #include "platform/platform.h"
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -627,6 +628,8 @@ static void picture_thread()
         movie_cond->notify_all();
     }
     movie.pictures_asleep = false;
+    movie.pictures_ended = true;
+    movie_cond->notify_all();
     hold.unlock();
     ff.av_frame_free(&frame);
 }
@@ -686,17 +689,17 @@ void movie_decoder_thread()
     movie.decoder_asleep = false;
     movie.quit = true;   // also when no frame could be had: the picture thread ends too
     movie_cond->notify_all();
-    hold.unlock();
-    if (movie_everything_stopped() && pictures) {
+    if (movie_everything_stopped() && pictures &&
+        !movie_cond->wait_for(hold, std::chrono::milliseconds(300), [] { return movie.pictures_ended; })) {
         // The program ends: the picture thread may be inside a picture for
         // seconds yet at its priority, and is left to the process's end.
-        win_thread_detach(pictures);
-        hold.lock();
         movie.pictures_left = true;
         hold.unlock();
+        win_thread_detach(pictures);
         ff.av_frame_free(&frame);
         return;
     }
+    hold.unlock();
     win_thread_join(pictures);
     hold.lock();
     movie.pictures_running = false;

@@ -136,6 +136,7 @@ bool movie_open(const char* path)
     movie.ring_write = movie.ring_oldest = 0;
     movie.pictures_dropped = 0;
     movie.seeks = movie.pictures_flushed = 0;
+    movie.pictures_ended = false;
     for (movie_packet_queue& q : movie.packets) q.peak = 0;
     decoder = win_thread_start([](void*) {
         movie_decoder_thread();
@@ -176,8 +177,14 @@ void movie_close()
     }
     movie.open = false;
     movie.opening = false;
-    // What the picture thread left running at exit may still use is kept.
-    if (movie.pictures_left) return;
+    if (movie.pictures_left) {
+        // The picture thread left running at exit takes nothing more from
+        // the queues once it sees quit; its decoder and picture are kept.
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        movie_flush_queue();
+        for (movie_packet_queue& q : movie.packets) movie_packets_clear(q);
+        return;
+    }
     if (movie.held_frame) ff.av_frame_free(&movie.held_frame);
     if (movie.format_ctx) {
         movie_flush_queue();

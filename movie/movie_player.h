@@ -102,6 +102,7 @@ struct movie_player_state {
     bool decoder_asleep;    // the decoder thread waits for work
     bool pictures_running;  // the picture thread exists
     bool pictures_asleep;   // the picture thread waits for work
+    bool pictures_ended;    // the picture thread is done with the movie
     bool pictures_left;     // the program ends and the picture thread was not waited for: its decoder stays
     bool pictures_busy;     // the picture thread works on video_ctx without the lock
     bool restarting;        // a seek is being carried out: the picture thread keeps off
