@@ -30,9 +30,9 @@ int main(int argc, char** argv)
             fs::create_directories(dir);
             fs::create_symlink(video, dir + "/intro.mkv");
             const std::string raw = dir + "/device.raw";
-            const int core = held ? load_run::last_core() : -1;
+            const std::string core = held ? load_run::last_cores(1) : std::string();
             std::unique_ptr<load_run::busy_loops> busy;
-            if (held) busy = std::make_unique<load_run::busy_loops>(core);
+            if (held) busy = std::make_unique<load_run::busy_loops>(core, 2);
             std::vector<std::string> args = {"sh", CK_RUN_ON_DISPLAY, "env", "SDL_AUDIODRIVER=disk",
                                              "SDL_DISKAUDIOFILE=" + raw};
             for (const std::string& a : load_run::program_args(program, CK_MOVIE_DISC, core, 420)) args.push_back(a);

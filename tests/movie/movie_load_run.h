@@ -25,16 +25,20 @@ constexpr double TONE_PEAK = 0.355 * 0.25 * 32767;
 constexpr double TONE_RMS = TONE_PEAK / M_SQRT2;
 constexpr int32_t WINDOW = 960;   // 20 ms at 48 kHz
 
-// The highest core this process may run on: the one the program is held to.
-inline int last_core()
+// The highest `count` cores this process may run on, as taskset's list
+// ("7" or "6,7"): the ones the program is held to.
+inline std::string last_cores(int count)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-    int last = 0;
-    for (int i = 0; i < CPU_SETSIZE; i++)
-        if (CPU_ISSET(i, &set)) last = i;
-    return last;
+    std::string list;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return "0";
+    for (int i = CPU_SETSIZE - 1; i >= 0 && count > 0; i--)
+        if (CPU_ISSET(i, &set)) {
+            list = std::to_string(i) + (list.empty() ? "" : "," + list);
+            count--;
+        }
+    return list.empty() ? "0" : list;
 }
 
 inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
@@ -50,13 +54,13 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::
     return pid;
 }
 
-// Two processes spinning on one core for as long as this lives.
+// Processes spinning on one core for as long as this lives (at most two).
 struct busy_loops {
     pid_t pids[2] = {-1, -1};
-    explicit busy_loops(int core)
+    busy_loops(const std::string& core, int count)
     {
-        for (pid_t& p : pids)
-            p = spawn({"taskset", "-c", std::to_string(core), "sh", "-c", "while :; do :; done"});
+        for (int i = 0; i < count && i < 2; i++)
+            pids[i] = spawn({"taskset", "-c", core, "sh", "-c", "while :; do :; done"});
     }
     ~busy_loops()
     {
@@ -130,13 +134,13 @@ inline tone_report analyse(const std::vector<int16_t>& left)
 }
 
 // The program's command line: the movie test disc in the app-test mode (it
-// starts the game at once) for `frames` frames, held to `core` (-1: every
-// core), its sound into `raw` through SDL's disk audio driver.
-inline std::vector<std::string> program_args(const std::string& program, const std::string& disc, int core,
-                                             int frames)
+// starts the game at once) for `frames` frames, held to the `cores` listed
+// (empty: every core).
+inline std::vector<std::string> program_args(const std::string& program, const std::string& disc,
+                                             const std::string& cores, int frames)
 {
     std::vector<std::string> args;
-    if (core >= 0) args = {"/usr/bin/taskset", "-c", std::to_string(core)};
+    if (!cores.empty()) args = {"/usr/bin/taskset", "-c", cores};
     for (const std::string& a : {program, std::string("--apptest"), std::string("at"), std::string("--frames"),
                                  std::to_string(frames), disc})
         args.push_back(a);

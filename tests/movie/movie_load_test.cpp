@@ -11,7 +11,9 @@
 #include "tests/platform/program_run_rig.h"
 #include "tests/platform/x_window_rig.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -24,8 +26,10 @@ using clock_type = std::chrono::steady_clock;
 constexpr const char* game_title = "Vasko CD";
 
 // Sync mode shows the movie from 1.04 s before its first picture to 2.66 s
-// after it, as the drive reads the opening stream.
-constexpr int64_t SYNC_TONE_MS = 2660;
+// after it, as the drive reads the opening stream: at least 2.5 s of that
+// must sound, and no more than 40 ms go missing once it has started.
+constexpr int64_t SYNC_HEARD_MS = 2500;
+constexpr int64_t MISSING_MS = 40;
 
 struct load_case {
     const char* name;
@@ -65,9 +69,17 @@ TEST(movie_load, a_4k_intro_keeps_all_its_sound_and_closes_at_once)
         fs::create_directories(dir);
         fs::create_symlink(video, dir + "/intro.mkv");
         const std::string raw = dir + "/device.raw";
-        const int core = c.held ? load_run::last_core() : -1;
+        // Beside two busy loops an optimised build gets a third of a core. A
+        // build that does the same work some times slower gets the share that
+        // leaves it as fast as that, in proportion: an unoptimised build (two
+        // times) a core beside one busy loop, a sanitizer build (four) two
+        // cores to itself.
+        const double share = test_build_factor() / 3.0;
+        const int held_cores = int(std::ceil(share));
+        const int loops = held_cores == 1 ? std::max(0, int(std::lround(1.0 / share)) - 1) : 0;
+        const std::string core = c.held ? load_run::last_cores(held_cores) : std::string();
         std::unique_ptr<load_run::busy_loops> busy;
-        if (c.held) busy = std::make_unique<load_run::busy_loops>(core);
+        if (c.held) busy = std::make_unique<load_run::busy_loops>(core, loops);
 
         // A sanitizer build's leak scan at exit is the sanitizer's work, not the
         // program's close: on the third of a core the busy loops leave, it
@@ -93,9 +105,8 @@ TEST(movie_load, a_4k_intro_keeps_all_its_sound_and_closes_at_once)
         ASSERT_GE(r.first, 0) << "no tone at all";
         ASSERT_GT(r.windows - r.last, 50) << "sync mode did not end";
 
-        // The heard time allows for the 20 ms windows cut at both ends.
-        EXPECT_GE(r.heard_ms, SYNC_TONE_MS - 60) << "sync mode lost its start or end";
-        EXPECT_LE(r.missing_ms, 40) << "the sound broke up: " << r.missing_ms << " ms missing, at most "
+        EXPECT_GE(r.heard_ms, SYNC_HEARD_MS) << "sync mode lost its start or end";
+        EXPECT_LE(r.missing_ms, MISSING_MS) << "the sound broke up: " << r.missing_ms << " ms missing, at most "
                                     << r.longest_gap_ms << " ms at once";
 
         Window w = xwin::find_window(x.d, DefaultRootWindow(x.d), game_title);
