@@ -67,6 +67,14 @@ void app_save_bram()
     memcpy(app.bram_failure, err, sizeof err);
 }
 
+// While the movie's picture shows, its sound waits longer in the device's
+// queue: a 4K picture may hold the loop up longer than the usual queue lasts.
+static void follow_movie_queue_target(bool output)
+{
+    const int32_t target = movie_active() ? AUDIO_QUEUE_MOVIE_TARGET : AUDIO_QUEUE_TARGET;
+    if (output && target != audio_out.target) audio_out_set_target(target);
+}
+
 void app_run_frame(bool output)
 {
     if (movie_playing()) {
@@ -75,6 +83,7 @@ void app_run_frame(bool output)
         uint16_t fresh = pad & ~app.movie_prev_pad;
         app.movie_prev_pad = pad;
         int32_t n = movie_audio(CONSOLE_FRAME_PERIOD, (fresh & 0xF0) != 0, app.movie_audio, MOVIE_AUDIO_FRAMES);
+        follow_movie_queue_target(output);
         if (output) {
             audio_out_write(app.movie_audio, n);
             audio_out_flush();
@@ -91,6 +100,7 @@ void app_run_frame(bool output)
     sys_run_frame();
     int32_t movie_frames = 0;
     bool replaced = movie_sync(CONSOLE_FRAME_PERIOD, app.movie_audio, &movie_frames, MOVIE_AUDIO_FRAMES);
+    follow_movie_queue_target(output);
     drain_mixer(output && !replaced);
     if (!output) return;
     if (replaced) audio_out_write(app.movie_audio, movie_frames);

@@ -153,6 +153,10 @@ bool disc_opens(const char* disc_path)
 
 void exit_program()
 {
+    // Whatever FFmpeg does with a movie file now (the preview's or the
+    // intro's: a slow open or probe, a read) breaks off, so the program ends
+    // at once.
+    movie_stop_everything();
     previews_join_all();
     // The movie's threads end before the program does: they must not run on
     // into the globals torn down at exit, and what they hold is freed.

@@ -33,7 +33,7 @@ int32_t pacing_frames_due(pacing_state& p, double now, bool vsync, int32_t queue
 {
     int32_t l = vsync ? pacing_refresh_multiple(p) : 0;
     if (l > 0) {
-        if (queued == AUDIO_NO_DEVICE) queued = AUDIO_QUEUE_TARGET;
+        if (queued == AUDIO_NO_DEVICE) queued = audio_out.target;
         int32_t frames = 0;
         p.vsync_count++;
         // The audio queue overrides the refresh count: a starving device gets
@@ -59,7 +59,8 @@ int32_t pacing_frames_due(pacing_state& p, double now, bool vsync, int32_t queue
 double rate_control_step(pacing_state& p, int32_t queued)
 {
     p.rate_average += (queued - p.rate_average) * 0.05;
-    double d = (p.rate_average - AUDIO_QUEUE_TARGET) / AUDIO_QUEUE_TARGET * 0.02;
+    const double target = audio_out.target;
+    double d = (p.rate_average - target) / target * 0.02;
     return 1.0 + std::clamp(d, -0.005, 0.005);
 }
 

@@ -43,6 +43,7 @@ bool previews_allocate()
     b.title_width = 0;
     previews.ready.store(0);
     previews.movie_ready.store(0);
+    previews.movie_done.store(0);
     previews.capture_done.store(0);
     previews.boot_failure.store(0);
     previews.cancel.store(0);
@@ -181,8 +182,11 @@ static int capture_thread(void*)
 
 static int movie_thread(void*)
 {
+    // A 4K picture takes a while to decode: the game and its sound come first.
+    win_thread_lowest_priority();
     if (movie_preview_frame(previews.buf.movie, MOVIE_PREVIEW_WIDTH, MOVIE_PREVIEW_HEIGHT))
         previews.movie_ready.exchange(1, std::memory_order_release);
+    previews.movie_done.store(1, std::memory_order_release);
     return 0;
 }
 
@@ -218,6 +222,10 @@ void previews_join_all()
 {
     previews.cancel.store(1, std::memory_order_relaxed);
     previews_join_capture();
-    win_thread_join(previews.movie_thread);
+    // At its low priority on a busy machine, a 4K picture may take the movie's
+    // preview seconds yet: the program ends without it (it touches nothing
+    // after movie_stop_everything but its own decoder).
+    if (previews.movie_done.load(std::memory_order_acquire)) win_thread_join(previews.movie_thread);
+    else win_thread_detach(previews.movie_thread);
     previews.movie_thread = nullptr;
 }

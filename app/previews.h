@@ -49,6 +49,7 @@ struct preview_state {
     preview_buffers buf;
     std::atomic<int32_t> ready{0};         // scenes, clips and title complete
     std::atomic<int32_t> movie_ready{0};   // the movie picture complete
+    std::atomic<int32_t> movie_done{0};    // the movie picture's thread has finished, whatever came of it
     // Set by the capture thread as its last act, previews or not: a start
     // waiting for the console may join it now without blocking.
     std::atomic<int32_t> capture_done{0};

@@ -18,6 +18,7 @@ void audio_out_reset()
     audio_out.wav = nullptr;
     audio_out.wav_bytes = 0;
     audio_out.catching_up = false;
+    audio_out.target = AUDIO_QUEUE_TARGET;
     audio_out_stop_clip();
 }
 
@@ -74,15 +75,16 @@ namespace {
 void drop_excess()
 {
     int32_t device = audio_out.device.queued();
-    if (device + audio_out.staged > 2 * AUDIO_QUEUE_TARGET) audio_out.catching_up = true;
+    const int32_t target = audio_out.target;
+    if (device + audio_out.staged > 2 * target) audio_out.catching_up = true;
     if (!audio_out.catching_up) return;
-    int32_t keep = std::max(0, AUDIO_QUEUE_TARGET - device);
+    int32_t keep = std::max(0, target - device);
     if (audio_out.staged > keep) {
         int32_t drop = audio_out.staged - keep;
         memmove(audio_out.staging, audio_out.staging + drop, sizeof(stereo_frame) * size_t(keep));
         audio_out.staged = keep;
     }
-    if (device + audio_out.staged <= AUDIO_QUEUE_TARGET) audio_out.catching_up = false;
+    if (device + audio_out.staged <= target) audio_out.catching_up = false;
 }
 
 }  // namespace
@@ -108,7 +110,7 @@ void audio_out_prime()
     audio_out.catching_up = false;
     if (!audio_out.device.is_open()) return;
     // Behind the frames already staged, so what was written stays in order.
-    int32_t missing = AUDIO_QUEUE_TARGET - audio_out_queued();
+    int32_t missing = audio_out.target - audio_out_queued();
     int32_t n = std::min(missing, AUDIO_STAGING_FRAMES - audio_out.staged);
     if (n <= 0) return;
     memset(audio_out.staging + audio_out.staged, 0, sizeof(stereo_frame) * size_t(n));
@@ -121,6 +123,13 @@ void audio_out_drain()
     stereo_frame chunk[4096];
     while (mix_read_main(chunk, 4096) > 0) {
     }
+}
+
+void audio_out_set_target(int32_t frames)
+{
+    const bool higher = frames > audio_out.target;
+    audio_out.target = frames;
+    if (higher) audio_out_prime();
 }
 
 int audio_out_queued() { return audio_out.device.queued() + audio_out.staged; }

@@ -18,6 +18,11 @@
 // Frames waiting for the device (queued plus staged) where the output and the
 // main loop's rate control keep them (the pacing takes a missing device as this).
 constexpr int32_t AUDIO_QUEUE_TARGET = 3072;
+// The target while the intro movie plays: its 4K pictures may hold the main
+// loop for longer than AUDIO_QUEUE_TARGET covers on a busy machine, and the
+// movie's sound is the one thing of it that must not break (the device holds
+// eight chunks, so a chunk and a half stays free above it).
+constexpr int32_t AUDIO_QUEUE_MOVIE_TARGET = 6656;
 constexpr int AUDIO_STAGING_FRAMES = 16384;
 constexpr int AUDIO_SCRATCH_FRAMES = 8192;
 constexpr int AUDIO_WRITE_MAX_FRAMES = 8000;    // input frames one write resamples; the rest are not played
@@ -42,6 +47,7 @@ struct audio_out_state {
     int clip_length = 0, clip_position = 0;   // in frames
     stereo_frame* preview_clips[2] = {}; // 0 recorded with the Accurate sound, 1 with the Clean sound
     bool catching_up = false;            // the queue ran far ahead: staged frames go until it is back at the target
+    int32_t target = AUDIO_QUEUE_TARGET; // where the queue is kept: AUDIO_QUEUE_TARGET or, for the movie, more
     audio_device_calls device = {audio_device_is_open, audio_device_write, audio_device_queued};
 };
 
@@ -56,6 +62,10 @@ void audio_out_flush();
 // Tops the queue up to the target with silence (not captured), so sound that
 // starts now plays without gaps; a game start or resume and a reopened device.
 void audio_out_prime();
+// Sets where the queue is kept; a higher target is primed at once (silence
+// added behind what waits), a lower one is reached as the rate control and
+// the cut-back play the excess off.
+void audio_out_set_target(int32_t frames);
 void audio_out_drain();                                    // drops everything waiting in the mixer's main ring
 int audio_out_queued();                                    // the device's waiting frames plus the staged ones
 // Linear interpolation one frame behind the position: at step 1.0 the output

@@ -8,27 +8,33 @@
 #include "movie/movie_player_internal.h"
 #include "platform/platform.h"
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
-// Seconds behind the clock from which FFmpeg skips the pictures nothing refers to.
+// Seconds behind the clock from which FFmpeg skips the pictures nothing refers
+// to, and from which the pictures up to the next keyframe are let go
+// wholesale: a machine too slow for the pictures shows fewer of them, never
+// late ones.
 constexpr double MOVIE_FAR_BEHIND = 0.3;
+constexpr double MOVIE_KEYS_ONLY = 1.0;
 // How much later than a seek's target its first sound may come, and how far
 // ahead of its pictures a file may store its sound.
 constexpr double MOVIE_SOUND_SLACK = 0.5;
 constexpr double MOVIE_SOUND_AHEAD_MAX = 60.0;
 
-AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded)
+AVCodecContext* movie_open_codec(const AVStream* stream, bool pictures)
 {
     const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
     AVCodecContext* c = ff.avcodec_alloc_context3(codec);
     if (!c) return nullptr;
     if (ff.avcodec_parameters_to_context(c, stream->codecpar) >= 0) {
-        if (threaded) {
-            c->thread_count = 0;   // as many as the machine has
+        if (pictures) {
+            c->thread_count = movie_codec_threads(stream->codecpar);
             c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+            return c;   // the picture thread opens it
         }
         if (ff.avcodec_open2(c, codec, nullptr) >= 0) return c;
     }
@@ -133,15 +139,17 @@ void movie_audio_push(const AVFrame* frame)
         ring_put({to_sample(movie.volume, converted[2 * i]), to_sample(movie.volume, converted[2 * i + 1])});
 }
 
-// A decoded picture into the queue, which the caller found to have room.
-static void queue_picture(AVFrame* frame)
+// A decoded picture into the queue, which the caller found to have room,
+// unless a seek came since the decoder started on it (`seeks`: the count then).
+static void queue_picture(AVFrame* frame, int32_t seeks)
 {
     bool missing;
     double time = movie_frame_time(frame, movie.video_time_base, &missing);
     AVFrame* copy = ff.av_frame_clone(frame);
     std::lock_guard<std::mutex> hold(*movie_lock);
     // A seek posted meanwhile has emptied the queue for pictures from its target.
-    if (!copy || movie.seeking || movie.restarting || movie.quit || movie.queue_count >= MOVIE_QUEUE_SIZE) {
+    if (!copy || movie.seeking || movie.restarting || movie.quit || movie.seeks != seeks ||
+        movie.queue_count >= movie.queue_limit) {
         ff.av_frame_free(&copy);
         return;
     }
@@ -156,7 +164,7 @@ static bool ring_has_room() { return movie.ring_write - movie.ring_oldest <= MOV
 // The input a stream's packets come from has read its last.
 static bool input_done(int s) { return s == MOVIE_AUDIO && movie.sound_apart ? movie.sound_done : movie.demux_done; }
 
-static bool has_room(int s) { return s == MOVIE_VIDEO ? movie.queue_count < MOVIE_QUEUE_SIZE : ring_has_room(); }
+static bool has_room(int s) { return s == MOVIE_VIDEO ? movie.queue_count < movie.queue_limit : ring_has_room(); }
 
 // Whether a stream's decoder can take a step now: there is room for what it
 // gives, and it has a frame to give or a packet (or the end) to take.
@@ -210,7 +218,8 @@ static bool reader_has_work()
 static bool pictures_have_work()
 {
     if (movie.quit) return true;
-    return running() && !movie.seeking && !movie.restarting && can_decode(MOVIE_VIDEO);
+    return running() && !movie.seeking && !movie.restarting &&
+           (movie.pictures_flushed != movie.seeks || can_decode(MOVIE_VIDEO));
 }
 
 bool movie_decoder_has_work() { return reader_has_work() || (movie.pictures_running && pictures_have_work()); }
@@ -230,21 +239,25 @@ static double packet_time(const AVPacket* p, double time_base, bool* known)
 // One step of a stream's decoder, with the lock held on entry and on return
 // but not while FFmpeg works: a frame out when it has one, else a packet in
 // (the end of the input once the demuxer is done and the queue is empty).
+// The picture thread's step may outlast a seek carried out meanwhile: what
+// it found out then belongs to the movie before the seek and is dropped.
 static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* frame)
 {
     movie_decoding& d = movie.decoding[s];
     AVCodecContext* ctx = s == MOVIE_VIDEO ? movie.video_ctx : movie.audio_ctx;
+    const int32_t seeks = movie.seeks;
     if (!d.wants_input) {
         const int32_t delay = s == MOVIE_VIDEO ? movie.picture_delay_us : 0;
         hold.unlock();
         int r = ff.avcodec_receive_frame(ctx, frame);
         if (r == 0 && delay > 0) usleep(useconds_t(delay));
         if (r == 0) {
-            if (s == MOVIE_VIDEO) queue_picture(frame);
+            if (s == MOVIE_VIDEO) queue_picture(frame, seeks);
             else movie_audio_push(frame);
             ff.av_frame_unref(frame);
         }
         hold.lock();
+        if (movie.seeks != seeks) return;
         // Once drained, whatever ends the output ends the stream.
         if (r != 0 && d.draining) d.finished = true;
         else if (r != 0) d.wants_input = true;
@@ -257,6 +270,7 @@ static void decode_step(std::unique_lock<std::mutex>& hold, int s, AVFrame* fram
     int r = ff.avcodec_send_packet(ctx, packet);
     ff.av_packet_free(&packet);
     hold.lock();
+    if (movie.seeks != seeks) return;
     if (end && r < 0 && r != AVERROR_EOF) {
         d.finished = true;
         return;
@@ -308,7 +322,17 @@ static void skip_late_pictures()
     }
     // How far behind the pictures are shows in the newest one decoded: the
     // decoder's threads hold several more packets than it gave out.
-    const bool far_behind = !std::isnan(movie.newest_picture) && now - movie.newest_picture > MOVIE_FAR_BEHIND;
+    const double lag = std::isnan(movie.newest_picture) ? 0.0 : now - movie.newest_picture;
+    const bool far_behind = lag > MOVIE_FAR_BEHIND;
+    if (lag > MOVIE_KEYS_ONLY && due_key == 0) {
+        // The pictures before the next keyframe would come too late anyway.
+        while (!q.packets.empty() && !(q.packets.front()->flags & AV_PKT_FLAG_KEY)) {
+            AVPacket* p = movie_packets_pop(q);
+            ff.av_packet_free(&p);
+            movie.pictures_dropped++;
+        }
+        if (q.packets.empty()) movie.wait_for_key = true;
+    }
     movie.video_ctx->skip_frame = far_behind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
@@ -334,9 +358,9 @@ static bool part_sound(std::unique_lock<std::mutex>& hold, double before = NAN)
     const int64_t from = movie.last_sound_pts;
     hold.unlock();
     AVFormatContext* input = nullptr;
-    bool opened = movie_open_input(&input, movie.path, nullptr, 0) >= 0;
+    bool opened = movie_open_input(&input, movie.path, nullptr, 0, &movie_stopping) >= 0;
     if (opened) {
-        ff.avformat_find_stream_info(input, nullptr);
+        movie_read_stream_info(input);
         opened = movie_same_streams(input, movie.format_ctx);
     }
     if (opened) {
@@ -473,6 +497,7 @@ static void restart_streams()
     movie.at_eof = false;
     movie.wait_for_key = false;
     movie.newest_picture = NAN;
+    movie.seeks++;   // the picture thread flushes its decoder before it goes on
     join_sound();
 }
 
@@ -496,8 +521,8 @@ bool movie_same_streams(const AVFormatContext* fresh, const AVFormatContext* old
 static bool reopen_input()
 {
     AVFormatContext* fresh = nullptr;
-    if (movie_open_input(&fresh, movie.path, nullptr, 0) < 0) return false;
-    ff.avformat_find_stream_info(fresh, nullptr);
+    if (movie_open_input(&fresh, movie.path, nullptr, 0, &movie_stopping) < 0) return false;
+    movie_read_stream_info(fresh);
     AVFormatContext* old = movie.format_ctx;
     if (!movie_same_streams(fresh, old)) {
         ff.avformat_close_input(&fresh);
@@ -534,14 +559,13 @@ static void carry_out_seek(std::unique_lock<std::mutex>& hold)
     movie.seeking = false;
     movie.restarting = true;
     movie_flush_queue();
-    // The picture thread lets go of its decoder first.
-    while (movie.pictures_busy) movie_cond->wait(hold);
+    // The picture thread may be busy on a picture for a while: its decoder is
+    // flushed by itself, and the sound never waits for it.
     restart_streams();
     double target = movie.seek_target;
     movie.ring_write = movie.ring_oldest = std::llrint(target * MOVIE_RATE);
     hold.unlock();
     bool sought = seek_input(target);
-    ff.avcodec_flush_buffers(movie.video_ctx);
     if (movie.audio_ctx) ff.avcodec_flush_buffers(movie.audio_ctx);
     ff.swr_free(&movie.audio_converter);
     hold.lock();
@@ -560,8 +584,19 @@ static void carry_out_seek(std::unique_lock<std::mutex>& hold)
 // decode than it is shown never holds the sound up.
 static void picture_thread()
 {
-    AVFrame* frame = ff.av_frame_alloc();
+    // The sound and the main loop come first: on a machine too busy for
+    // both, the pictures stutter and the sound goes on.
+    // Its decoder opens here, so that the decoder's own threads inherit that.
+    win_thread_lowest_priority();
+    const bool opened = ff.avcodec_open2(movie.video_ctx, nullptr, nullptr) >= 0;
+    AVFrame* frame = opened ? ff.av_frame_alloc() : nullptr;
     std::unique_lock<std::mutex> hold(*movie_lock);
+    if (!opened) {
+        movie_set_error("no video stream FFmpeg can decode in %s", movie.path);
+        movie_set_problem("it has no video FFmpeg can decode");
+        movie.given_up = true;
+        movie_cond->notify_all();
+    }
     while (frame) {
         while (!pictures_have_work()) {
             movie.pictures_asleep = true;
@@ -569,7 +604,22 @@ static void picture_thread()
         }
         movie.pictures_asleep = false;
         if (movie.quit) break;
-        if (movie.decoding[MOVIE_VIDEO].wants_input) skip_late_pictures();
+        if (movie.pictures_flushed != movie.seeks) {
+            // What the decoder holds is from before a seek.
+            const int32_t seeks = movie.seeks;
+            movie.pictures_busy = true;
+            hold.unlock();
+            ff.avcodec_flush_buffers(movie.video_ctx);
+            hold.lock();
+            movie.pictures_busy = false;
+            movie.pictures_flushed = seeks;
+            continue;
+        }
+        if (movie.decoding[MOVIE_VIDEO].wants_input) {
+            skip_late_pictures();
+            // Every packet waiting may have gone: an empty queue is no end.
+            if (!can_decode(MOVIE_VIDEO)) continue;
+        }
         movie.pictures_busy = true;
         decode_step(hold, MOVIE_VIDEO, frame);
         movie.pictures_busy = false;
@@ -578,6 +628,8 @@ static void picture_thread()
         movie_cond->notify_all();
     }
     movie.pictures_asleep = false;
+    movie.pictures_ended = true;
+    movie_cond->notify_all();
     hold.unlock();
     ff.av_frame_free(&frame);
 }
@@ -637,6 +689,16 @@ void movie_decoder_thread()
     movie.decoder_asleep = false;
     movie.quit = true;   // also when no frame could be had: the picture thread ends too
     movie_cond->notify_all();
+    if (movie_everything_stopped() && pictures &&
+        !movie_cond->wait_for(hold, std::chrono::milliseconds(300), [] { return movie.pictures_ended; })) {
+        // The program ends: the picture thread may be inside a picture for
+        // seconds yet at its priority, and is left to the process's end.
+        movie.pictures_left = true;
+        hold.unlock();
+        win_thread_detach(pictures);
+        ff.av_frame_free(&frame);
+        return;
+    }
     hold.unlock();
     win_thread_join(pictures);
     hold.lock();

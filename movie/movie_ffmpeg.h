@@ -3,6 +3,7 @@
 // headers are the installed release's: the structures are read directly, so the
 // sonames come from the same headers' major versions.
 #pragma once
+#include <atomic>
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -36,6 +37,7 @@ struct movie_ffmpeg_api {
     decltype(&::av_packet_alloc) av_packet_alloc;
     decltype(&::av_packet_free) av_packet_free;
     decltype(&::av_packet_unref) av_packet_unref;
+    decltype(&::avformat_alloc_context) avformat_alloc_context;
     decltype(&::avformat_open_input) avformat_open_input;
     decltype(&::avformat_find_stream_info) avformat_find_stream_info;
     decltype(&::av_read_frame) av_read_frame;
@@ -66,5 +68,20 @@ void program_folder(char* out, size_t size);
 // protocol, neither from the path nor from inside the file. Only a regular,
 // non-empty file is opened, and never with a wait (a FIFO is refused at once).
 // A negative result is an FFmpeg error code, with `why` (may be null) saying
-// in a few words what is wrong with the file.
-int movie_open_input(AVFormatContext** format, const char* path, char* why, size_t why_size);
+// in a few words what is wrong with the file. Whatever FFmpeg does with the
+// input (opening, probing, reading, seeking) breaks off once `stop` (may be
+// null) is set, or once movie_stop_everything was called.
+int movie_open_input(AVFormatContext** format, const char* path, char* why, size_t why_size,
+                     const std::atomic<bool>* stop = nullptr);
+// The program is closing: every movie input, open or being opened, on any
+// thread, gives up what it is doing at once, for good.
+// The picture threads may then be busy for long at their low priority on a
+// busy machine: the movie is closed without waiting for them, and what they
+// use is left for the process's end.
+void movie_stop_everything();
+bool movie_everything_stopped();
+// Reads what the file's streams are. A container that names each stream's
+// codec and its size or sound format in its header needs no decoding for
+// that, and none is done: a 4K picture takes seconds to probe on a busy
+// machine. Other files are probed in full; false when that probe failed.
+bool movie_read_stream_info(AVFormatContext* format);

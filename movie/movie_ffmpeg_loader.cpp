@@ -40,6 +40,7 @@ static const ffmpeg_symbol symbols[] = {
     CK_SYMBOL(2, av_packet_alloc), CK_SYMBOL(2, av_packet_free), CK_SYMBOL(2, av_packet_unref),
     CK_SYMBOL(3, avformat_open_input), CK_SYMBOL(3, avformat_find_stream_info),
     CK_SYMBOL(3, av_read_frame), CK_SYMBOL(3, avformat_seek_file), CK_SYMBOL(3, avformat_close_input),
+    CK_SYMBOL(3, avformat_alloc_context),
 };
 
 static int ffmpeg_state;          // 0 not tried, 1 loaded, -1 failed
@@ -118,7 +119,19 @@ bool movie_load_ffmpeg()
     return movie_load_ffmpeg_from(folder, true);
 }
 
-int movie_open_input(AVFormatContext** format, const char* path, char* why, size_t why_size)
+static std::atomic<bool> stopping_everything;
+
+void movie_stop_everything() { stopping_everything = true; }
+bool movie_everything_stopped() { return stopping_everything.load(); }
+
+// FFmpeg asks this between its reads while it opens, probes, reads or seeks.
+static int input_interrupted(void* stop)
+{
+    return stopping_everything.load() || (stop && static_cast<const std::atomic<bool>*>(stop)->load());
+}
+
+int movie_open_input(AVFormatContext** format, const char* path, char* why, size_t why_size,
+                     const std::atomic<bool>* stop)
 {
     *format = nullptr;
     // Only a regular file, checked without waiting: a FIFO of that name would
@@ -138,8 +151,17 @@ int movie_open_input(AVFormatContext** format, const char* path, char* why, size
     // its own.
     char url[64];
     snprintf(url, sizeof url, "file:/proc/self/fd/%d", fd);
+    *format = ff.avformat_alloc_context();
+    if (!*format) {
+        close(fd);
+        if (why && why_size) snprintf(why, why_size, "out of memory");
+        return AVERROR(ENOMEM);
+    }
+    (*format)->interrupt_callback.callback = input_interrupted;
+    (*format)->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
     AVDictionary* options = nullptr;
     ff.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // A failed open frees the context.
     int r = ff.avformat_open_input(format, url, nullptr, &options);
     ff.av_dict_free(&options);
     close(fd);

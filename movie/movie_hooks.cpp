@@ -163,6 +163,11 @@ void movie_scan_disc(bool allowed)
         if (strcmp(root[i].name, "R11A__.MMD") == 0) h.first_level_mmd = h.mmd_count;
         h.mmd_list[h.mmd_count++] = root[i];
     }
+    // The file is opened now, while the game boots: the opening stream follows
+    // within seconds, sync mode follows the drive from its first sector, and
+    // a 4K file takes seconds to open on a busy machine. It stays open, with
+    // its start decoded ahead.
+    if (h.opening_found && movie_intro_setting() == 0) movie_start();
 }
 
 // The module whose extent holds the drive's position while it reads; -1 otherwise.
@@ -230,6 +235,12 @@ bool movie_sync(double dt, stereo_frame* buffer, int32_t* count, int32_t capacit
         if (h.intro_playing) return false;   // play mode takes over from the next frame
     }
     const bool eligible = movie_intro_setting() == 0 && h.opening_found;
+    if (!eligible && !h.intro_active && movie_is_open()) {
+        // Opened ahead for an intro no longer wanted: its memory goes, and
+        // the file is looked for again should the setting come back.
+        movie_close();
+        h.intro_tried = false;
+    }
     const uint32_t lba = cd_drive.lba;
     const bool reading = cd_drive.state == cdd_reading;
     // The drive stops with its position one past the last sector it read, so

@@ -10,6 +10,7 @@ movie_player_state movie;
 
 std::mutex* movie_lock;
 std::condition_variable* movie_cond;
+std::atomic<bool> movie_stopping;
 static win_thread* decoder;
 
 // Ties go to even, as the default floating-point rounding does.
@@ -58,13 +59,13 @@ bool movie_open_streams()
     const char* path = movie.path;
     AVFormatContext* format = nullptr;
     char why[sizeof movie.problem] = "";
-    if (movie_open_input(&format, path, why, sizeof why) < 0) {
+    if (movie_open_input(&format, path, why, sizeof why, &movie_stopping) < 0) {
         movie_set_error("can't open %s", path);
         movie_set_problem(why);
         return false;
     }
     // A file whose streams only partly probe still has them; the decoder decides.
-    ff.avformat_find_stream_info(format, nullptr);
+    movie_read_stream_info(format);
     int video_stream = movie_find_video_stream(format);
     int audio_stream = -1;
     for (unsigned i = 0; i < format->nb_streams; i++) {
@@ -96,6 +97,7 @@ bool movie_open_streams()
     movie.video_ctx = video_ctx;
     movie.audio_ctx = audio_ctx;
     movie.video_time_base = time_base_of(format->streams[video_stream]);
+    movie.queue_limit = movie_queue_limit(format->streams[video_stream]->codecpar);
     movie.audio_time_base = audio_stream >= 0 ? time_base_of(format->streams[audio_stream]) : 0.0;
     movie.input_fresh = true;
     movie.last_sound_pts = AV_NOPTS_VALUE;
@@ -129,9 +131,12 @@ bool movie_open(const char* path)
     movie.quit = false;
     movie.given_up = false;
     movie.seeking = true;
+    movie.at_start = true;
     movie.read_pos = 0;
     movie.ring_write = movie.ring_oldest = 0;
     movie.pictures_dropped = 0;
+    movie.seeks = movie.pictures_flushed = 0;
+    movie.pictures_ended = false;
     for (movie_packet_queue& q : movie.packets) q.peak = 0;
     decoder = win_thread_start([](void*) {
         movie_decoder_thread();
@@ -158,6 +163,8 @@ bool movie_opening()
 void movie_close()
 {
     if (movie.thread_running) {
+        // FFmpeg breaks off an open, probe or read of the file at once.
+        movie_stopping = true;
         {
             std::lock_guard<std::mutex> hold(*movie_lock);
             movie.quit = true;
@@ -166,9 +173,18 @@ void movie_close()
         win_thread_join(decoder);
         decoder = nullptr;
         movie.thread_running = false;
+        movie_stopping = false;
     }
     movie.open = false;
     movie.opening = false;
+    if (movie.pictures_left) {
+        // The picture thread left running at exit takes nothing more from
+        // the queues once it sees quit; its decoder and picture are kept.
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        movie_flush_queue();
+        for (movie_packet_queue& q : movie.packets) movie_packets_clear(q);
+        return;
+    }
     if (movie.held_frame) ff.av_frame_free(&movie.held_frame);
     if (movie.format_ctx) {
         movie_flush_queue();
@@ -201,6 +217,20 @@ void movie_set_volume(double gain)
 void movie_seek(double t)
 {
     if (!movie_is_open()) return;
+    if (movie.at_start && t <= 0) {
+        // The decoder reads from the start already (the ring and the queue
+        // begin at 0): positions before it are silence and show no picture.
+        {
+            std::lock_guard<std::mutex> hold(*movie_lock);
+            movie.clock = movie.clock_seen = t;
+            movie.read_pos = round_position(t);
+        }
+        movie_cond->notify_all();
+        if (movie.held_frame) ff.av_frame_free(&movie.held_frame);
+        movie.current.width = 0;
+        return;
+    }
+    movie.at_start = false;
     {
         std::lock_guard<std::mutex> hold(*movie_lock);
         movie.seek_target = t;
@@ -245,7 +275,14 @@ int32_t movie_read_audio(double dt, stereo_frame* buffer, int32_t capacity)
     }
     movie_cond->notify_all();   // ring space for the decoder
     movie.read_pos += n;
+    if (movie.read_pos > 0) movie.at_start = false;
     return int32_t(n);
+}
+
+const yuv_frame* movie_shown_frame()
+{
+    if (!movie_is_open() || !movie.held_frame || movie.current.width == 0) return nullptr;
+    return &movie.current;
 }
 
 const yuv_frame* movie_current_frame()

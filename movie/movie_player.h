@@ -19,6 +19,11 @@ struct AVPacket;
 struct SwrContext;
 
 constexpr int32_t MOVIE_QUEUE_SIZE = 8;
+// Memory the pictures may hold, whatever their size: the queue of decoded
+// pictures (three of 4K, eight of 1080p) and the picture decoder's threads,
+// each with a picture in the making (four for 4K, one a core for 1080p).
+constexpr int64_t MOVIE_QUEUE_BYTES = int64_t(40) << 20;
+constexpr int64_t MOVIE_CODEC_BYTES = int64_t(48) << 20;
 constexpr int64_t MOVIE_RING_FRAMES = 192000;   // audio frames held: four seconds
 constexpr int64_t MOVIE_RING_AHEAD = 96000;     // the decoder reads ahead at most two seconds of audio
 constexpr int64_t MOVIE_JUMP_FRAMES = 960;      // audio timestamps closer than 20 ms to the ring count as continuous
@@ -28,11 +33,13 @@ constexpr double MOVIE_RATE = 48000.0;
 // fragmented MP4 holds a whole fragment of pictures (up to the next keyframe,
 // often 10 s) before that fragment's sound. The packets read on the way to the
 // stream that is needed wait in their stream's queue, bounded by bytes: room
-// for ten seconds of a 4K picture stream at 70 Mbit/s, and over a minute of
-// 48 kHz stereo PCM. When the pictures' queue is full and the sound starves,
-// the sound is read from the file opened a second time, at its own place;
-// should that fail, the oldest pictures waiting go: the sound is the clock.
-constexpr int64_t MOVIE_VIDEO_PACKET_BYTES = int64_t(96) << 20;
+// for three seconds of a 4K picture stream at 80 Mbit/s (more would take the
+// program past its memory bound), and over a minute of 48 kHz stereo PCM.
+// When the pictures' queue is full and the sound starves, the sound is read
+// from the file opened a second time, at its own place (which costs no probe
+// where the container names its streams); should that fail, the oldest
+// pictures waiting go: the sound is the clock.
+constexpr int64_t MOVIE_VIDEO_PACKET_BYTES = int64_t(32) << 20;
 constexpr int64_t MOVIE_AUDIO_PACKET_BYTES = int64_t(16) << 20;
 constexpr int64_t MOVIE_PACKET_OVERHEAD = 256;   // what a queued packet costs beside its data
 enum { MOVIE_VIDEO = 0, MOVIE_AUDIO = 1 };
@@ -77,6 +84,7 @@ struct movie_player_state {
 
     movie_queue_entry frame_queue[MOVIE_QUEUE_SIZE];
     int32_t queue_read, queue_count;
+    int32_t queue_limit = MOVIE_QUEUE_SIZE;   // pictures the queue takes for this movie (movie_queue_limit)
 
     // The decoder thread's alone, except that others read the counters under
     // the lock.
@@ -94,9 +102,13 @@ struct movie_player_state {
     bool decoder_asleep;    // the decoder thread waits for work
     bool pictures_running;  // the picture thread exists
     bool pictures_asleep;   // the picture thread waits for work
+    bool pictures_ended;    // the picture thread is done with the movie
+    bool pictures_left;     // the program ends and the picture thread was not waited for: its decoder stays
     bool pictures_busy;     // the picture thread works on video_ctx without the lock
     bool restarting;        // a seek is being carried out: the picture thread keeps off
     bool wait_for_key;      // pictures were let go: the next picture packet taken is a keyframe
+    int32_t seeks;          // seeks carried out since the open
+    int32_t pictures_flushed;   // the picture decoder was flushed after this many seeks
     int64_t pictures_dropped;   // picture packets let go, late or for the sound's sake
     double newest_picture;  // time of the newest picture decoded since the last seek; NAN: none
 
@@ -107,6 +119,10 @@ struct movie_player_state {
     int64_t ring_oldest;    // the oldest frame still held
     int64_t read_pos;       // the next frame to hand out
 
+    // Nothing at or past the movie's start was read, nor a seek past it
+    // posted, since the open: a seek to the start or before it only moves
+    // the clock, and what was decoded ahead stays.
+    bool at_start;
     double clock;           // seconds
     double clock_seen;      // the clock as of the last read or seek, for the decoder threads
     double seek_target;
@@ -150,6 +166,9 @@ double movie_clock();
 // Advances the clock by dt and writes the audio due by it; returns the frames written.
 int32_t movie_read_audio(double dt, stereo_frame* buffer, int32_t capacity);
 const yuv_frame* movie_current_frame();      // the picture due now, or null
+// The picture shown last, without taking a newer one: a new picture costs the
+// main thread an upload that the sound may not have time for.
+const yuv_frame* movie_shown_frame();
 void movie_set_volume(double gain);
 void movie_close();                          // ends the decoder thread, frees the movie
 // Decodes the picture at time t into a w x h RGB image, on the calling thread

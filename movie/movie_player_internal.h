@@ -11,6 +11,9 @@
 extern std::mutex* movie_lock;
 extern std::condition_variable* movie_cond;
 void movie_make_lock();   // the first successful open makes them
+// Set while movie_close ends the decoder thread: the inputs of the open movie
+// give up whatever FFmpeg does with them.
+extern std::atomic<bool> movie_stopping;
 
 // Position p's slot in the audio ring (the non-negative remainder).
 inline int64_t movie_ring_slot(int64_t p)
@@ -19,7 +22,17 @@ inline int64_t movie_ring_slot(int64_t p)
     return r < 0 ? r + MOVIE_RING_FRAMES : r;
 }
 
-AVCodecContext* movie_open_codec(const AVStream* stream, bool threaded);   // null on any failure
+// Opens a stream's sound decoder; a picture decoder (`pictures`) is only made
+// ready, with its threads bounded by movie_codec_threads: the picture thread
+// opens it at the lowest priority, which the decoder's threads inherit. Null
+// on any failure.
+AVCodecContext* movie_open_codec(const AVStream* stream, bool pictures);
+// What one decoded picture of the stream holds, about, in bytes.
+int64_t movie_picture_bytes(const AVCodecParameters* p);
+// Threads for the stream's picture decoder: one a core, within MOVIE_CODEC_BYTES.
+int movie_codec_threads(const AVCodecParameters* p);
+// Decoded pictures the queue holds for the stream: within MOVIE_QUEUE_BYTES, 2 to MOVIE_QUEUE_SIZE.
+int32_t movie_queue_limit(const AVCodecParameters* p);
 void movie_set_problem(const char* text);
 // On the decoder thread: opens the file at movie.path, probes its streams and
 // opens their decoders; false with movie_error_text and the problem set.

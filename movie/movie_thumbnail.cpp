@@ -38,8 +38,7 @@ static bool say(char* why, size_t why_size, const char* text)
 static bool thumbnail_open(thumbnail_decoder& d, const char* path, bool need_info, char* why, size_t why_size)
 {
     if (movie_open_input(&d.format, path, why, why_size) < 0) return false;
-    if (ff.avformat_find_stream_info(d.format, nullptr) < 0 && need_info)
-        return say(why, why_size, "FFmpeg can't read it as a movie");
+    if (!movie_read_stream_info(d.format) && need_info) return say(why, why_size, "FFmpeg can't read it as a movie");
     d.stream = movie_find_video_stream(d.format);
     if (d.stream < 0) return say(why, why_size, "it has no video FFmpeg can decode");
     const AVStream* st = d.format->streams[d.stream];
@@ -48,7 +47,7 @@ static bool thumbnail_open(thumbnail_decoder& d, const char* path, bool need_inf
     if (!codec || !(d.codec = ff.avcodec_alloc_context3(codec)) ||
         ff.avcodec_parameters_to_context(d.codec, st->codecpar) < 0)
         return say(why, why_size, "it has no video FFmpeg can decode");
-    d.codec->thread_count = 0;
+    d.codec->thread_count = movie_codec_threads(st->codecpar);
     if (ff.avcodec_open2(d.codec, codec, nullptr) < 0) return say(why, why_size, "it has no video FFmpeg can decode");
     d.packet = ff.av_packet_alloc();
     d.frame = ff.av_frame_alloc();
@@ -76,7 +75,7 @@ bool movie_thumbnail(const char* path, double t, uint32_t* pixels, int32_t w, in
     if (thumbnail_open(d, path, true, nullptr, 0)) {
         int64_t ts = int64_t(std::max(t, 0.0) * AV_TIME_BASE);
         ff.avformat_seek_file(d.format, -1, INT64_MIN, ts, ts, 0);
-        while (!taken) {
+        while (!taken && !movie_everything_stopped()) {
             if (ff.av_read_frame(d.format, d.packet) < 0) {
                 ff.avcodec_send_packet(d.codec, nullptr);
                 taken = receive_due(d, t);
@@ -87,7 +86,7 @@ bool movie_thumbnail(const char* path, double t, uint32_t* pixels, int32_t w, in
             ff.av_packet_unref(d.packet);
         }
     }
-    bool ok = taken && movie_frame_to_rgb(d.frame, pixels, w, h);
+    bool ok = taken && !movie_everything_stopped() && movie_frame_to_rgb(d.frame, pixels, w, h);
     thumbnail_close(d);
     return ok;
 }
@@ -96,6 +95,7 @@ bool movie_thumbnail(const char* path, double t, uint32_t* pixels, int32_t w, in
 static bool first_picture(thumbnail_decoder& d)
 {
     for (int sent = 0; sent < CHECK_PACKETS;) {
+        if (movie_everything_stopped()) return false;
         if (ff.av_read_frame(d.format, d.packet) < 0) break;
         bool mine = d.packet->stream_index == d.stream;
         if (mine) {

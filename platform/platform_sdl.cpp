@@ -12,6 +12,8 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -390,6 +392,21 @@ win_thread* win_thread_start(int (*fn)(void* user), void* user)
     win_thread* handle = new (std::nothrow) win_thread{t};
     if (!handle) SDL_WaitThread(t, nullptr);
     return handle;
+}
+
+bool win_thread_lowest_priority()
+{
+    // The lowest nice value, per thread on Linux. Not the idle class: a thread
+    // of it that a busy machine has kept waiting must still run now and then,
+    // if only to end with the process, which waits for every thread.
+    return setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19) == 0;
+}
+
+void win_thread_detach(win_thread* thread)
+{
+    if (!thread) return;
+    SDL_DetachThread(thread->thread);
+    delete thread;
 }
 
 void win_thread_join(win_thread* thread)

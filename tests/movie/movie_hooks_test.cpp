@@ -170,13 +170,36 @@ TEST_F(movie_hooks_test, sync_mode_needs_the_setting_the_file_and_the_presenter)
 
 TEST_F(movie_hooks_test, a_failed_start_is_tried_once_per_disc_boot)
 {
+    movie_close();
     fs::remove(work + "/intro.mkv");
+    movie_scan_disc(true);
     drive(cdd_reading, opening(100));
     EXPECT_FALSE(sync());
     fs::create_symlink(movie_video("tone.mkv"), work + "/intro.mkv");
     EXPECT_FALSE(sync()) << "not looked for again until the next boot";
     movie_scan_disc(true);
     EXPECT_TRUE(sync());
+}
+
+// The boot opens the movie, before the drive reaches the opening stream: a
+// big file's open and probe must not eat into the start of sync mode. A seek
+// to its start or before it then keeps what was decoded ahead.
+TEST_F(movie_hooks_test, the_boot_opens_the_movie_ahead_of_the_opening_stream)
+{
+    ASSERT_TRUE(movie_is_open()) << "opened by the disc scan";
+    ASSERT_TRUE(movie_settle(false));
+    int64_t decoded = 0;
+    {
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        decoded = movie.ring_write;
+    }
+    EXPECT_GT(decoded, 48000) << "its sound is decoded ahead";
+    drive(cdd_reading, opening(0));
+    EXPECT_TRUE(sync());
+    EXPECT_LT(movie_clock(), 0) << "the drive is before the movie's first picture";
+    std::lock_guard<std::mutex> hold(*movie_lock);
+    EXPECT_FALSE(movie.seeking) << "no seek: the decoder stands at the start already";
+    EXPECT_EQ(movie.ring_write, decoded);
 }
 
 TEST_F(movie_hooks_test, changing_the_setting_or_loading_a_state_leaves_sync_mode)

@@ -881,3 +881,68 @@ TEST_F(movie_player, reads_and_pictures_need_an_open_movie)
 }
 
 }  // namespace
+
+// What the pictures hold is bounded in bytes, whatever their size: a small
+// movie's queue takes eight pictures and its decoder a thread a core, a 4K
+// one three pictures and four threads; the queue fills to its bound and no
+// further.
+TEST_F(movie_player, a_4k_movie_holds_a_few_pictures_and_decoder_threads)
+{
+    struct size_case {
+        const char* file;
+        int32_t pictures;   // the queue's bound
+        int threads;        // the picture decoder's, at most
+    };
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    const size_case cases[] = {
+        {"tone.mkv", MOVIE_QUEUE_SIZE, int(std::min(cores, 16L))},
+        {"intro_4k.mkv", 3, 4},
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        open(c.file);
+        ASSERT_TRUE(movie_settle(false));
+        std::lock_guard<std::mutex> hold(*movie_lock);
+        EXPECT_EQ(movie.queue_limit, c.pictures);
+        EXPECT_EQ(movie.queue_count, c.pictures) << "the queue fills to its bound";
+        EXPECT_LE(movie.video_ctx->thread_count, c.threads);
+        EXPECT_GE(movie.video_ctx->thread_count, 1);
+        int64_t bytes = 0;
+        for (int32_t i = 0; i < movie.queue_count; i++) {
+            const AVFrame* f = movie.frame_queue[(movie.queue_read + i) % MOVIE_QUEUE_SIZE].frame;
+            bytes += int64_t(f->linesize[0]) * f->height + 2 * int64_t(f->linesize[1]) * ((f->height + 1) / 2);
+        }
+        EXPECT_LE(bytes, MOVIE_QUEUE_BYTES + (int64_t(4) << 20)) << "the pictures waiting, with their rows' padding";
+    }
+}
+
+// FFmpeg is told to give up once the input's stop is set: an open then fails
+// at once, and an open input reads no further. This is what lets the program
+// end at once while a big file is being opened, probed or read.
+TEST_F(movie_player, an_input_gives_up_once_its_stop_is_set)
+{
+    // Packets bigger than what FFmpeg reads ahead: each read goes to the file.
+    std::string path = movie_video("intro_4k.mkv");
+    ASSERT_FALSE(path.empty());
+    std::atomic<bool> stop{false};
+    AVFormatContext* format = nullptr;
+    ASSERT_GE(movie_open_input(&format, path.c_str(), nullptr, 0, &stop), 0);
+    AVPacket* packet = ff.av_packet_alloc();
+    ASSERT_NE(packet, nullptr);
+    EXPECT_GE(ff.av_read_frame(format, packet), 0) << "reads while the stop is clear";
+    ff.av_packet_unref(packet);
+    stop = true;
+    // What was read ahead already may still come out.
+    int r = 0, read = 0;
+    while ((r = ff.av_read_frame(format, packet)) >= 0 && read < 100) {
+        ff.av_packet_unref(packet);
+        read++;
+    }
+    EXPECT_EQ(r, AVERROR_EXIT) << "reads no further once it is set (" << read << " packets came)";
+    ff.av_packet_free(&packet);
+    ff.avformat_close_input(&format);
+
+    char why[160] = "";
+    EXPECT_LT(movie_open_input(&format, path.c_str(), why, sizeof why, &stop), 0) << "an open with the stop set";
+    EXPECT_EQ(format, nullptr);
+}

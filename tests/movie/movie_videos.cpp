@@ -108,6 +108,14 @@ const recipe recipes[] = {
     {"long_tone.mkv",
      {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=22,format=yuv420p,geq=lum='16+N/4':cb=128:cr=128", "-f", "lavfi",
       "-i", tone_22s, "-c:v", "ffv1", "-c:a", "pcm_s16le"}},
+    // A 4K remaster as players have it: 60 fps, 80 Mbit/s of a noisy
+    // picture (the bit rate a real film's grain costs), the tone as
+    // fragmented.mp4's; made as fast as the encoder goes.
+    {"intro_4k.mkv",
+     {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=60:d=3.5,noise=alls=40:allf=t", "-f", "lavfi", "-i",
+      "aevalsrc=exprs=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000:d=3.5", "-pix_fmt", "yuv420p", "-c:v",
+      "libx264", "-preset", "ultrafast", "-b:v", "80M", "-maxrate", "80M", "-bufsize", "80M", "-g", "60", "-c:a",
+      "aac"}},
     {"noise_22s.mkv",
      {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=22,format=yuv420p,geq=lum='random(1)*255':cb=128:cr=128", "-f",
       "lavfi", "-i", tone_22s, "-c:v", "ffv1", "-c:a", "pcm_s16le"}},

@@ -53,6 +53,9 @@
 //                      pictures: the first 20 s of sound before the first picture
 //   pictures_ahead.mkv noise_22s.mkv with its pictures stored 20 s ahead of
 //                      their sound
+//   intro_4k.mkv       3840 x 2160, 60 fps, 3.5 s of H.264 at 80 Mbit/s of a
+//                      noisy test pattern (keyframe each second); the tone as
+//                      fragmented.mp4's (AAC)
 //   random.mkv   64 KiB of random bytes (a fixed seed)
 //   empty.mkv    no bytes at all
 std::string movie_video(const char* name);
