@@ -1193,20 +1193,6 @@ TEST(install, an_update_removes_what_it_no_longer_ships)
     EXPECT_EQ(rig::names_in(h.u.folder), (std::vector<std::string>{"files.txt", "notes.txt"}));
 }
 
-namespace {
-
-// The desktop's own menu tool where the machine has it (setup.sh installs it).
-std::string real_menu_tool()
-{
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-        std::string path = std::string(dir) + "/update-desktop-database";
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return "";
-}
-
-}  // namespace
-
 // A folder of the user's own (made by them, named like the install folder or
 // not, holding files under the names an install writes) is refused with the
 // reason, wherever the folder came from: "Change", the default, the record.
@@ -1280,7 +1266,7 @@ TEST(install, a_folder_of_the_users_own_keeps_every_file)
 // a menu folder of other programs' entries with the cache that lists them.
 TEST(install, with_the_desktops_menu_tool_the_home_is_left_as_it_was)
 {
-    std::string tool = real_menu_tool();
+    std::string tool = rig::real_menu_tool();
     if (tool.empty()) GTEST_SKIP() << "no update-desktop-database on this machine";
     for (bool other_entries : {false, true}) {
         SCOPED_TRACE(other_entries ? "a menu of other programs" : "a fresh home");

@@ -148,6 +148,17 @@ struct user {
     void use_program(const std::string& path) { snprintf(installer.self_path, sizeof installer.self_path, "%s", path.c_str()); }
 };
 
+// The desktop's own menu tool where the machine has it (setup.sh installs it):
+// it writes the menu's cache beside the entries, as on a usual desktop.
+inline std::string real_menu_tool()
+{
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        std::string path = std::string(dir) + "/update-desktop-database";
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+}
+
 // The value of NAME= in a line-based file, or "(none)".
 inline std::string value_of(const std::string& text, const std::string& name)
 {

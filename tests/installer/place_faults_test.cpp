@@ -403,17 +403,6 @@ TEST_F(place_faults, each_part_the_uninstall_cannot_remove_is_said)
 
 namespace {
 
-// The desktop's own menu tool where the machine has it (setup.sh installs it):
-// it writes the menu's cache beside the entries, as on a usual desktop.
-std::string real_menu_tool()
-{
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-        std::string path = std::string(dir) + "/update-desktop-database";
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return "";
-}
-
 // A fresh user about to install, reached as the case asks: HOME itself or a
 // link to it; the desktop's real menu tool on PATH when there is one.
 void ready_fresh_user(rig::user& u, bool linked_home)
@@ -428,7 +417,7 @@ void ready_fresh_user(rig::user& u, bool linked_home)
         u.desktop_at(link + "/Desktop");
     }
     // The fault library stays with the installer: the tool is the desktop's.
-    std::string tool = real_menu_tool();
+    std::string tool = rig::real_menu_tool();
     if (!tool.empty()) u.tool("update-desktop-database", "unset LD_PRELOAD CK_FAULT\nexec " + tool + " \"$@\"\n");
     fs::permissions(u.bin, fs::perms(0755));
     if (!tool.empty()) fs::permissions(u.bin + "/update-desktop-database", fs::perms(0755));
@@ -450,7 +439,7 @@ struct place_cuts : place_faults, ::testing::WithParamInterface<cut_case> {};
 TEST_P(place_cuts, a_cut_at_any_step_is_finished_by_the_next_run)
 {
     const cut_case c = GetParam();
-    if (real_menu_tool().empty())
+    if (rig::real_menu_tool().empty())
         printf("no update-desktop-database on this machine: the cuts run without the menu's cache\n");
     const std::string every_removal = "unlink:KILL@N:;rmdir:KILL@N:";
     const std::string every_write = "create:KILL@N:;rename:KILL@N:;mkdir:KILL@N:;symlink:KILL@N:;" + every_removal;

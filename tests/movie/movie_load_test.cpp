@@ -8,6 +8,7 @@
 // picture decoder likely mid-picture, ends the program at once.
 #include "movie_load_run.h"
 #include "movie_videos.h"
+#include "tests/platform/file_rig.h"
 #include "tests/platform/program_run_rig.h"
 #include "tests/platform/x_window_rig.h"
 #include <gtest/gtest.h>
@@ -40,18 +41,6 @@ const load_case cases[] = {
     {"held to one core beside two busy loops", true},
     {"on every core", false},
 };
-
-std::string read_text(const std::string& path)
-{
-    std::string text;
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        fclose(f);
-    }
-    return text;
-}
 
 double seconds_since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
@@ -119,7 +108,7 @@ TEST(movie_load, a_4k_intro_keeps_all_its_sound_and_closes_at_once)
         EXPECT_FALSE(program.running()) << "still running " << took << " s after the close";
         // Three seconds in an optimised build; more where the build itself is slower.
         EXPECT_LT(took, 3.0 * test_build_factor()) << "the close waited for the movie; the program said:\n"
-                                                    << read_text(dir + "/stderr.txt");
+                                                    << rig::read_file(dir + "/stderr.txt");
         program.wait(1);
     }
 }

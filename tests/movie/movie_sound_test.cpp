@@ -7,6 +7,7 @@
 // cut into one-second fragments), Ogg, closely interleaved Matroska and
 // Matroska that stores twenty seconds of sound before its first picture.
 #include "movie_videos.h"
+#include "tests/platform/file_rig.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
@@ -67,18 +68,6 @@ bool run_program(const std::string& dir)
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string read_text(const std::string& path)
-{
-    std::string text;
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        fclose(f);
-    }
-    return text;
-}
-
 // Whether the frames [from, from + count) hold the tone: its frequency (by
 // upward zero crossings) and its level.
 bool holds_tone(const std::vector<int16_t>& s, int64_t from, int64_t count, std::string& why)
@@ -108,7 +97,7 @@ TEST(movie_sound, every_layout_plays_its_tone_without_a_gap)
         std::string dir = movie_temp_dir() + "/sound_" + std::to_string(&c - cases);
         fs::create_directories(dir);
         fs::create_symlink(video, dir + "/intro.mkv");
-        EXPECT_TRUE(run_program(dir)) << c.name << ": " << read_text(dir + "/err.txt");
+        EXPECT_TRUE(run_program(dir)) << c.name << ": " << rig::read_file(dir + "/err.txt");
         runs.push_back(dir);
     }
 
