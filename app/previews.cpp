@@ -183,7 +183,7 @@ static int capture_thread(void*)
 static int movie_thread(void*)
 {
     // A 4K picture takes a while to decode: the game and its sound come first.
-    win_thread_lowest_priority();
+    win_thread_low_priority();
     if (movie_preview_frame(previews.buf.movie, MOVIE_PREVIEW_WIDTH, MOVIE_PREVIEW_HEIGHT))
         previews.movie_ready.exchange(1, std::memory_order_release);
     previews.movie_done.store(1, std::memory_order_release);

@@ -325,13 +325,17 @@ static void skip_late_pictures()
     const double lag = std::isnan(movie.newest_picture) ? 0.0 : now - movie.newest_picture;
     const bool far_behind = lag > MOVIE_FAR_BEHIND;
     if (lag > MOVIE_KEYS_ONLY && due_key == 0) {
-        // The pictures before the next keyframe would come too late anyway.
-        while (!q.packets.empty() && !(q.packets.front()->flags & AV_PKT_FLAG_KEY)) {
+        // The pictures before the next keyframe waiting would come too late
+        // anyway. Without one waiting the decoder goes on, skipping what it
+        // can: a file with few keyframes would otherwise freeze for good.
+        size_t next_key = 0;
+        for (size_t i = 1; i < q.packets.size() && next_key == 0; i++)
+            if (q.packets[i]->flags & AV_PKT_FLAG_KEY) next_key = i;
+        for (size_t i = 0; i < next_key; i++) {
             AVPacket* p = movie_packets_pop(q);
             ff.av_packet_free(&p);
             movie.pictures_dropped++;
         }
-        if (q.packets.empty()) movie.wait_for_key = true;
     }
     movie.video_ctx->skip_frame = far_behind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
@@ -587,7 +591,7 @@ static void picture_thread()
     // The sound and the main loop come first: on a machine too busy for
     // both, the pictures stutter and the sound goes on.
     // Its decoder opens here, so that the decoder's own threads inherit that.
-    win_thread_lowest_priority();
+    if (!movie.pictures_keep_priority) win_thread_low_priority();
     const bool opened = ff.avcodec_open2(movie.video_ctx, nullptr, nullptr) >= 0;
     AVFrame* frame = opened ? ff.av_frame_alloc() : nullptr;
     std::unique_lock<std::mutex> hold(*movie_lock);

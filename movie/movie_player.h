@@ -138,9 +138,12 @@ struct movie_player_state {
 
     // For tests: the decoder thread waits before opening the file while
     // hold_open is set, and the picture thread takes this long over each
-    // picture it decodes (a slow machine, deterministically).
+    // picture it decodes (a slow machine, deterministically), at the usual
+    // priority when pictures_keep_priority is set (so that how busy the rest
+    // of the machine is does not add to that slowness).
     bool hold_open;
     int32_t picture_delay_us;
+    bool pictures_keep_priority;
 };
 extern movie_player_state movie;
 

@@ -24,7 +24,7 @@ inline int64_t movie_ring_slot(int64_t p)
 
 // Opens a stream's sound decoder; a picture decoder (`pictures`) is only made
 // ready, with its threads bounded by movie_codec_threads: the picture thread
-// opens it at the lowest priority, which the decoder's threads inherit. Null
+// opens it at a low priority, which the decoder's threads inherit. Null
 // on any failure.
 AVCodecContext* movie_open_codec(const AVStream* stream, bool pictures);
 // What one decoded picture of the stream holds, about, in bytes.

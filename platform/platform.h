@@ -186,10 +186,10 @@ bool win_open_url(const char* url);               // in the user's browser
 struct win_thread;                                // opaque
 win_thread* win_thread_start(int (*fn)(void* user), void* user);  // null when no thread could be made
 void win_thread_join(win_thread* thread);         // waits for the end; null is ignored
-// The calling thread from now on runs at the lowest priority an ordinary
-// thread can have, behind every other (threads it starts later inherit
-// this); false when the system refused.
-bool win_thread_lowest_priority();
+// The calling thread from now on runs at a low priority, behind the program's
+// other threads, at about a thirtieth of their share of a busy core (threads it
+// starts later inherit this); false when the system refused.
+bool win_thread_low_priority();
 // Lets a thread go on without anyone waiting for it: at exit, for a thread
 // that may be busy for long and whose work no longer matters. Null is ignored.
 void win_thread_detach(win_thread* thread);

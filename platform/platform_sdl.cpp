@@ -394,12 +394,13 @@ win_thread* win_thread_start(int (*fn)(void* user), void* user)
     return handle;
 }
 
-bool win_thread_lowest_priority()
+bool win_thread_low_priority()
 {
-    // The lowest nice value, per thread on Linux. Not the idle class: a thread
-    // of it that a busy machine has kept waiting must still run now and then,
-    // if only to end with the process, which waits for every thread.
-    return setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19) == 0;
+    // Nice 15, per thread on Linux: a thirtieth of a normal thread's weight.
+    // Neither the idle class nor nice 19: the process ends only once each of
+    // its threads has run again, and on a core that busy loops share, a thread
+    // that far behind in its share waits seconds for its turn.
+    return setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 15) == 0;
 }
 
 void win_thread_detach(win_thread* thread)

@@ -22,6 +22,7 @@ protected:
         // The test knobs back as the program has them, should a test stop halfway.
         movie.hold_open = false;
         movie.picture_delay_us = 0;
+        movie.pictures_keep_priority = false;
         movie.packets[MOVIE_VIDEO].limit = MOVIE_VIDEO_PACKET_BYTES;
     }
 
@@ -448,7 +449,9 @@ TEST_F(movie_player, late_pictures_are_let_go_and_the_sound_goes_on)
     // keyframe, where FFmpeg leaves out the pictures nothing refers to. The
     // sound must not wait for the pictures, and the pictures catch up instead
     // of falling behind by the whole way the decoding does (over two seconds
-    // by the end). Played in real time.
+    // by the end). Played in real time, the picture thread at the usual
+    // priority: the delay stands for the slow machine, and the load of other
+    // tests on a busy one must not add to it.
     struct late_case {
         const char* file;
         int32_t delay_us;     // per picture decoded
@@ -462,6 +465,7 @@ TEST_F(movie_player, late_pictures_are_let_go_and_the_sound_goes_on)
     for (const late_case& c : cases) {
         SCOPED_TRACE(c.file);
         movie.picture_delay_us = c.delay_us;
+        movie.pictures_keep_priority = true;
         open(c.file);
         static stereo_frame buffer[4096];
         std::vector<stereo_frame> heard;
@@ -480,6 +484,7 @@ TEST_F(movie_player, late_pictures_are_let_go_and_the_sound_goes_on)
             }
         }
         movie.picture_delay_us = 0;
+        movie.pictures_keep_priority = false;
         expect_whole_tone(heard);
         // Behind by the pictures in the decoder's threads and a slow picture
         // or two, and for the second file up to half a second before FFmpeg
