@@ -56,11 +56,16 @@ bool slot_temp(const char* name)
     return false;
 }
 
-// A screenshot's temporary: "vasko_YYYYMMDD_HHMMSS.bmp" and its tag.
+// A screenshot's temporary: "vasko_YYYYMMDD_HHMMSS.bmp", or "..._N.bmp" for a
+// later one in the same second, and its tag.
 bool screenshot_temp(const char* name)
 {
-    return strncmp(name, "vasko_", 6) == 0 && digits(name + 6, 8) && name[14] == '_' && digits(name + 15, 6) &&
-           strncmp(name + 21, ".bmp", 4) == 0 && is_temp_tag(name + 25);
+    if (strncmp(name, "vasko_", 6) != 0 || !digits(name + 6, 8) || name[14] != '_' || !digits(name + 15, 6))
+        return false;
+    const char* rest = name + 21;
+    if (*rest == '_' && isdigit((unsigned char)rest[1]))
+        for (rest++; isdigit((unsigned char)*rest);) rest++;
+    return strncmp(rest, ".bmp", 4) == 0 && is_temp_tag(rest + 4);
 }
 
 // A copy's temporary: any name and its tag.

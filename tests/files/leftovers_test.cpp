@@ -85,6 +85,8 @@ const planted plants[] = {
     {"saves/slot3.state.tmp-abc123", true},
     {"saves/slot0.state.tmp-000000", true},
     {"screenshots/vasko_20260101_120000.bmp.tmp-zz9zz9", true},
+    {"screenshots/vasko_20260101_120000_12.bmp.tmp-zz9zz9", true},  // the twelfth in that second
+    {"screenshots/vasko_20260101_120000_.bmp.tmp-zz9zz9", false},
     {"copperkettle.ini.tmp-aaaaaa", true},
     {"backup_ram.bin.tmp-q1w2e3", true},
     {"preview_cache.bin.tmp-9z9z9z", true},
